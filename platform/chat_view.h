@@ -1,0 +1,115 @@
+// The read-only message view: coloured plain text in lines, word-wrapped to the view's width.
+//
+// It offers what the chat layer relies on from a rich-edit control: text length, a selection
+// that lands at the end when set past it, replace-selection in the selection's colour, a text
+// limit, background colour, link detection with a signal per click, reading a range, copy to the
+// clipboard, scrolling to the bottom, by one line and to the caret, a focus-lost signal and a
+// pen-up signal.
+//
+// Appending never lays anything out: only the lines on screen are laid out, when the view is
+// painted, and each line's layout is kept until its text, its colours or the width change. The
+// vertical scroll bar counts lines, not pixels; at its maximum the last line sits at the bottom.
+//
+// Text is always plain text: "<b>" shows as "<b>". Use it from the window thread only.
+#pragma once
+
+#include "platform/chat_view_text.h"
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class ChatViewLayoutCache;
+
+class ChatView : public QAbstractScrollArea {
+  Q_OBJECT
+public:
+  explicit ChatView(QWidget* parent = nullptr);
+  ~ChatView() override;
+
+  // The model; editing through it directly bypasses repaint, so prefer the calls below.
+  const ChatViewText& content() const { return text_; }
+
+  int textLength() const { return text_.length(); }
+  QString textRange(int start, int end) const { return text_.range(start, end); }
+  QString text() const { return text_.text(); }
+
+  // As ChatViewText: past the end lands at the end, end < 0 is the end, start < 0 collapses at
+  // the end.
+  void setSelection(int start, int end);
+  int selectionStart() const { return text_.selectionStart(); }
+  int selectionEnd() const { return text_.selectionEnd(); }
+  QString selectedText() const { return text_.selectedText(); }
+  void setSelectionColour(Colour colour); // 0x00BBGGRR
+  // Plain text; "\r\n" separates lines. Returns the number of characters inserted.
+  int replaceSelection(const QString& text);
+
+  void setTextLimit(int characters); // 65536 by default
+  int textLimit() const { return text_.limit(); }
+
+  void setBackgroundColour(Colour colour);
+  Colour backgroundColour() const { return background_; }
+
+  // Puts the selection on the clipboard as plain text with '\n' line ends; nothing when empty.
+  void copySelection();
+
+  void scrollToBottom();
+  void scrollLineDown();
+  void scrollCaretIntoView();
+  int topLine() const { return top_line_; }
+  bool isScrolledToBottom() const { return at_bottom_; }
+
+  // Where a view position lies, for hit tests; -1 outside the text. The layouts of the lines on
+  // screen are made if needed.
+  int positionAt(const QPoint& viewport_point);
+  QRect characterRect(int pos);
+
+signals:
+  // A press and a release on the same link without a drag: once per tap, never on hover.
+  void linkActivated(int start, int end);
+  void focusLost();
+  // The pen or left button was released over the view. Emitted after the drag has set the
+  // selection's final extent and before the view ends the drag and checks for a link tap, so a
+  // handler may take the selection or collapse it.
+  void penUp();
+  // The text changed: start, removed and added characters (for accessibility and tests).
+  void textEdited(int start, int removed, int added);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void textChanged(int start, int removed, int added);
+  void scheduleScrollBarSync();
+  void syncScrollBar();
+  void setTopLine(int line, bool at_bottom);
+  int firstPaintedLine(int height);
+
+  ChatViewText text_;
+  std::unique_ptr<ChatViewLayoutCache> layouts_;
+  Colour background_ = 0xFFFFFF;
+  int top_line_ = 0;
+  bool at_bottom_ = true;
+  bool sync_pending_ = false;
+  bool syncing_ = false;
+  int painted_first_ = 0;
+  int painted_last_ = -1;
+  // Pointer state between press and release.
+  bool dragging_ = false;
+  bool moved_ = false;
+  QPoint press_point_;
+  int press_pos_ = -1;
+  int press_link_start_ = -1;
+  int press_link_end_ = -1;
+};

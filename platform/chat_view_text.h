@@ -1,0 +1,95 @@
+// The text of a message view: coloured runs in lines, a selection and a text limit.
+//
+// This is the whole state behind ChatView, kept apart from painting so that it can be driven
+// without a window. Positions count UTF-16 code units of the text exactly as inserted, so a
+// line break "\r\n" counts two. A line ends at "\r\n", or at a lone '\r' or '\n'.
+//
+// Editing follows the rich-edit control the chat layer was written against: the selection's
+// character format (its colour) is what the next insertion takes; moving the selection takes the
+// colour of the character before its start; an insertion that would pass the text limit is cut.
+// Appending at the end costs only the inserted text: nothing is laid out here.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+using Colour = std::uint32_t; // 0x00BBGGRR
+
+struct ColourRun {
+  int start = 0;     // first character of the run
+  Colour colour = 0; // runs until the next run starts, or the end of the text
+};
+
+class ChatViewText {
+public:
+  static constexpr int default_limit = 65536;
+  static constexpr Colour default_colour = 0x000000; // black
+
+  int length() const { return static_cast<int>(text_.size()); }
+  const QString& text() const { return text_; }
+  // Characters start to end (clamped to the text; end < 0 means the end of the text).
+  QString range(int start, int end) const;
+
+  // Selection. Positions are clamped to 0..length(); end < 0 means the end of the text, and
+  // start < 0 collapses the selection at the end. The two are kept in order.
+  void setSelection(int start, int end);
+  int selectionStart() const { return sel_start_; }
+  int selectionEnd() const { return sel_end_; }
+  QString selectedText() const { return range(sel_start_, sel_end_); }
+
+  // Colours the selected characters (if any) and makes colour the format of the next insertion.
+  void setSelectionColour(Colour colour);
+  Colour insertionColour() const { return insert_colour_; }
+
+  // Replaces the selection by text in the insertion colour; the caret ends after the text. Returns
+  // the number of characters inserted (fewer than text has when the limit cuts it).
+  int replaceSelection(const QString& text);
+
+  void setLimit(int characters); // below 1: the default
+  int limit() const { return limit_; }
+
+  // Colour runs in order; the first starts at 0 unless the text is empty.
+  const std::vector<ColourRun>& runs() const { return runs_; }
+  Colour colourAt(int pos) const;
+
+  // Lines. Line i covers lineStart(i) .. lineEnd(i), its break not included. Every line has a
+  // version that changes whenever its characters or colours change, and a serial number that
+  // stays with it while lines before it are deleted: together they key a cache of layouts.
+  int lineCount() const { return static_cast<int>(lines_.size()); }
+  int lineStart(int line) const { return lines_[line].start; }
+  int lineEnd(int line) const;
+  std::uint64_t lineSerial(int line) const { return first_serial_ + line; }
+  std::uint64_t lineVersion(int line) const { return lines_[line].version; }
+  int lineOf(int pos) const; // the line that holds position pos (clamped)
+
+  void clear();
+
+private:
+  struct Line {
+    int start = 0;
+    std::uint64_t version = 0;
+  };
+
+  void eraseRange(int start, int end);
+  void insertAt(int pos, const QString& text, Colour colour);
+  void colourRange(int start, int end, Colour colour);
+  void splitRunAt(int pos);
+  void mergeRuns();
+  void rebuildLines();
+  void appendLinesFrom(int pos);
+  void touchLines(int first, int last);
+  int runIndexAt(int pos) const;
+
+  QString text_;
+  std::vector<ColourRun> runs_;
+  std::deque<Line> lines_{Line{}};
+  std::uint64_t first_serial_ = 0;
+  std::uint64_t next_version_ = 1;
+  int sel_start_ = 0;
+  int sel_end_ = 0;
+  Colour insert_colour_ = default_colour;
+  int limit_ = default_limit;
+};

@@ -1,0 +1,47 @@
+// The sorted list box: plain texts kept in case-insensitive order, duplicates allowed.
+//
+// A new text goes to its sorted place, after the entries that compare equal to it; the place is
+// found by binary search, so a list of 10,000 sorted entries stays cheap to fill. Entries are
+// plain text (never markup) and reach screen readers through the list view's own accessibility.
+// Use it from the window thread only.
+#pragma once
+
+#include <QListView>
+#include <QString>
+
+class ListBoxModel;
+
+class ListBox : public QListView {
+  Q_OBJECT
+public:
+  explicit ListBox(QWidget* parent = nullptr);
+  ~ListBox() override;
+
+  // Returns the index the text went to.
+  int addSorted(const QString& text);
+  // Returns the number of entries left, or -1 when index is out of range (nothing changes).
+  int deleteAt(int index);
+  void resetContent(); // empties the list
+  int count() const;
+  // The entry's text; a null QString when index is out of range.
+  QString textAt(int index) const;
+
+  // The selected entry, -1 for none. Setting -1 clears it; an index out of range returns false
+  // and changes nothing.
+  int currentSelection() const;
+  bool setCurrentSelection(int index);
+
+  // Width in pixels that the list can be scrolled across, for entries wider than the list.
+  void setHorizontalExtent(int pixels);
+  int horizontalExtent() const { return horizontal_extent_; }
+
+signals:
+  void entryDoubleClicked(int index);
+
+protected:
+  void updateGeometries() override;
+
+private:
+  ListBoxModel* model_;
+  int horizontal_extent_ = 0;
+};
