@@ -20,7 +20,8 @@ typedef struct buffer_t {
 } buffer_t;
 
 /* Zeroes the record, allocates data (initial_capacity <= 0 means 262144) and a delimiter copy.
- * 0, or -1 when an allocation fails (nothing left allocated). */
+ * 0, or -1 when delimiter is NULL, delimiter_length is not positive or an allocation fails
+ * (nothing left allocated). */
 int buffer_init(buffer_t *buffer, const char *delimiter, int delimiter_length, int initial_capacity,
                 int max_length);
 /* Frees both blocks and zeroes the record. */
@@ -39,7 +40,8 @@ int buffer_write_size_before(buffer_t *buffer, int count);
 /* Appends count bytes. The data size, or -1 when room cannot be made (nothing appended). */
 int buffer_write_data(buffer_t *buffer, const char *source, int count);
 /* Records count bytes written directly into the free area and adjusts the capacity (a failed
- * adjustment is silent). Returns the data size. */
+ * adjustment is silent). Returns the data size; -1 without recording anything when count is
+ * negative or larger than the free area. */
 int buffer_write_size_after(buffer_t *buffer, int count);
 /* Discards the first complete message; its size, or 0 / -1 unchanged when there is none. */
 int buffer_read_data(buffer_t *buffer);

@@ -18,7 +18,8 @@ typedef struct list_t {
   void **slots;         /* slot i points to element i */
 } list_t;
 
-/* Zeroes the record and allocates 1024 slots. 0, or -1 when the slots cannot be allocated. */
+/* Zeroes the record and allocates 1024 slots. 0, or -1 when element_size is not positive or the
+ * slots cannot be allocated (the record is left zeroed). */
 int list_init(list_t *list, int element_size);
 /* Frees every element and the slot array, then zeroes the record. */
 void list_destroy(list_t *list);
