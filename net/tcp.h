@@ -31,25 +31,31 @@ int WSAinit_tcp(void);
 /* Nothing to stop here. */
 void WSAdestroy_tcp(void);
 /* Connects to the first resolved address of host/service that accepts. Fills the record (host copy,
- * decimal port of service or 0, socket). -1 with the record left empty on failure. */
+ * decimal port of service or 0, socket). -1 with the record left empty on failure. The record is
+ * emptied first without closing anything: close a connected record before reusing it. */
 int connect_tcp(network_t *net, const char *host, const char *service);
 /* Listening IPv4 socket on a dotted address and decimal port. -1 with the record left empty. */
 int bind_tcp(network_t *net, const char *address, const char *port);
 /* Blocks for one connection on server and fills client (peer's dotted address and port). */
 int accept_tcp(network_t *server, network_t *client);
-/* Closes the socket, frees the host text and empties the record; nothing for an empty record. */
+/* Closes the socket, frees the host text and empties the record; nothing for an empty record.
+ * May be called while another thread is blocked receiving on the record: that receive then fails. */
 void close_tcp(network_t *net);
-/* Sends one length-prefixed block; frees block->data afterwards when free_after is non-zero. */
+/* Sends one length-prefixed block; when free_after is non-zero frees block->data afterwards, on
+ * success and failure alike, and sets it to NULL. */
 int sendbytes_tcp(network_t *net, data_t *block, int free_after);
 /* Receives one block. Mode 2: exactly block->size bytes into block->data. Otherwise the length is
  * read first into block->size; mode 1 allocates block->data (the caller frees it with free()),
- * other modes receive into the caller's block->data. A block allocated here is freed on failure. */
+ * other modes receive into the caller's block->data, whose room the caller gives in block->size on
+ * entry: a longer announced block fails with -1 before anything is written to data. A block
+ * allocated here is freed on failure and block->data set to NULL. */
 int getbytes_tcp(network_t *net, data_t *block, int mode);
 /* Receives until buffer holds a complete message. Its size, or -1 on error, peer close or a buffer
  * over its limit. */
 int gettext_tcp(network_t *net, buffer_t *buffer);
 /* Writes the delimiter into the last delimiter_length bytes of the span and sends the whole span.
- * The text area needs room for the delimiter after the text. */
+ * The text area needs room for the delimiter after the text. -1 when the span is shorter than the
+ * delimiter (nothing written or sent). */
 int sendtext_tcp(network_t *net, const buffer_t *buffer, char *text, int span);
 
 #ifdef __cplusplus

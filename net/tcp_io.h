@@ -1,0 +1,32 @@
+// Console lines and whole-span socket transfers shared by the transport's operations.
+#ifndef TARNWICK_NET_TCP_IO_H
+#define TARNWICK_NET_TCP_IO_H
+
+#include <cstddef>
+
+#include "net/tcp.h"
+
+namespace tarnwick::net {
+
+// A step that worked: one line on standard output.
+void report_done(const char *line);
+// A step that worked and moved a block: format holds one "%u" for its size.
+void report_done_size(const char *format, unsigned size);
+// A step that failed: one line on standard error; format may hold one "%d" for the error code.
+void report_failure(const char *format, int code = 0);
+
+// The record's descriptor, or -1 for an empty record so that its zeroed fd 0 is never used.
+int record_socket(const network_t *net);
+
+// Sends all size bytes. On a failed send prints fail_format with errno; when the peer is gone
+// prints "connection already closed". Returns 0 or -1.
+int send_all(int fd, const char *data, size_t size, const char *fail_format);
+// Receives exactly size bytes; failures reported as send_all does. Returns 0 or -1.
+int recv_all(int fd, char *data, size_t size, const char *fail_format);
+
+// One receive, retried only when a signal interrupted it: the count, 0 for a closed peer, -1.
+long recv_once(int fd, char *data, size_t size);
+
+}  // namespace tarnwick::net
+
+#endif

@@ -1,0 +1,42 @@
+#include <cerrno>
+#include <cstring>
+
+#include "net/tcp.h"
+#include "net/tcp_io.h"
+
+using namespace tarnwick::net;
+
+extern "C" {
+
+int gettext_tcp(network_t *net, buffer_t *buffer) {
+  int size = buffer_get_avaiable_data_size(buffer);
+  const int fd = record_socket(net);
+  while (size == 0) {
+    // A buffer left completely full by a failed growth offers no room: recv of 0 bytes gives 0,
+    // which is reported as a closed connection.
+    const long received = recv_once(fd, buffer_get_avaiable_write_buffer(buffer),
+                                    static_cast<size_t>(buffer_get_avaiable_write_size(buffer)));
+    if (received < 0) {
+      report_failure("recv msg failed: %d\n", errno);
+      return -1;
+    }
+    if (received == 0) {
+      report_failure("connection already closed\n");
+      return -1;
+    }
+    size = buffer_write_size_after(buffer, static_cast<int>(received));
+  }
+  return size;
+}
+
+int sendtext_tcp(network_t *net, const buffer_t *buffer, char *text, int span) {
+  if (span < buffer->delimiter_length) {
+    report_failure("send msg failed: %d\n", EINVAL);
+    return -1;
+  }
+  std::memcpy(text + span - buffer->delimiter_length, buffer->delimiter,
+              static_cast<size_t>(buffer->delimiter_length));
+  return send_all(record_socket(net), text, static_cast<size_t>(span), "send msg failed: %d\n");
+}
+
+}  // extern "C"
