@@ -14,12 +14,14 @@
 #pragma once
 
 #include "platform/chat_view_text.h"
+#include "platform/link_scan.h"
 
 #include <QAbstractScrollArea>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ChatViewLayoutCache;
 
@@ -58,12 +60,14 @@ public:
   void scrollToBottom();
   void scrollLineDown();
   void scrollCaretIntoView();
-  int topLine() const { return top_line_; }
+  int topLine() const;
   bool isScrolledToBottom() const { return at_bottom_; }
 
-  // Where a view position lies, for hit tests; -1 outside the text. The layouts of the lines on
-  // screen are made if needed.
+  // The caret position nearest to a point of the viewport, and the character under it (-1 where
+  // there is none); the rectangle of a character in viewport coordinates, empty when it is not on
+  // screen. The layouts of the lines on screen are made if needed.
   int positionAt(const QPoint& viewport_point);
+  int characterAt(const QPoint& viewport_point);
   QRect characterRect(int pos);
 
 signals:
@@ -84,32 +88,40 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
 private:
+  struct PlacedLine {
+    int line = 0;
+    int y = 0; // top in viewport coordinates
+  };
+
   void textChanged(int start, int removed, int added);
   void scheduleScrollBarSync();
   void syncScrollBar();
-  void setTopLine(int line, bool at_bottom);
-  int firstPaintedLine(int height);
+  void setTopLine(int line);
+  std::vector<PlacedLine> placeLines() const;
+  std::vector<PlacedLine> placeLines(bool from_bottom) const;
+  int bottomTopLine() const;
+  int hitTest(const QPoint& viewport_point, bool on_character);
+  LinkRange linkUnder(const QPoint& viewport_point);
+  int lineWidth() const;
 
   ChatViewText text_;
   std::unique_ptr<ChatViewLayoutCache> layouts_;
   Colour background_ = 0xFFFFFF;
-  int top_line_ = 0;
+  std::uint64_t top_serial_ = 0; // first line on screen, unless at the bottom
   bool at_bottom_ = true;
   bool sync_pending_ = false;
   bool syncing_ = false;
-  int painted_first_ = 0;
-  int painted_last_ = -1;
   // Pointer state between press and release.
   bool dragging_ = false;
   bool moved_ = false;
   QPoint press_point_;
-  int press_pos_ = -1;
-  int press_link_start_ = -1;
-  int press_link_end_ = -1;
+  int press_pos_ = 0;
+  LinkRange press_link_;
 };

@@ -1,0 +1,88 @@
+#include "platform/chat_view_layout.h"
+
+#include <QFontMetrics>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+QColor colour_to_qcolor(Colour colour) {
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+namespace {
+
+QList<QTextLayout::FormatRange> run_formats(const ChatViewText& text, int start, int end) {
+  QList<QTextLayout::FormatRange> formats;
+  const auto& runs = text.runs();
+  auto run = std::upper_bound(runs.begin(), runs.end(), start,
+                              [](int p, const ColourRun& r) { return p < r.start; });
+  if (run != runs.begin())
+    --run;
+  for (; run != runs.end() && run->start < end; ++run) {
+    int from = std::max(run->start, start);
+    int to = std::next(run) == runs.end() ? end : std::min(std::next(run)->start, end);
+    QTextLayout::FormatRange range;
+    range.start = from - start;
+    range.length = to - from;
+    range.format.setForeground(colour_to_qcolor(run->colour));
+    formats.append(range);
+  }
+  return formats;
+}
+
+void add_link_underlines(QList<QTextLayout::FormatRange>& formats,
+                         const std::vector<LinkRange>& links) {
+  for (LinkRange link : links) {
+    QTextLayout::FormatRange range;
+    range.start = static_cast<int>(link.start);
+    range.length = static_cast<int>(link.end - link.start);
+    range.format.setFontUnderline(true);
+    formats.append(range);
+  }
+}
+
+int lay_out(QTextLayout& layout, int width) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+    row.setLineWidth(std::max(1, width));
+    row.setPosition(QPointF(0, y));
+    y += row.height();
+  }
+  layout.endLayout();
+  return static_cast<int>(std::ceil(y));
+}
+
+} // namespace
+
+ChatViewLine& ChatViewLayoutCache::line(const ChatViewText& text, int i, int width,
+                                        const QFont& font) {
+  auto& slot = lines_[text.lineSerial(i)];
+  if (slot && slot->version == text.lineVersion(i) && slot->width == width)
+    return *slot;
+  slot = std::make_unique<ChatViewLine>();
+  int start = text.lineStart(i);
+  int end = text.lineEnd(i);
+  QString content = text.text().mid(start, end - start);
+  slot->version = text.lineVersion(i);
+  slot->width = width;
+  slot->links = find_links(std::u16string_view(QStringView(content).utf16(), content.size()));
+  auto formats = run_formats(text, start, end);
+  add_link_underlines(formats, slot->links);
+  slot->layout.setText(content);
+  slot->layout.setFont(font);
+  slot->layout.setFormats(formats);
+  slot->height = std::max(lay_out(slot->layout, width), QFontMetrics(font).height());
+  return *slot;
+}
+
+void ChatViewLayoutCache::keepOnly(std::uint64_t first, std::uint64_t last) {
+  if (lines_.size() < 256)
+    return;
+  std::erase_if(lines_, [&](const auto& entry) { return entry.first < first || entry.first > last; });
+}

@@ -1,0 +1,190 @@
+#include "platform/chat_view_text.h"
+
+#include <algorithm>
+
+namespace {
+
+bool is_break(QChar c) { return c == u'\r' || c == u'\n'; }
+
+} // namespace
+
+QString ChatViewText::range(int start, int end) const {
+  if (end < 0 || end > length())
+    end = length();
+  start = std::clamp(start, 0, end);
+  return text_.mid(start, end - start);
+}
+
+void ChatViewText::setSelection(int start, int end) {
+  if (start < 0) {
+    start = end = length();
+  } else {
+    if (end < 0 || end > length())
+      end = length();
+    start = std::min(start, length());
+  }
+  sel_start_ = std::min(start, end);
+  sel_end_ = std::max(start, end);
+  // The next insertion continues the character before the caret, as in a rich edit.
+  insert_colour_ = sel_start_ > 0 ? colourAt(sel_start_ - 1) : colourAt(0);
+}
+
+void ChatViewText::setSelectionColour(Colour colour) {
+  insert_colour_ = colour;
+  if (sel_end_ > sel_start_)
+    colourRange(sel_start_, sel_end_, colour);
+}
+
+int ChatViewText::replaceSelection(const QString& text) {
+  int room = std::max(0, limit_ - (length() - (sel_end_ - sel_start_)));
+  int take = std::min<int>(room, text.size());
+  // Never leave half of a surrogate pair behind when the limit cuts the text.
+  if (take > 0 && take < text.size() && text[take - 1].isHighSurrogate())
+    --take;
+  int at = sel_start_;
+  if (sel_end_ > sel_start_)
+    eraseRange(sel_start_, sel_end_);
+  if (take > 0)
+    insertAt(at, take == text.size() ? text : text.left(take), insert_colour_);
+  sel_start_ = sel_end_ = at + take;
+  return take;
+}
+
+void ChatViewText::setLimit(int characters) { limit_ = characters > 0 ? characters : default_limit; }
+
+Colour ChatViewText::colourAt(int pos) const {
+  if (runs_.empty())
+    return default_colour;
+  return runs_[runIndexAt(pos)].colour;
+}
+
+int ChatViewText::lineEnd(int line) const {
+  if (line + 1 >= lineCount())
+    return length();
+  int next = lines_[line + 1].start;
+  bool crlf = next - 2 >= lines_[line].start && text_[next - 1] == u'\n' && text_[next - 2] == u'\r';
+  return next - (crlf ? 2 : 1);
+}
+
+int ChatViewText::lineOf(int pos) const {
+  auto after = std::upper_bound(lines_.begin(), lines_.end(), pos,
+                                [](int p, const Line& line) { return p < line.start; });
+  return std::max(0, static_cast<int>(after - lines_.begin()) - 1);
+}
+
+void ChatViewText::clear() {
+  text_.clear();
+  runs_.clear();
+  sel_start_ = sel_end_ = 0;
+  rebuildLines();
+}
+
+int ChatViewText::runIndexAt(int pos) const {
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), pos,
+                                [](int p, const ColourRun& run) { return p < run.start; });
+  return std::max(0, static_cast<int>(after - runs_.begin()) - 1);
+}
+
+void ChatViewText::splitRunAt(int pos) {
+  if (pos <= 0 || pos >= length())
+    return;
+  int i = runIndexAt(pos);
+  if (runs_[i].start != pos)
+    runs_.insert(runs_.begin() + i + 1, ColourRun{pos, runs_[i].colour});
+}
+
+void ChatViewText::mergeRuns() {
+  auto same_colour = [](const ColourRun& a, const ColourRun& b) { return a.colour == b.colour; };
+  runs_.erase(std::unique(runs_.begin(), runs_.end(), same_colour), runs_.end());
+}
+
+void ChatViewText::colourRange(int start, int end, Colour colour) {
+  splitRunAt(start);
+  splitRunAt(end);
+  auto first = std::lower_bound(runs_.begin(), runs_.end(), start,
+                                [](const ColourRun& run, int p) { return run.start < p; });
+  auto last = std::lower_bound(first, runs_.end(), end,
+                               [](const ColourRun& run, int p) { return run.start < p; });
+  first = runs_.erase(first, last);
+  runs_.insert(first, ColourRun{start, colour});
+  mergeRuns();
+  touchLines(lineOf(start), lineOf(end));
+}
+
+void ChatViewText::insertAt(int pos, const QString& text, Colour colour) {
+  int old_length = length();
+  int n = static_cast<int>(text.size());
+  if (pos == old_length) {
+    // Appending, the common case: no run or line before the end moves.
+    text_.append(text);
+    if (runs_.empty() || runs_.back().colour != colour)
+      runs_.push_back(ColourRun{pos, colour});
+    touchLines(lineCount() - 1, lineCount() - 1);
+    appendLinesFrom(pos);
+    return;
+  }
+  splitRunAt(pos);
+  text_.insert(pos, text);
+  for (ColourRun& run : runs_)
+    if (run.start >= pos)
+      run.start += n;
+  auto at = std::lower_bound(runs_.begin(), runs_.end(), pos + n,
+                             [](const ColourRun& run, int p) { return run.start < p; });
+  runs_.insert(at, ColourRun{pos, colour});
+  mergeRuns();
+  rebuildLines();
+}
+
+void ChatViewText::eraseRange(int start, int end) {
+  int n = end - start;
+  splitRunAt(end);
+  text_.remove(start, n);
+  auto first = std::lower_bound(runs_.begin(), runs_.end(), start,
+                                [](const ColourRun& run, int p) { return run.start < p; });
+  auto last = std::lower_bound(first, runs_.end(), end,
+                               [](const ColourRun& run, int p) { return run.start < p; });
+  for (auto it = runs_.erase(first, last); it != runs_.end(); ++it)
+    it->start -= n;
+  mergeRuns();
+  if (start != 0) {
+    rebuildLines();
+    return;
+  }
+  // Deleting a leading range, as trimming does: whole lines before the cut go, the line the cut
+  // falls into keeps its place with what is left of it, later lines keep their layouts.
+  int dropped = 0;
+  while (dropped < lineCount() && lines_[dropped].start < end)
+    ++dropped;
+  bool cut_inside = dropped == lineCount() || lines_[dropped].start != end;
+  if (cut_inside)
+    --dropped;
+  lines_.erase(lines_.begin(), lines_.begin() + dropped);
+  first_serial_ += dropped;
+  for (Line& line : lines_)
+    line.start = std::max(0, line.start - n);
+  if (cut_inside)
+    touchLines(0, 0);
+}
+
+void ChatViewText::rebuildLines() {
+  first_serial_ += lines_.size();
+  lines_.assign(1, Line{0, next_version_++});
+  appendLinesFrom(0);
+}
+
+void ChatViewText::appendLinesFrom(int pos) {
+  for (int p = pos; p < length(); ++p) {
+    QChar c = text_[p];
+    if (!is_break(c))
+      continue;
+    if (c == u'\n' && p > 0 && text_[p - 1] == u'\r' && lines_.back().start == p)
+      lines_.back().start = p + 1; // the second half of a "\r\n" split across two insertions
+    else
+      lines_.push_back(Line{p + 1, next_version_++});
+  }
+}
+
+void ChatViewText::touchLines(int first, int last) {
+  for (int i = std::max(0, first); i <= last && i < lineCount(); ++i)
+    lines_[i].version = next_version_++;
+}

@@ -1,0 +1,119 @@
+#include "platform/list_box.h"
+
+#include <QAbstractListModel>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
+
+// Plain texts in case-insensitive order; the view shows them as plain text (DisplayRole).
+class ListBoxModel : public QAbstractListModel {
+public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount())
+      return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+      return entries_[index.row()];
+    return {};
+  }
+
+  // After any entries that compare equal, so duplicates keep the order they came in.
+  int insertSorted(const QString& text) {
+    auto at = std::upper_bound(entries_.begin(), entries_.end(), text, [](const QString& a, const QString& b) {
+      return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    int row = static_cast<int>(at - entries_.begin());
+    beginInsertRows({}, row, row);
+    entries_.insert(at, text);
+    endInsertRows();
+    return row;
+  }
+
+  void removeAt(int row) {
+    beginRemoveRows({}, row, row);
+    entries_.erase(entries_.begin() + row);
+    endRemoveRows();
+  }
+
+  void clear() {
+    beginResetModel();
+    entries_.clear();
+    endResetModel();
+  }
+
+  const QString& at(int row) const { return entries_[row]; }
+
+private:
+  std::vector<QString> entries_;
+};
+
+ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(this)) {
+  setModel(model_);
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setTextElideMode(Qt::ElideNone);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  connect(this, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { emit entryDoubleClicked(index.row()); });
+}
+
+ListBox::~ListBox() = default;
+
+int ListBox::addSorted(const QString& text) { return model_->insertSorted(text); }
+
+int ListBox::deleteAt(int index) {
+  if (index < 0 || index >= count())
+    return -1;
+  model_->removeAt(index);
+  return count();
+}
+
+void ListBox::resetContent() { model_->clear(); }
+
+int ListBox::count() const { return model_->rowCount(); }
+
+QString ListBox::textAt(int index) const {
+  if (index < 0 || index >= count())
+    return {};
+  return model_->at(index);
+}
+
+int ListBox::currentSelection() const {
+  QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+bool ListBox::setCurrentSelection(int index) {
+  if (index < -1 || index >= count())
+    return false;
+  if (index == -1) {
+    selectionModel()->clearSelection();
+    return true;
+  }
+  QModelIndex entry = model_->index(index);
+  selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+  scrollTo(entry);
+  return true;
+}
+
+void ListBox::setHorizontalExtent(int pixels) {
+  horizontal_extent_ = std::max(0, pixels);
+  updateGeometries();
+}
+
+// The list view sizes its horizontal range by its entries; the extent widens it further.
+void ListBox::updateGeometries() {
+  QListView::updateGeometries();
+  QScrollBar* bar = horizontalScrollBar();
+  int extra = horizontal_extent_ - viewport()->width();
+  if (extra > bar->maximum())
+    bar->setRange(0, extra);
+}
