@@ -1,0 +1,11 @@
+# INI store and profile settings (Qt-free).
+target_sources(tarnwick_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/iniparser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iniparser_load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iniparser_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile_values.cpp)
+if(EXISTS ${TARNWICK_ROOT}/irc/irc.h)
+  target_sources(tarnwick_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/profile_load.cpp)
+endif()

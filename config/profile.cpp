@@ -1,0 +1,84 @@
+#include "config/profile.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "config/iniparser_internal.h"
+#include "config/module_path.h"
+#include "platform/codepage.h"
+
+namespace {
+
+// A UTF-8 path of up to 255 UTF-16 units takes at most 3 bytes per unit.
+constexpr std::size_t kUtf8PathSize = 3 * (kProfilePathSize - 1) + 1;
+
+bool is_plain_file_name(std::u16string_view name) {
+  return !name.empty() && name != u"." && name != u".." && name.find(u'/') == name.npos;
+}
+
+// The file's path in the program's folder, as the file functions take it (UTF-8).
+bool profile_path(const char16_t *file_name, char *utf8_path) {
+  char16_t wide_path[kProfilePathSize];
+  if (program_dir_path(file_name, wide_path) != 0) return false;
+  return codepage_from_wide(CODE_PAGE_UTF8, wide_path, utf8_path, kUtf8PathSize) > 0;
+}
+
+bool allowed_in_name(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= 0x60 && c <= u'z');
+}
+
+}  // namespace
+
+int program_dir_path(const char16_t *file_name, char16_t *out) {
+  out[0] = u'\0';
+  const std::u16string_view name(file_name);
+  if (!is_plain_file_name(name)) return -1;
+  const std::u16string module = program_module_path();
+  const std::size_t slash = module.rfind(u'/');
+  const std::u16string_view folder =
+      slash == module.npos ? std::u16string_view() : std::u16string_view(module).substr(0, slash + 1);
+  // Refused rather than cut: a cut path would name another file.
+  if (folder.size() + name.size() > kProfilePathSize - 1) return -1;
+  folder.copy(out, folder.size());
+  name.copy(out + folder.size(), name.size());
+  out[folder.size() + name.size()] = u'\0';
+  return 0;
+}
+
+int profile_ini_load(iniparser_t *ini, const char16_t *file_name) {
+  char path[kUtf8PathSize];
+  if (!profile_path(file_name, path)) return -1;
+  return iniparser_load(ini, path);
+}
+
+int profile_ini_store(iniparser_t *ini, const char16_t *file_name) {
+  char path[kUtf8PathSize];
+  if (!profile_path(file_name, path)) return -1;
+  return iniparser_store(ini, path);
+}
+
+int profile_settings_init(ProfileSettings *settings, int32_t connect_on_startup,
+                          int32_t reconnect_retries, const char *part, const char *kick,
+                          const char *quit, uint32_t code_page, int32_t bubble, int32_t sounds,
+                          int32_t led_number, int32_t led_interval) {
+  std::memset(settings, 0, sizeof *settings);
+  if (reconnect_retries < 0 || bubble < 0 || led_interval < 0) return -1;
+  settings->connect_on_startup = connect_on_startup;
+  settings->reconnect_retries = reconnect_retries;
+  iniparser_copy_bounded(settings->part, sizeof settings->part, part);
+  iniparser_copy_bounded(settings->kick, sizeof settings->kick, kick);
+  iniparser_copy_bounded(settings->quit, sizeof settings->quit, quit);
+  settings->code_page = code_page;
+  settings->bubble = bubble;
+  settings->sounds = sounds;
+  settings->led_number = led_number;
+  settings->led_interval = led_interval;
+  return 0;
+}
+
+int profile_name_check(const char16_t *name) {
+  for (; *name; ++name)
+    if (!allowed_in_name(*name)) return -1;
+  return 0;
+}

@@ -1,0 +1,56 @@
+// Profiles: one INI file per profile in the program's folder, loaded into an IRC session and the
+// client's ProfileSettings.
+#ifndef TARNWICK_CONFIG_PROFILE_H
+#define TARNWICK_CONFIG_PROFILE_H
+
+#include <cstdint>
+
+#include "config/iniparser.h"
+
+struct irc_t;
+
+// The client's copy of the settings that the session does not hold.
+struct ProfileSettings {
+  int32_t connect_on_startup;
+  int32_t reconnect_retries;  // never negative
+  char part[256];
+  char kick[256];
+  char quit[256];
+  uint32_t code_page;  // 65001 (UTF-8) or 0 (the local code page)
+  int32_t bubble;      // seconds, never negative
+  int32_t sounds;
+  int32_t led_number;    // negative: no LED
+  int32_t led_interval;  // ms, never negative
+};
+
+// Wide text buffers of paths and names hold this many units, terminator included.
+inline constexpr int kProfilePathSize = 256;
+
+// Writes into out (kProfilePathSize units) the program's folder, its '/' included, followed by
+// file_name. -1, with out emptied, when the result would exceed 255 units or file_name is empty,
+// "." or "..", or holds a '/' (a file name, not a path).
+int program_dir_path(const char16_t *file_name, char16_t *out);
+
+// iniparser_load / iniparser_store of the profile file file_name in the program's folder; -1
+// also when the name cannot form a path (the store is then unchanged).
+int profile_ini_load(iniparser_t *ini, const char16_t *file_name);
+int profile_ini_store(iniparser_t *ini, const char16_t *file_name);
+
+// Loads the profile into session (through irc_init) and settings. -1 when the file cannot be
+// read or a setting is invalid (empty host, port, user, name or nick, a negative delay,
+// reconnect count, bubble time or LED interval): after an irc_init failure the session is
+// zeroed and settings untouched; after a refused setting both are zeroed.
+int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file_name);
+
+// Zeroes settings; -1 when reconnect_retries, bubble or led_interval is negative, else stores
+// every field (texts cut to 255 bytes) and returns 0.
+int profile_settings_init(ProfileSettings *settings, int32_t connect_on_startup,
+                          int32_t reconnect_retries, const char *part, const char *kick,
+                          const char *quit, uint32_t code_page, int32_t bubble, int32_t sounds,
+                          int32_t led_number, int32_t led_interval);
+
+// 0 when every character is '0'-'9', 'A'-'Z' or 0x60-0x7A ('a'-'z' and '`'), -1 at the first
+// that is not. An empty name passes: callers refuse it first.
+int profile_name_check(const char16_t *name);
+
+#endif

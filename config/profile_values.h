@@ -1,0 +1,46 @@
+// The 19 settings of a profile as they stand in its file, their defaults, and the complete write
+// of a profile that the profile manager and the preferences dialog share.
+#ifndef TARNWICK_CONFIG_PROFILE_VALUES_H
+#define TARNWICK_CONFIG_PROFILE_VALUES_H
+
+#include <cstdint>
+
+#include "config/iniparser.h"
+
+// Texts hold UTF-8 bytes, at most 255 (perform and channels 1023), always NUL-terminated.
+struct ProfileValues {
+  char host[256];
+  char port[256];
+  char pass[256];
+  char user[256];
+  char name[256];
+  char nick[256];
+  char perform[1024];   // raw commands separated by ','
+  char channels[1024];  // channels separated by ','
+  int32_t delay;        // ms between the perform commands and the joins
+  int32_t connect_on_startup;
+  int32_t reconnect_retries;
+  char part[256];
+  char kick[256];
+  char quit[256];
+  int32_t encoding;      // 0: local code page, anything else: UTF-8
+  int32_t bubble;        // seconds
+  int32_t sounds;
+  int32_t led_number;    // negative: no LED
+  int32_t led_interval;  // ms
+};
+
+// What a missing key or section means.
+inline constexpr ProfileValues kProfileDefaults{
+    "irc.libera.chat", "6667", "", "user", "Real Name", "change_me", "", "#tarnwick", 5000, 1, 5,
+    "", "", "Tarnwick IRC client", 1, 0, 0, -1, 500};
+
+// Reads all 19 settings from a loaded store, each missing one taking its default.
+void profile_values_read(iniparser_t *ini, ProfileValues *values);
+
+// Writes a complete profile file named file_name into the program's folder, replacing the old
+// file (its comments and unknown keys are gone afterwards). 0, or -1 when the name cannot form
+// a path or the file cannot be written.
+int profile_values_write(const char16_t *file_name, const ProfileValues *values);
+
+#endif

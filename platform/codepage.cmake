@@ -1,0 +1,5 @@
+# Code pages: wide text <-> UTF-8 and Windows-1252 (Qt-free, iconv from the C library).
+target_sources(tarnwick_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/codepage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codepage_utf8.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codepage_1252.cpp)

@@ -1,0 +1,294 @@
+#include "config/iniparser.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console_capture.h"
+#include "temp_folder.h"
+
+namespace {
+
+const std::string kBadSection = "erro a ver a section\n";
+const std::string kNoSection =
+    "linha, nao \xE9 coment, nao \xE9 section, nao \xE9 branca, provavelmente section invalida "
+    "detectada\n";
+const std::string kNoKey = "linha com texto mas sem ser key=data\n";
+
+struct Entry {
+  int kind;
+  std::string name;
+  std::string value;
+  bool operator==(const Entry &) const = default;
+};
+
+void PrintTo(const Entry &entry, std::ostream *os) {
+  *os << "{" << entry.kind << ", \"" << entry.name << "\", \"" << entry.value << "\"}";
+}
+
+Entry blank() { return {INIPARSER_BLANK, "", ""}; }
+Entry comment(std::string text) { return {INIPARSER_COMMENT, "", std::move(text)}; }
+Entry section(std::string name) { return {INIPARSER_SECTION, std::move(name), ""}; }
+Entry key(std::string name, std::string value) {
+  return {INIPARSER_KEY, std::move(name), std::move(value)};
+}
+
+std::vector<Entry> entries_of(iniparser_t *ini) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < list_size(&ini->entries); ++i) {
+    const auto *entry =
+        static_cast<const iniparser_entry_t *>(list_get_index(&ini->entries, i, nullptr, 0));
+    entries.push_back({entry->kind, entry->name, entry->value});
+  }
+  return entries;
+}
+
+// A store for one test, destroyed at the end whatever happened.
+class Store {
+ public:
+  Store() { EXPECT_EQ(iniparser_init(&ini_), 0); }
+  ~Store() { iniparser_destroy(&ini_); }
+  iniparser_t *operator->() { return &ini_; }
+  iniparser_t *get() { return &ini_; }
+
+ private:
+  iniparser_t ini_;
+};
+
+TEST(IniparserLayout, EntryIs580Bytes) {
+  EXPECT_EQ(sizeof(iniparser_entry_t), 580u);
+  EXPECT_EQ(sizeof(iniparser_t), sizeof(list_t));
+}
+
+struct ReadCase {
+  const char *description;
+  std::string file;
+  std::vector<Entry> entries;
+  std::string written;
+  std::string console;
+};
+
+class IniparserRead : public testing::TestWithParam<ReadCase> {};
+
+// File text -> entries and console lines -> the text written back.
+TEST_P(IniparserRead, ReadsAndWritesBack) {
+  const ReadCase &c = GetParam();
+  TempFolder folder;
+  folder.write("in.ini", c.file);
+  Store ini;
+  std::string console;
+  {
+    tarnwick::test::ConsoleCapture capture;
+    ASSERT_EQ(iniparser_load(ini.get(), folder.file("in.ini").c_str()), 0);
+    console = capture.out();
+  }
+  EXPECT_EQ(entries_of(ini.get()), c.entries);
+  EXPECT_EQ(console, c.console);
+  ASSERT_EQ(iniparser_store(ini.get(), folder.file("out.ini").c_str()), 0);
+  EXPECT_EQ(folder.read("out.ini"), c.written);
+}
+
+const std::string kLongValue(1498, 'a');
+
+const ReadCase kReadCases[] = {
+    {"empty_file", "", {}, "", ""},
+    {"comments_and_blanks_kept_in_order", ";top\n\n[s]\n; note\nk=v\n\n;end\n",
+     {comment("top"), blank(), section("s"), comment(" note"), key("k", "v"), blank(), comment("end")},
+     ";top\n\n[s]\n; note\nk=v\n\n;end\n", ""},
+    {"inline_comment_and_blanks_around_equals_dropped", "[s]\nkey = value ; note\n",
+     {section("s"), key("key", "value")}, "[s]\nkey=value\n", ""},
+    {"value_ends_at_first_semicolon", "[s]\nkey=a;b\n", {section("s"), key("key", "a")},
+     "[s]\nkey=a\n", ""},
+    {"crlf_and_leading_blanks", "  [s]\r\n\t k=v \r\n", {section("s"), key("k", "v")},
+     "[s]\nk=v\n", ""},
+    {"header_with_semicolon_refused_with_its_keys", "[a;b]\nk=v\nj=w\n[c]\nx=y\n",
+     {section("c"), key("x", "y")}, "[c]\nx=y\n", kBadSection + kNoSection + kNoSection},
+    {"unclosed_header_refused", "[ok]\na=1\n[abc\nk=v\n", {section("ok"), key("a", "1")},
+     "[ok]\na=1\n", kBadSection + kNoSection},
+    {"key_before_first_header_refused", ";c\n\nk=v\n[s]\n", {comment("c"), blank(), section("s")},
+     ";c\n\n[s]\n", kNoSection},
+    {"blanks_inside_brackets_kept_text_after_ignored", "[ x ]tail\nk=v\n",
+     {section(" x "), key("k", "v")}, "[ x ]\nk=v\n", ""},
+    {"line_without_equals_refused", "[s]\njunk\nk;=v\n", {section("s")}, "[s]\n",
+     kNoKey + kNoKey},
+    {"empty_key_and_empty_value_accepted", "[s]\n=x\ny=\n", {section("s"), key("", "x"), key("y", "")},
+     "[s]\n=x\ny=\n", ""},
+    {"line_of_1000_characters_read_whole", "[s]\nk=" + std::string(998, 'b') + "\n",
+     {section("s"), key("k", std::string(511, 'b'))}, "[s]\nk=" + std::string(511, 'b') + "\n", ""},
+    {"line_of_1500_characters_arrives_in_two_pieces", "[s]\nk=" + kLongValue + "\n",
+     {section("s"), key("k", std::string(511, 'a'))}, "[s]\nk=" + std::string(511, 'a') + "\n",
+     kNoKey},
+    {"long_names_cut_to_63_bytes", "[" + std::string(70, 's') + "]\n" + std::string(70, 'k') + "=v\n",
+     {section(std::string(63, 's')), key(std::string(63, 'k'), "v")},
+     "[" + std::string(63, 's') + "]\n" + std::string(63, 'k') + "=v\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, IniparserRead, testing::ValuesIn(kReadCases),
+                         [](const auto &info) { return std::string(info.param.description); });
+
+// A loaded store for the lookup tests.
+class IniparserLookup : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.write("f.ini",
+                  "[a]\ndup=first\ndup=second\nport=\nneg=-1\nmixed=12abc\nplus= +7\nword=abc\n"
+                  "real=2.5x\nexp=-1e3\n[b]\nonly_b=1\n[a]\nlate=1\n[Server]\nhost=h\n");
+    ASSERT_EQ(iniparser_load(ini_.get(), folder_.file("f.ini").c_str()), 0);
+  }
+  TempFolder folder_;
+  Store ini_;
+};
+
+TEST_F(IniparserLookup, FirstOfDuplicateKeysIsReadAndChanged) {
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "a", "dup", "def"), "first");
+  ASSERT_EQ(iniparser_setstring(ini_.get(), "a", "dup", "changed"), 0);
+  const auto entries = entries_of(ini_.get());
+  EXPECT_EQ(entries[1], key("dup", "changed"));
+  EXPECT_EQ(entries[2], key("dup", "second"));
+}
+
+TEST_F(IniparserLookup, EmptyValueIsEmptyNotDefault) {
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "a", "port", "6667"), "");
+}
+
+TEST_F(IniparserLookup, OnlyFirstStretchOfSectionCounts) {
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "b", "only_b", "none"), "1");
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "a", "late", "none"), "none");
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "a", "only_b", "none"), "none");
+}
+
+TEST_F(IniparserLookup, NamesAreCaseSensitive) {
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "server", "host", "none"), "none");
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "Server", "host", "none"), "h");
+  EXPECT_STREQ(iniparser_getstring(ini_.get(), "Server", "HOST", "none"), "none");
+}
+
+TEST_F(IniparserLookup, NumbersReadAsScanfWould) {
+  EXPECT_EQ(iniparser_getint(ini_.get(), "a", "neg", 0), -1);
+  EXPECT_EQ(iniparser_getint(ini_.get(), "a", "mixed", 0), 12);
+  EXPECT_EQ(iniparser_getint(ini_.get(), "a", "plus", 0), 7);
+  EXPECT_EQ(iniparser_getint(ini_.get(), "a", "word", 99), 99);
+  EXPECT_EQ(iniparser_getint(ini_.get(), "a", "port", 99), 99);
+  EXPECT_EQ(iniparser_getint(ini_.get(), "a", "missing", 42), 42);
+  EXPECT_DOUBLE_EQ(iniparser_getdouble(ini_.get(), "a", "real", 0), 2.5);
+  EXPECT_DOUBLE_EQ(iniparser_getdouble(ini_.get(), "a", "exp", 0), -1000.0);
+  EXPECT_DOUBLE_EQ(iniparser_getdouble(ini_.get(), "a", "word", 0.25), 0.25);
+}
+
+TEST(IniparserEmpty, EveryGetterReturnsItsDefault) {
+  TempFolder folder;
+  folder.write("empty.ini", "");
+  Store ini;
+  ASSERT_EQ(iniparser_load(ini.get(), folder.file("empty.ini").c_str()), 0);
+  EXPECT_STREQ(iniparser_getstring(ini.get(), "s", "k", "def"), "def");
+  EXPECT_EQ(iniparser_getint(ini.get(), "s", "k", -3), -3);
+  EXPECT_DOUBLE_EQ(iniparser_getdouble(ini.get(), "s", "k", 1.5), 1.5);
+}
+
+TEST(IniparserSet, KeysOfANewSectionAreWrittenInReverseOrder) {
+  TempFolder folder;
+  Store ini;
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "a", "1"), 0);
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "b", "2"), 0);
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "c", "3"), 0);
+  ASSERT_EQ(iniparser_setint(ini.get(), "t", "n", -5), 0);
+  ASSERT_EQ(iniparser_setdouble(ini.get(), "t", "d", 1.5), 0);
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "b", "two"), 0);
+  ASSERT_EQ(iniparser_store(ini.get(), folder.file("set.ini").c_str()), 0);
+  EXPECT_EQ(folder.read("set.ini"), "[s]\nc=3\nb=two\na=1\n[t]\nd=1.500000\nn=-5\n");
+}
+
+TEST(IniparserSet, NewKeyGoesAfterTheFirstHeaderOfItsSection) {
+  TempFolder folder;
+  folder.write("f.ini", "[a]\nx=1\n[b]\n[a]\n");
+  Store ini;
+  ASSERT_EQ(iniparser_load(ini.get(), folder.file("f.ini").c_str()), 0);
+  ASSERT_EQ(iniparser_setstring(ini.get(), "a", "y", "2"), 0);
+  EXPECT_EQ(entries_of(ini.get()),
+            (std::vector<Entry>{section("a"), key("y", "2"), key("x", "1"), section("b"), section("a")}));
+}
+
+TEST(IniparserLoad, SecondLoadAppendsBehindTheFirst) {
+  TempFolder folder;
+  folder.write("one.ini", "[a]\nk=1\n");
+  folder.write("two.ini", ";two\n");
+  Store ini;
+  ASSERT_EQ(iniparser_load(ini.get(), folder.file("one.ini").c_str()), 0);
+  ASSERT_EQ(iniparser_load(ini.get(), folder.file("two.ini").c_str()), 0);
+  EXPECT_EQ(entries_of(ini.get()), (std::vector<Entry>{section("a"), key("k", "1"), comment("two")}));
+}
+
+TEST(IniparserLoad, MissingFileFailsAndEmptiesTheStore) {
+  TempFolder folder;
+  Store ini;
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "k", "v"), 0);
+  EXPECT_EQ(iniparser_load(ini.get(), folder.file("missing.ini").c_str()), -1);
+  EXPECT_EQ(list_size(&ini->entries), 0);
+  iniparser_destroy(ini.get());  // and once more by Store: both harmless
+}
+
+TEST(IniparserStore, FileThatCannotBeCreatedFailsAndKeepsTheStore) {
+  TempFolder folder;
+  Store ini;
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "k", "v"), 0);
+  EXPECT_EQ(iniparser_store(ini.get(), folder.file("no/such/folder.ini").c_str()), -1);
+  EXPECT_EQ(entries_of(ini.get()), (std::vector<Entry>{section("s"), key("k", "v")}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+mode_t mode_of(const std::string &path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return status.st_mode & 0777;
+}
+
+TEST(IniparserStore, FilesAreOwnerOnlyWhenCreatedAndRewritten) {
+  TempFolder folder;
+  Store ini;
+  ASSERT_EQ(iniparser_setstring(ini.get(), "server", "pass", "secret"), 0);
+  const std::string created = folder.file("new.ini");
+  ASSERT_EQ(iniparser_store(ini.get(), created.c_str()), 0);
+  EXPECT_EQ(mode_of(created), 0600u);
+
+  const std::string rewritten = folder.file("old.ini");
+  folder.write("old.ini", "[old]\n");
+  ASSERT_EQ(chmod(rewritten.c_str(), 0644), 0);
+  ASSERT_EQ(iniparser_store(ini.get(), rewritten.c_str()), 0);
+  EXPECT_EQ(mode_of(rewritten), 0600u);
+  EXPECT_EQ(folder.read("old.ini"), "[server]\npass=secret\n");
+  // Nothing of the temporary file is left beside the profile.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+class IniparserLongValue : public testing::TestWithParam<size_t> {};
+
+// Regression: the writer used to cut values to 100 bytes, losing the tail of long channel lists.
+TEST_P(IniparserLongValue, SurvivesStoreAndLoad) {
+  TempFolder folder;
+  std::string value;
+  for (size_t i = 0; value.size() < GetParam(); ++i) value += static_cast<char>('a' + i % 26);
+  std::string key_name(63, 'k');
+  {
+    Store ini;
+    ASSERT_EQ(iniparser_setstring(ini.get(), "autojoin", key_name.c_str(), value.c_str()), 0);
+    EXPECT_EQ(iniparser_getstring(ini.get(), "autojoin", key_name.c_str(), ""), value);
+    ASSERT_EQ(iniparser_store(ini.get(), folder.file("long.ini").c_str()), 0);
+  }
+  Store ini;
+  ASSERT_EQ(iniparser_load(ini.get(), folder.file("long.ini").c_str()), 0);
+  EXPECT_EQ(iniparser_getstring(ini.get(), "autojoin", key_name.c_str(), ""), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IniparserLongValue, testing::Values(150, 500, 511));
+
+TEST(IniparserSet, ValueLongerThanAnEntryIsCutTo511Bytes) {
+  Store ini;
+  const std::string value(600, 'v');
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "k", value.c_str()), 0);
+  EXPECT_EQ(std::string(iniparser_getstring(ini.get(), "s", "k", "")), std::string(511, 'v'));
+}
+
+}  // namespace
