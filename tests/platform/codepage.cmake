@@ -1,0 +1,3 @@
+# Code pages: wide text <-> UTF-8 and Windows-1252.
+tarnwick_add_test(codepage_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/codepage_test.cpp
+  LIBS tarnwick_core GTest::gtest_main)
