@@ -1,0 +1,18 @@
+// Modal message boxes: plain text, the application's display name as caption by default, owned
+// by the window that asks and raised to the front.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+enum class MessageIcon { None, Information, Question, Warning, Error };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+// Shows text and waits for the answer. An empty caption means the application's display name.
+// default_answer names the button Enter presses (ignored when the set has no such button). A box
+// closed without a button answers Cancel (No for YesNo, Ok for Ok).
+MessageAnswer message_box(QWidget* owner, const QString& text, const QString& caption,
+                          MessageIcon icon, MessageButtons buttons,
+                          MessageAnswer default_answer = MessageAnswer::Ok);

@@ -1,0 +1,13 @@
+// Opening a link with the desktop's handler. Only web and mail links are opened: anything else
+// (file:, custom schemes, programs) is refused, since link texts come from other people.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The URL a link text opens, or an invalid QUrl when it is refused: http, https, ftp and mailto
+// links as they are, "www." links as http://.
+QUrl shell_link_url(const QString& link);
+
+// Opens the link; false when it is refused or no handler took it.
+bool shell_open(const QString& link);

@@ -1,0 +1,73 @@
+// The tab bar of the chat windows: items with a text and an opaque parameter, in insertion order.
+//
+// It behaves as the handheld's tab control does: setting the selection from code returns the
+// previous one and notifies nobody, an empty bar selects the first item inserted into it by
+// itself, and only the user's taps and clicks emit the selection signals. Tab texts are plain
+// text; an item can be highlighted (bold, in the accent colour) to mark unseen lines.
+#pragma once
+
+#include <QString>
+#include <QTabBar>
+#include <vector>
+
+class TabControl : public QTabBar {
+  Q_OBJECT
+
+ public:
+  explicit TabControl(QWidget* parent = nullptr);
+
+  // Inserts an item before index (index >= count() appends); returns its index, or -1 when
+  // index is negative. The parameter is not owned.
+  int insertItem(int index, const QString& text, void* param);
+  int itemCount() const { return count(); }
+  // The text of item i, or an empty string for a bad index.
+  QString itemText(int i) const;
+  // The parameter of item i, or nullptr for a bad index.
+  void* itemParam(int i) const;
+  // Sets the text of item i; false for a bad index.
+  bool setItemText(int i, const QString& text);
+  // Removes item i; later items move down by one. False for a bad index.
+  bool deleteItem(int i);
+  // Removes every item; nothing is selected afterwards.
+  void deleteAllItems();
+
+  // The selected item, or -1 when none is.
+  int currentSelection() const;
+  // Selects item i (-1 or a bad index: none) without emitting anything; returns the previously
+  // selected item or -1.
+  int setSelection(int i);
+
+  // Highlight state of item i; setting it on a bad index does nothing.
+  void setHighlighted(int i, bool on);
+  bool isHighlighted(int i) const;
+
+  // Space in pixels around each tab's text.
+  void setPadding(int x, int y);
+
+ signals:
+  // The user is about to change the selection (selection still the old one).
+  void selectionChanging();
+  // The user changed the selection.
+  void selectionChanged();
+  // The user right-clicked (or held) the bar; the point is in the bar's coordinates.
+  void rightClicked(const QPoint& pos);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  QSize tabSizeHint(int index) const override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void restyle(int i);
+  void userSelect(int i);
+
+  struct Item {
+    void* param = nullptr;
+    bool highlighted = false;
+  };
+  std::vector<Item> items_;
+  int selected_ = -1;
+  int padding_x_ = 0;
+  int padding_y_ = 0;
+};
