@@ -54,7 +54,7 @@ Number parse_number(const char *value, Number def) {
 
 void iniparser_copy_bounded(char *field, std::size_t size, std::string_view text) {
   const std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
-  std::memcpy(field, text.data(), length);
+  if (length > 0) std::memcpy(field, text.data(), length);
   field[length] = '\0';
 }
 

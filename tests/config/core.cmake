@@ -3,7 +3,7 @@ tarnwick_add_test(iniparser_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/iniparser_tes
   LIBS tarnwick_core tarnwick_console_capture GTest::gtest_main)
 tarnwick_add_test(profile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_test.cpp
   LIBS tarnwick_core GTest::gtest_main)
-if(EXISTS ${TARNWICK_ROOT}/irc/irc.h)
+if(EXISTS ${TARNWICK_ROOT}/irc/CMakeLists.txt)
   tarnwick_add_test(profile_load_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_load_test.cpp
     LIBS tarnwick_core GTest::gtest_main)
 endif()

@@ -71,6 +71,8 @@ struct ReadCase {
   std::string console;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.description; }
+
 class IniparserRead : public testing::TestWithParam<ReadCase> {};
 
 // File text -> entries and console lines -> the text written back.

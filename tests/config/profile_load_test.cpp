@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "config/profile.h"
+#include "config/profile_values.h"
+#include "irc/irc.h"
+#include "profile_fixture.h"
+
+namespace {
+
+enum class Outcome {
+  loaded,
+  file_refused,      // nothing to read: session and settings untouched
+  session_refused,   // irc_init said no: session zeroed, settings untouched
+  settings_refused,  // profile_settings_init said no: both zeroed
+};
+
+struct LoadCase {
+  const char *description;
+  std::optional<std::string> file;  // nullopt: no file at all
+  Outcome outcome;
+  uint32_t code_page = CODE_PAGE_UTF8;
+  const char *port = "6667";
+  int32_t led_number = -1;
+};
+
+void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.description; }
+
+class ProfileLoad : public ProfileFolder, public testing::WithParamInterface<LoadCase> {};
+
+template <typename Record>
+bool all_bytes(const Record &record, unsigned char byte) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(&record);
+  for (size_t i = 0; i < sizeof record; ++i)
+    if (bytes[i] != byte) return false;
+  return true;
+}
+
+TEST_P(ProfileLoad, FillsSessionAndSettingsOrRefuses) {
+  const LoadCase &c = GetParam();
+  if (c.file) write("p.ini", *c.file);
+  irc_t session;
+  ProfileSettings settings;
+  std::memset(&session, 0x55, sizeof session);
+  std::memset(&settings, 0x55, sizeof settings);
+  const int result = profile_load(&session, &settings, u"p.ini");
+
+  switch (c.outcome) {
+    case Outcome::file_refused:
+      EXPECT_EQ(result, -1);
+      EXPECT_TRUE(all_bytes(session, 0x55));
+      EXPECT_TRUE(all_bytes(settings, 0x55));
+      return;
+    case Outcome::session_refused:
+      EXPECT_EQ(result, -1);
+      EXPECT_TRUE(all_bytes(session, 0));
+      EXPECT_TRUE(all_bytes(settings, 0x55));
+      return;
+    case Outcome::settings_refused:
+      EXPECT_EQ(result, -1);
+      EXPECT_TRUE(all_bytes(session, 0));
+      EXPECT_TRUE(all_bytes(settings, 0));
+      return;
+    case Outcome::loaded:
+      break;
+  }
+  ASSERT_EQ(result, 0);
+  EXPECT_STREQ(session.host, "irc.libera.chat");
+  EXPECT_STREQ(session.port, c.port);
+  EXPECT_STREQ(session.user, "user");
+  EXPECT_STREQ(session.realname, "Real Name");
+  EXPECT_STREQ(session.nick, "change_me");
+  EXPECT_STREQ(session.channels, "#tarnwick");
+  EXPECT_EQ(session.autojoin_delay, 5000);
+  EXPECT_EQ(settings.connect_on_startup, 1);
+  EXPECT_EQ(settings.reconnect_retries, 5);
+  EXPECT_STREQ(settings.quit, "Tarnwick IRC client");
+  EXPECT_EQ(settings.code_page, c.code_page);
+  EXPECT_EQ(settings.bubble, 0);
+  EXPECT_EQ(settings.sounds, 0);
+  EXPECT_EQ(settings.led_number, c.led_number);
+  EXPECT_EQ(settings.led_interval, 500);
+}
+
+const LoadCase kLoadCases[] = {
+    {"empty_file_is_all_defaults", "", Outcome::loaded},
+    {"missing_miscellaneous_section", "[server]\nport=7000\n[client]\nnick=change_me\n",
+     Outcome::loaded, CODE_PAGE_UTF8, "7000"},
+    {"encoding_2_selects_utf8", "[miscellaneous]\nencoding=2\n", Outcome::loaded},
+    {"encoding_0_selects_local_page", "[miscellaneous]\nencoding=0\n", Outcome::loaded,
+     CODE_PAGE_LOCAL},
+    {"negative_led_number_loads", "[miscellaneous]\nled_number=-5\n", Outcome::loaded,
+     CODE_PAGE_UTF8, "6667", -5},
+    {"missing_file", std::nullopt, Outcome::file_refused},
+    {"empty_port", "[server]\nport=\n", Outcome::session_refused},
+    {"empty_host", "[server]\nhost=\n", Outcome::session_refused},
+    {"empty_nick", "[client]\nnick=\n", Outcome::session_refused},
+    {"negative_delay", "[autojoin]\ndelay=-1\n", Outcome::session_refused},
+    {"negative_reconnect_retries", "[connection]\nreconnect_retries=-1\n", Outcome::settings_refused},
+    {"negative_bubble", "[miscellaneous]\nbubble=-1\n", Outcome::settings_refused},
+    {"negative_led_interval", "[miscellaneous]\nled_interval=-1\n", Outcome::settings_refused},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileLoad, testing::ValuesIn(kLoadCases),
+                         [](const auto &info) { return std::string(info.param.description); });
+
+TEST_F(ProfileFolder, ProfileSavedAndLoadedInTheProgramFolder) {
+  ProfileValues values = kProfileDefaults;
+  std::strcpy(values.host, "irc.example.net");
+  std::strcpy(values.pass, "pw");
+  std::strcpy(values.perform, std::string(300, 'p').c_str());
+  values.encoding = 0;
+  values.sounds = 1;
+  ASSERT_EQ(profile_values_write(u"work.ini", &values), 0);
+  ASSERT_FALSE(read("work.ini").empty());
+
+  irc_t session;
+  ProfileSettings settings;
+  ASSERT_EQ(profile_load(&session, &settings, u"work.ini"), 0);
+  EXPECT_STREQ(session.host, "irc.example.net");
+  EXPECT_STREQ(session.password, "pw");
+  EXPECT_EQ(std::string(session.perform), std::string(300, 'p'));
+  EXPECT_EQ(settings.code_page, CODE_PAGE_LOCAL);
+  EXPECT_EQ(settings.sounds, 1);
+  irc_destroy(&session);
+}
+
+}  // namespace
