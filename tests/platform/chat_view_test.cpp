@@ -1,0 +1,250 @@
+#include "platform/chat_view.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr Colour red = 0x0000FF;
+
+// A view on screen beside a line edit, so that the focus has somewhere to go.
+class ChatViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window_ = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window_.get());
+    view_ = new ChatView;
+    input_ = new QLineEdit;
+    layout->addWidget(view_);
+    layout->addWidget(input_);
+    window_->resize(320, 240);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  // What the chat layer does for one stamped line.
+  void appendStamped(const QString& text, Colour colour = red) {
+    for (const QString& piece : {QStringLiteral("\r\n[12:34:56] "), text}) {
+      view_->setSelection(65536, 65536);
+      view_->setSelectionColour(colour);
+      view_->replaceSelection(piece);
+    }
+    view_->scrollToBottom();
+    view_->scrollCaretIntoView();
+  }
+
+  // Center of character pos in viewport coordinates, after a paint.
+  QPoint pointOf(int pos) {
+    QApplication::processEvents();
+    QRect rect = view_->characterRect(pos);
+    EXPECT_FALSE(rect.isEmpty()) << "character " << pos << " is not on screen";
+    return rect.center();
+  }
+
+  void sendMouse(QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+    QWidget* target = view_->viewport();
+    Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+
+  std::unique_ptr<QWidget> window_;
+  ChatView* view_ = nullptr;
+  QLineEdit* input_ = nullptr;
+};
+
+TEST_F(ChatViewTest, FirstStampedLineFollowsAnEmptyLine) {
+  appendStamped("hello");
+  EXPECT_EQ(view_->text(), "\r\n[12:34:56] hello");
+  EXPECT_EQ(view_->textLength(), 18);
+  EXPECT_EQ(view_->content().lineCount(), 2);
+  EXPECT_EQ(view_->textLimit(), 65536);
+}
+
+TEST_F(ChatViewTest, ClickOnALinkNotifiesOnceAndHoverNever) {
+  appendStamped("visit www.example.org/x now");
+  const int link_start = view_->text().indexOf("www.");
+  const int link_end = link_start + QStringLiteral("www.example.org/x").size();
+  QSignalSpy links(view_, &ChatView::linkActivated);
+
+  QPoint on_link = pointOf(link_start + 5);
+  for (int i = 0; i < 5; ++i)
+    QTest::mouseMove(view_->viewport(), on_link + QPoint(i, 0));
+  sendMouse(QEvent::MouseMove, on_link, Qt::NoButton);
+  EXPECT_EQ(links.count(), 0) << "hovering must not open a link";
+
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, on_link);
+  ASSERT_EQ(links.count(), 1);
+  EXPECT_EQ(links[0][0].toInt(), link_start);
+  EXPECT_EQ(links[0][1].toInt(), link_end);
+  EXPECT_EQ(view_->textRange(link_start, link_end), "www.example.org/x");
+
+  // A tap on plain text, or a press on the link released elsewhere, opens nothing.
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, pointOf(view_->text().indexOf("visit")));
+  sendMouse(QEvent::MouseButtonPress, on_link, Qt::LeftButton);
+  QPoint away = pointOf(view_->text().indexOf("now"));
+  sendMouse(QEvent::MouseMove, away, Qt::LeftButton);
+  sendMouse(QEvent::MouseButtonRelease, away, Qt::NoButton);
+  EXPECT_EQ(links.count(), 1);
+}
+
+TEST_F(ChatViewTest, OnlyWebAndMailAddressesAreLinks) {
+  appendStamped(R"(file:///etc/passwd a@b.c)");
+  QSignalSpy links(view_, &ChatView::linkActivated);
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, pointOf(view_->text().indexOf("etc")));
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, pointOf(view_->text().indexOf("b.c")));
+  EXPECT_EQ(links.count(), 0);
+}
+
+TEST_F(ChatViewTest, DragSelectsAndPenUpComesWithTheFinalSelection) {
+  appendStamped("alpha beta gamma");
+  const int from = view_->text().indexOf("beta");
+  const int to = view_->text().indexOf(" gamma");
+  QString selected_at_pen_up;
+  QObject::connect(view_, &ChatView::penUp, [&] { selected_at_pen_up = view_->selectedText(); });
+  QSignalSpy pen_ups(view_, &ChatView::penUp);
+
+  QPoint start = view_->characterRect(from).topLeft() + QPoint(0, 2);
+  QApplication::processEvents();
+  start = view_->characterRect(from).topLeft() + QPoint(0, 2);
+  QPoint end = view_->characterRect(to).topLeft() + QPoint(0, 2);
+  sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  sendMouse(QEvent::MouseMove, (start + end) / 2, Qt::LeftButton);
+  sendMouse(QEvent::MouseMove, end, Qt::LeftButton);
+  sendMouse(QEvent::MouseButtonRelease, end, Qt::NoButton);
+
+  EXPECT_EQ(pen_ups.count(), 1);
+  EXPECT_EQ(selected_at_pen_up, "beta");
+  EXPECT_EQ(view_->selectedText(), "beta");
+
+  QApplication::clipboard()->clear();
+  view_->copySelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "beta");
+}
+
+TEST_F(ChatViewTest, CopyGivesLinuxLineEndsAndEmptySelectionCopiesNothing) {
+  appendStamped("one");
+  appendStamped("two");
+  QApplication::clipboard()->setText("untouched");
+  view_->setSelection(5, 5);
+  view_->copySelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
+  view_->setSelection(view_->text().indexOf("one"), -1);
+  view_->copySelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "one\n[12:34:56] two");
+}
+
+TEST_F(ChatViewTest, LosingTheFocusIsSignalled) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QSignalSpy lost(view_, &ChatView::focusLost);
+  view_->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(view_->hasFocus());
+  input_->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(lost.count(), 1);
+}
+
+TEST_F(ChatViewTest, AccessibleTextIsTheWholeTextAfterThreeAppends) {
+  view_->setAccessibleName("#tarnwick");
+  appendStamped("first");
+  appendStamped("second");
+  appendStamped(R"(<b>x</b> <img src="file:///etc/passwd"> &amp;)");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view_);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "#tarnwick");
+  EXPECT_TRUE(accessible->state().readOnly);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  ASSERT_NE(text, nullptr);
+  const QString expected = "\r\n[12:34:56] first\r\n[12:34:56] second\r\n[12:34:56] "
+                           R"(<b>x</b> <img src="file:///etc/passwd"> &amp;)";
+  EXPECT_EQ(text->characterCount(), expected.size());
+  EXPECT_EQ(text->text(0, text->characterCount()), expected);
+  EXPECT_EQ(accessible->text(QAccessible::Value), expected);
+  EXPECT_EQ(view_->textRange(expected.indexOf("<b>"), expected.size()),
+            R"(<b>x</b> <img src="file:///etc/passwd"> &amp;)");
+  text->setSelection(0, 2, 7);
+  int start = 0, end = 0;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(end, 7);
+}
+
+TEST_F(ChatViewTest, TrimmingKeepsTheViewAtTheBottom) {
+  for (int i = 0; view_->textLength() <= 64512; ++i)
+    appendStamped(QString("line %1 ").arg(i).leftJustified(80, u'.'));
+  const QString before = view_->text();
+  view_->setSelection(0, 0x4000);
+  view_->replaceSelection("");
+  appendStamped("after the trim");
+  QApplication::processEvents();
+  EXPECT_EQ(view_->text(), before.mid(0x4000) + "\r\n[12:34:56] after the trim");
+  EXPECT_TRUE(view_->isScrolledToBottom());
+  EXPECT_EQ(view_->verticalScrollBar()->value(), view_->verticalScrollBar()->maximum());
+  // The last line is on screen.
+  EXPECT_FALSE(view_->characterRect(view_->textLength() - 1).isEmpty());
+}
+
+TEST_F(ChatViewTest, ScrollingByLineAndBackToTheBottom) {
+  for (int i = 0; i < 100; ++i)
+    appendStamped(QString("line %1").arg(i));
+  QApplication::processEvents();
+  QScrollBar* bar = view_->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(0);
+  EXPECT_FALSE(view_->isScrolledToBottom());
+  EXPECT_EQ(view_->topLine(), 0);
+  view_->scrollLineDown();
+  EXPECT_EQ(view_->topLine(), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 1);
+  EXPECT_TRUE(view_->characterRect(view_->textLength() - 1).isEmpty());
+
+  // An append while scrolled up still leaves the view at its end, as the chat layer asks.
+  appendStamped("newest");
+  QApplication::processEvents();
+  EXPECT_TRUE(view_->isScrolledToBottom());
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(view_->characterRect(view_->textLength() - 1).isEmpty());
+
+  // The caret moved to the top is brought into view.
+  view_->setSelection(3, 3);
+  view_->scrollCaretIntoView();
+  EXPECT_FALSE(view_->characterRect(3).isEmpty());
+}
+
+TEST_F(ChatViewTest, LongLinesWrapToTheWidth) {
+  appendStamped(QString("word ").repeated(60));
+  QRect first = view_->characterRect(view_->text().indexOf("word"));
+  QRect last = view_->characterRect(view_->textLength() - 2);
+  EXPECT_GT(last.top(), first.top());
+  EXPECT_LE(last.right(), view_->viewport()->width());
+  // A narrower view wraps into more rows.
+  window_->resize(200, 240);
+  QApplication::processEvents();
+  EXPECT_GT(view_->characterRect(view_->textLength() - 2).top() - view_->characterRect(2).top(),
+            last.top() - first.top());
+}
+
+TEST_F(ChatViewTest, BackgroundColourIsPainted) {
+  view_->setBackgroundColour(0x00336699); // 0x00BBGGRR
+  EXPECT_EQ(view_->backgroundColour(), 0x00336699u);
+  QApplication::processEvents();
+  QImage image = view_->viewport()->grab().toImage();
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x99, 0x66, 0x33));
+}
+
+} // namespace

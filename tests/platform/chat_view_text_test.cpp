@@ -1,0 +1,221 @@
+#include "platform/chat_view_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Colour red = 0x0000FF;
+constexpr Colour green = 0x00FF00;
+constexpr Colour blue = 0xFF0000;
+
+// What the chat layer does for one piece: caret past the end, colour, insert.
+void append(ChatViewText& text, const QString& piece, Colour colour) {
+  text.setSelection(65536, 65536);
+  text.setSelectionColour(colour);
+  text.replaceSelection(piece);
+}
+
+std::vector<QString> lines_of(const ChatViewText& text) {
+  std::vector<QString> lines;
+  for (int i = 0; i < text.lineCount(); ++i)
+    lines.push_back(text.range(text.lineStart(i), text.lineEnd(i)));
+  return lines;
+}
+
+struct SelectionCase {
+  const char* name;
+  int start, end;
+  int expected_start, expected_end;
+};
+
+class SelectionCases : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionCases, LandsInsideTheText) {
+  ChatViewText text;
+  append(text, "hello", red);
+  text.setSelection(GetParam().start, GetParam().end);
+  EXPECT_EQ(text.selectionStart(), GetParam().expected_start);
+  EXPECT_EQ(text.selectionEnd(), GetParam().expected_end);
+}
+
+const SelectionCase selection_cases[] = {
+    {"end_past_the_end", 2, 99, 2, 5},
+    {"both_past_the_end", 65536, 65536, 5, 5},
+    {"minus_one_end_is_the_end", 0, -1, 0, 5},
+    {"negative_start_collapses_at_end", -1, 3, 5, 5},
+    {"reversed_is_ordered", 4, 1, 1, 4},
+    {"inside", 1, 3, 1, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Positions, SelectionCases, ::testing::ValuesIn(selection_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChatViewText, ReplaceSelectionInsertsInTheSelectionsColour) {
+  ChatViewText text;
+  append(text, "abc", red);
+  append(text, "de", blue);
+  ASSERT_EQ(text.text(), "abcde");
+  ASSERT_EQ(text.runs().size(), 2u);
+  EXPECT_EQ(text.runs()[0].start, 0);
+  EXPECT_EQ(text.runs()[0].colour, red);
+  EXPECT_EQ(text.runs()[1].start, 3);
+  EXPECT_EQ(text.runs()[1].colour, blue);
+
+  // Without a colour of its own, an insertion continues the character before the caret.
+  text.setSelection(3, 3);
+  EXPECT_EQ(text.insertionColour(), red);
+  text.replaceSelection("X");
+  EXPECT_EQ(text.text(), "abcXde");
+  EXPECT_EQ(text.colourAt(3), red);
+  EXPECT_EQ(text.colourAt(4), blue);
+
+  // A colour applied to a selected range recolours just that range.
+  text.setSelection(1, 2);
+  text.setSelectionColour(green);
+  EXPECT_EQ(text.colourAt(0), red);
+  EXPECT_EQ(text.colourAt(1), green);
+  EXPECT_EQ(text.colourAt(2), red);
+  EXPECT_EQ(text.colourAt(4), blue);
+
+  // Replacing a range takes out its runs.
+  text.setSelection(0, 4);
+  text.setSelectionColour(blue);
+  text.replaceSelection("");
+  EXPECT_EQ(text.text(), "de");
+  ASSERT_EQ(text.runs().size(), 1u);
+  EXPECT_EQ(text.runs()[0].start, 0);
+  EXPECT_EQ(text.runs()[0].colour, blue);
+}
+
+TEST(ChatViewText, BreakLessPieceContinuesTheLineInItsOwnColour) {
+  ChatViewText text;
+  append(text, "\r\n[01:02:03] ", red);
+  append(text, "hi", red);
+  append(text, " more", green);
+  EXPECT_EQ(lines_of(text), (std::vector<QString>{"", "[01:02:03] hi more"}));
+  EXPECT_EQ(text.colourAt(text.length() - 1), green);
+  EXPECT_EQ(text.colourAt(text.length() - 6), red);
+}
+
+TEST(ChatViewText, LineBreaksAreFoundAcrossInsertions) {
+  ChatViewText text;
+  append(text, "a\r", red);
+  append(text, "\nb\nc\rd", red);
+  EXPECT_EQ(lines_of(text), (std::vector<QString>{"a", "b", "c", "d"}));
+  EXPECT_EQ(text.lineOf(0), 0);
+  EXPECT_EQ(text.lineOf(2), 0); // the '\n' of the first break
+  EXPECT_EQ(text.lineOf(3), 1);
+  EXPECT_EQ(text.lineOf(text.length()), 3);
+}
+
+// Fills text with stamped lines of 80 characters until it holds more than minimum characters.
+void fill_stamped(ChatViewText& text, int minimum) {
+  for (int i = 0; text.length() <= minimum; ++i) {
+    append(text, "\r\n[12:34:56] ", i % 2 ? red : blue);
+    append(text, QString(80, QChar(u'a' + i % 26)), i % 2 ? red : blue);
+  }
+}
+
+TEST(ChatViewText, TrimmingTheFirst16384CharactersKeepsTheRest) {
+  ChatViewText text;
+  fill_stamped(text, 64512);
+  const QString before = text.text();
+  const int cut_line = text.lineOf(16384);
+  const int later = cut_line + 3;
+  const auto later_serial = text.lineSerial(later);
+  const auto later_version = text.lineVersion(later);
+  const QString later_text = text.range(text.lineStart(later), text.lineEnd(later));
+  const Colour colour_at_cut = text.colourAt(16384);
+  const int line_count = text.lineCount();
+
+  text.setSelection(0, 0x4000);
+  text.replaceSelection("");
+
+  EXPECT_EQ(text.text(), before.mid(16384));
+  EXPECT_EQ(text.colourAt(0), colour_at_cut);
+  EXPECT_EQ(text.runs().front().start, 0);
+  // The cut falls inside a line; what is left of it is the first line, later lines are untouched.
+  EXPECT_EQ(text.lineCount(), line_count - cut_line);
+  EXPECT_EQ(text.lineStart(0), 0);
+  const int moved = later - cut_line;
+  EXPECT_EQ(text.lineSerial(moved), later_serial);
+  EXPECT_EQ(text.lineVersion(moved), later_version);
+  EXPECT_EQ(text.range(text.lineStart(moved), text.lineEnd(moved)), later_text);
+}
+
+TEST(ChatViewText, TrimBetweenTheHalvesOfABreakLeavesAnEmptyFirstLine) {
+  ChatViewText text;
+  append(text, "ab\r\ncd", red);
+  text.setSelection(0, 3);
+  text.replaceSelection("");
+  EXPECT_EQ(text.text(), "\ncd");
+  EXPECT_EQ(lines_of(text), (std::vector<QString>{"", "cd"}));
+}
+
+struct LimitCase {
+  const char* name;
+  int limit;
+  QString first;
+  int select_start, select_end;
+  QString second;
+  int expected_inserted;
+  QString expected_text;
+};
+
+class LimitCases : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitCases, InsertionBeyondTheLimitIsCut) {
+  const LimitCase& c = GetParam();
+  ChatViewText text;
+  text.setLimit(c.limit);
+  append(text, c.first, red);
+  text.setSelection(c.select_start, c.select_end);
+  EXPECT_EQ(text.replaceSelection(c.second), c.expected_inserted);
+  EXPECT_EQ(text.text(), c.expected_text);
+  EXPECT_LE(text.length(), c.limit);
+}
+
+const LimitCase limit_cases[] = {
+    {"append_cut_at_limit", 10, "01234567", 99, 99, "89AB", 2, "0123456789"},
+    {"full_text_takes_nothing", 4, "0123", 99, 99, "x", 0, "0123"},
+    {"replacing_frees_room", 6, "012345", 1, 3, "abcd", 2, "0ab345"},
+    {"surrogate_pair_not_split", 3, "01", 99, 99, QString::fromUtf16(u"\U0001F600"), 0, "01"},
+    {"whole_surrogate_pair_fits", 4, "01", 99, 99, QString::fromUtf16(u"\U0001F600"), 2,
+     QString::fromUtf16(u"01\U0001F600")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Limits, LimitCases, ::testing::ValuesIn(limit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChatViewText, DefaultLimitIs65536) {
+  ChatViewText text;
+  EXPECT_EQ(text.limit(), 65536);
+  append(text, QString(70000, u'x'), red);
+  EXPECT_EQ(text.length(), 65536);
+}
+
+TEST(ChatViewText, MarkupStaysLiteral) {
+  ChatViewText text;
+  const QString markup = R"(<b>x</b> <img src="file:///etc/passwd"> &amp;)";
+  append(text, markup, red);
+  EXPECT_EQ(text.range(0, -1), markup);
+  EXPECT_EQ(text.length(), markup.size());
+}
+
+TEST(ChatViewText, InsertInTheMiddleKeepsLinesAndRunsRight) {
+  ChatViewText text;
+  append(text, "one\r\nthree", red);
+  text.setSelection(5, 5);
+  text.setSelectionColour(green);
+  text.replaceSelection("two\r\n");
+  EXPECT_EQ(lines_of(text), (std::vector<QString>{"one", "two", "three"}));
+  EXPECT_EQ(text.colourAt(4), red);
+  EXPECT_EQ(text.colourAt(5), green);
+  EXPECT_EQ(text.colourAt(10), red);
+  EXPECT_EQ(text.selectionStart(), 10);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "platform/list_box.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<QString> entries(const ListBox& list) {
+  std::vector<QString> texts;
+  for (int i = 0; i < list.count(); ++i)
+    texts.push_back(list.textAt(i));
+  return texts;
+}
+
+struct SortCase {
+  const char* name;
+  std::vector<QString> added;
+  std::vector<int> indexes; // returned by each addSorted
+  std::vector<QString> expected;
+};
+
+class SortCases : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortCases, EachTextGoesToItsSortedPlace) {
+  ListBox list;
+  std::vector<int> indexes;
+  for (const QString& text : GetParam().added)
+    indexes.push_back(list.addSorted(text));
+  EXPECT_EQ(indexes, GetParam().indexes);
+  EXPECT_EQ(entries(list), GetParam().expected);
+}
+
+const SortCase sort_cases[] = {
+    {"case_insensitive", {"bob", "Alice", "carol"}, {0, 0, 2}, {"Alice", "bob", "carol"}},
+    {"duplicates_kept_in_arrival_order",
+     {"bob", "alice", "Bob", "bob"},
+     {0, 0, 2, 3},
+     {"alice", "bob", "Bob", "bob"}},
+    {"prefix_symbols_sort_first", {"zed", "@op", "+voice", "amy"}, {0, 0, 0, 2},
+     {"+voice", "@op", "amy", "zed"}},
+    {"markup_is_plain_text", {"<b>x</b>", "&amp;"}, {0, 0}, {"&amp;", "<b>x</b>"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Insertion, SortCases, ::testing::ValuesIn(sort_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListBox, DeletingMovesLaterEntriesDown) {
+  ListBox list;
+  for (const char* name : {"a", "b", "c", "d"})
+    list.addSorted(name);
+  EXPECT_EQ(list.deleteAt(1), 3);
+  EXPECT_EQ(entries(list), (std::vector<QString>{"a", "c", "d"}));
+  EXPECT_EQ(list.deleteAt(3), -1);
+  EXPECT_EQ(list.deleteAt(-1), -1);
+  EXPECT_EQ(list.count(), 3);
+  EXPECT_TRUE(list.textAt(3).isNull());
+  list.resetContent();
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST(ListBox, TenThousandEntriesInAnyOrderEndSorted) {
+  std::vector<QString> names;
+  for (int i = 0; i < 10000; ++i)
+    names.push_back(QString("%1nick%2").arg(i % 3 == 0 ? "N" : "n").arg(i * 7919 % 10007));
+  std::shuffle(names.begin(), names.end(), std::mt19937(42));
+  ListBox list;
+  for (const QString& name : names)
+    list.addSorted(name);
+  ASSERT_EQ(list.count(), 10000);
+  auto texts = entries(list);
+  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  }));
+  std::sort(names.begin(), names.end());
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, names);
+}
+
+TEST(ListBox, SelectionFollowsTheEntry) {
+  ListBox list;
+  for (const char* name : {"a", "b", "c"})
+    list.addSorted(name);
+  EXPECT_EQ(list.currentSelection(), -1);
+  EXPECT_TRUE(list.setCurrentSelection(2));
+  EXPECT_EQ(list.currentSelection(), 2);
+  list.deleteAt(0);
+  EXPECT_EQ(list.currentSelection(), 1);
+  EXPECT_FALSE(list.setCurrentSelection(5));
+  EXPECT_EQ(list.currentSelection(), 1);
+  EXPECT_TRUE(list.setCurrentSelection(-1));
+  EXPECT_EQ(list.currentSelection(), -1);
+}
+
+class ShownListBox : public ::testing::Test {
+protected:
+  void SetUp() override {
+    list_ = std::make_unique<ListBox>();
+    for (const char* name : {"@op", "alice", "<b>x</b>"})
+      list_->addSorted(name);
+    list_->resize(120, 200);
+    list_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list_.get()));
+  }
+  std::unique_ptr<ListBox> list_;
+};
+
+TEST_F(ShownListBox, DoubleClickNamesTheEntry) {
+  QSignalSpy clicks(list_.get(), &ListBox::entryDoubleClicked);
+  QRect second = list_->visualRect(list_->model()->index(1, 0));
+  // What the window system delivers for a double tap.
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QPointF at(second.center());
+    QMouseEvent event(type, at, list_->viewport()->mapToGlobal(at), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list_->viewport(), &event);
+  }
+  ASSERT_EQ(clicks.count(), 1);
+  EXPECT_EQ(clicks[0][0].toInt(), 1);
+}
+
+TEST_F(ShownListBox, EntriesReachScreenReadersAsPlainText) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list_.get());
+  ASSERT_NE(accessible, nullptr);
+  std::vector<QString> names;
+  for (int i = 0; i < accessible->childCount(); ++i) {
+    QAccessibleInterface* child = accessible->child(i);
+    if (child && child->role() == QAccessible::ListItem)
+      names.push_back(child->text(QAccessible::Name));
+  }
+  EXPECT_EQ(names, (std::vector<QString>{"<b>x</b>", "@op", "alice"}));
+}
+
+TEST_F(ShownListBox, HorizontalExtentWidensTheScrollRange) {
+  ASSERT_EQ(list_->horizontalScrollBar()->maximum(), 0);
+  list_->setHorizontalExtent(500);
+  EXPECT_EQ(list_->horizontalExtent(), 500);
+  EXPECT_EQ(list_->horizontalScrollBar()->maximum(), 500 - list_->viewport()->width());
+  list_->setHorizontalExtent(0);
+  EXPECT_EQ(list_->horizontalScrollBar()->maximum(), 0);
+}
+
+} // namespace
