@@ -294,3 +294,14 @@ TEST(IniparserSet, ValueLongerThanAnEntryIsCutTo511Bytes) {
 }
 
 }  // namespace
+
+extern "C" int iniparser_c_round_trip(const char *path);
+
+namespace {
+
+TEST(IniparserFromC, RoundTripThroughTheCInterface) {
+  TempFolder folder;
+  EXPECT_EQ(iniparser_c_round_trip(folder.file("c.ini").c_str()), 0);
+}
+
+}  // namespace
