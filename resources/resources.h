@@ -141,5 +141,6 @@ std::span<const Accelerator> resource_accelerators(int id);
 inline constexpr int IDI_APP_ICON = 101;
 
 // The Qt resource path of the icon's SVG (icon 101: ":/tarnwick/tarnwick.svg"), or null.
-// The file exists once the tarnwick_ui library is linked in.
+// Windows should take the icon from app_icon() (resources/app_icon.h), which registers the
+// resource file and falls back to PNG renderings where Qt has no SVG reader.
 const char* resource_icon_path(int id);

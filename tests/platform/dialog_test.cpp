@@ -1,0 +1,275 @@
+// Dialogs built from templates: places in dialog units, controls by id, the procedure's hooks.
+#include "platform/dialog_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records what the dialog hands over; scrolling follows the bar like the preferences form.
+class RecordingProcedure : public DialogProcedure {
+public:
+  void init(TemplateDialog& dialog) override {
+    ++inits;
+    if (on_init) on_init(dialog);
+  }
+  void command(TemplateDialog& dialog, int id) override {
+    commands.push_back(id);
+    if (id == 1 || id == 2) dialog.end(id == 1 ? 7 : 0);
+  }
+  void close(TemplateDialog& dialog) override {
+    ++closes;
+    DialogProcedure::close(dialog);
+  }
+  void verticalScroll(TemplateDialog&, int code, int pos) override {
+    scrolls.emplace_back(code, pos);
+  }
+
+  int inits = 0;
+  int closes = 0;
+  std::vector<int> commands;
+  std::vector<std::pair<int, int>> scrolls;
+  std::function<void(TemplateDialog&)> on_init;
+};
+
+int expected_x(int units, const QFontMetrics& m) {
+  return static_cast<int>(std::lround(units * m.averageCharWidth() / 4.0));
+}
+int expected_y(int units, const QFontMetrics& m) {
+  return static_cast<int>(std::lround(units * m.height() / 8.0));
+}
+
+TEST(DialogUnits, ConvertByTheFontsAverageWidthAndHeight) {
+  const QFontMetrics metrics(QFont(QStringLiteral("MS Shell Dlg"), 8));
+  for (int units : {0, 1, 3, 7, 50, 105, 365}) {
+    EXPECT_EQ(dialog_units_to_pixels_x(units, metrics), expected_x(units, metrics)) << units;
+    EXPECT_EQ(dialog_units_to_pixels_y(units, metrics), expected_y(units, metrics)) << units;
+  }
+  // Four units across are one average character, eight down one line.
+  EXPECT_EQ(dialog_units_to_pixels_x(4, metrics), metrics.averageCharWidth());
+  EXPECT_EQ(dialog_units_to_pixels_y(8, metrics), metrics.height());
+}
+
+TEST(PromptTemplate, ControlsLandAtTheirConvertedPlaces) {
+  const DialogTemplate* form = resource_dialog(402);
+  ASSERT_NE(form, nullptr);
+  RecordingProcedure procedure;
+  TemplateDialog dialog(*form, procedure, nullptr);
+  const QFontMetrics metrics(dialog.font());
+  EXPECT_EQ(dialog.font().pointSize(), 8);
+  for (const DialogControl& c : form->controls) {
+    QWidget* widget = dialog.control(c.id);
+    ASSERT_NE(widget, nullptr) << c.id;
+    EXPECT_EQ(widget->geometry(), QRect(expected_x(c.x, metrics), expected_y(c.y, metrics),
+                                        expected_x(c.cx, metrics), expected_y(c.cy, metrics)))
+        << c.id;
+  }
+  ASSERT_NE(dialog.controlAs<QLineEdit>(1000), nullptr);
+  auto* ok = dialog.controlAs<QPushButton>(1);
+  auto* cancel = dialog.controlAs<QPushButton>(2);
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_EQ(ok->text(), "OK");
+  EXPECT_TRUE(ok->isDefault());
+  EXPECT_EQ(cancel->text(), "Cancel");
+  EXPECT_FALSE(cancel->isDefault());
+  EXPECT_TRUE(dialog.control(102)->isHidden());
+  EXPECT_TRUE(dialog.windowTitle().isEmpty());  // the caller sets the title
+}
+
+struct ControlCase {
+  const char* description;
+  int id;
+  const char* class_name;  // the widget's Qt class
+  const char* label;       // its accessible name, from the label on its row
+};
+
+class PreferencesControl : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(PreferencesControl, ExistsWithItsKindAndLabel) {
+  RecordingProcedure procedure;
+  TemplateDialog dialog(*resource_dialog(403), procedure, nullptr);
+  QWidget* widget = dialog.control(GetParam().id);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(widget->inherits(GetParam().class_name)) << widget->metaObject()->className();
+  if (GetParam().label) {
+    EXPECT_EQ(widget->accessibleName(), QString(GetParam().label));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, PreferencesControl,
+    testing::ValuesIn(std::vector<ControlCase>{
+        {"Profile", 1000, "QLineEdit", "Profile"}, {"Host", 1001, "QLineEdit", "Host"},
+        {"Port", 1002, "QLineEdit", "Port"}, {"Pass", 1003, "QLineEdit", "Pass"},
+        {"User", 1004, "QLineEdit", "User"}, {"Name", 1005, "QLineEdit", "Name"},
+        {"Nick", 1006, "QLineEdit", "Nick"}, {"Perform", 1007, "QLineEdit", "Perform"},
+        {"Channels", 1008, "QLineEdit", "Channels"},
+        {"Delay", 1009, "QLineEdit", "Delay Before Join"},
+        {"ConnectOnStartup", 1028, "QCheckBox", nullptr},
+        {"Retries", 1010, "QLineEdit", "Reconnect Retries"}, {"Part", 1011, "QLineEdit", "Part"},
+        {"Kick", 1012, "QLineEdit", "Kick"}, {"Quit", 1013, "QLineEdit", "Quit"},
+        {"Encoding", 1030, "QComboBox", "Encoding"},
+        {"Bubble", 1014, "QLineEdit", "Bubble Duration"}, {"Sounds", 1029, "QCheckBox", nullptr},
+        {"LedNumber", 1015, "QLineEdit", "Led Number"},
+        {"LedInterval", 1016, "QLineEdit", "Led Interval"},
+        {"CallerKind", 999, "QLineEdit", nullptr}, {"InputPanel", 103, "QWidget", nullptr}}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+class PreferencesForm : public testing::Test {
+protected:
+  RecordingProcedure procedure;
+  TemplateDialog dialog{*resource_dialog(403), procedure, nullptr};
+};
+
+TEST_F(PreferencesForm, HiddenDisabledAndMaskedFields) {
+  EXPECT_TRUE(dialog.control(999)->isHidden());
+  EXPECT_TRUE(dialog.control(103)->isHidden());
+  EXPECT_FALSE(dialog.control(1001)->isHidden());
+  EXPECT_FALSE(dialog.control(1000)->isEnabled());
+  EXPECT_TRUE(dialog.control(1001)->isEnabled());
+  EXPECT_EQ(dialog.controlAs<QLineEdit>(1003)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(dialog.controlAs<QLineEdit>(1001)->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(dialog.controlAs<QCheckBox>(1028)->text(), "Connect on Startup");
+  EXPECT_EQ(dialog.controlAs<QCheckBox>(1029)->text(), "Sounds");
+}
+
+TEST_F(PreferencesForm, NumberBoxesTakeTypedDigitsOnly) {
+  dialog.show();
+  auto* port = dialog.controlAs<QLineEdit>(1002);
+  EXPECT_TRUE(port->alignment() & Qt::AlignRight);
+  QTest::keyClicks(port, "66a6-7 ");
+  EXPECT_EQ(port->text(), "6667");
+  // Text the program sets stays editable, a default of -1 included.
+  auto* led = dialog.controlAs<QLineEdit>(1015);
+  led->setText("-1");
+  QTest::keyClick(led, Qt::Key_End);
+  QTest::keyClick(led, Qt::Key_Backspace);
+  QTest::keyClicks(led, "2");
+  EXPECT_EQ(led->text(), "-2");
+  // Bubble Duration is a plain box: a sign can be typed.
+  auto* bubble = dialog.controlAs<QLineEdit>(1014);
+  QTest::keyClicks(bubble, "-3");
+  EXPECT_EQ(bubble->text(), "-3");
+}
+
+TEST_F(PreferencesForm, EncodingListKeepsLocalBeforeUtf8) {
+  auto* encoding = dialog.controlAs<QComboBox>(1030);
+  ASSERT_NE(encoding, nullptr);
+  EXPECT_EQ(encoding->count(), 0);  // filling it is the dialog procedure's job
+  encoding->addItem("UTF-8");
+  encoding->addItem("Local");
+  ASSERT_EQ(encoding->count(), 2);
+  EXPECT_EQ(encoding->itemText(0), "Local");
+  EXPECT_EQ(encoding->itemText(1), "UTF-8");
+  encoding->addItem("local");  // case does not order
+  EXPECT_EQ(encoding->itemText(2), "UTF-8");
+}
+
+TEST_F(PreferencesForm, LabelsAndCaptionsArePlainText) {
+  const auto labels = dialog.findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  QStringList texts;
+  for (const QLabel* label : labels) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    texts << label->text();
+    if (label->text() == "Host") {
+      EXPECT_EQ(label->buddy(), dialog.control(1001));
+    }
+  }
+  for (const char* text : {"Profile", "Host", "Delay Before Join", "Led Interval"})
+    EXPECT_TRUE(texts.contains(text)) << text;
+  QStringList groups;
+  for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+    EXPECT_TRUE(group->alignment() & Qt::AlignHCenter);
+    groups << group->title();
+  }
+  EXPECT_EQ(groups, QStringList({"Server", "Client", "Auto-Join", "Connection", "Messages",
+                                 "Miscellaneous"}));
+}
+
+TEST_F(PreferencesForm, ScrollBarReportsAndTheProcedureMovesTheForm) {
+  dialog.setScrollRange(1, 10);
+  dialog.setScrollPosition(1);
+  QScrollBar* bar = dialog.findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  const std::vector<std::pair<int, int>> expected{
+      {SCROLL_LINE_DOWN, 2}, {SCROLL_PAGE_UP, 1}, {SCROLL_BOTTOM, 10}};
+  EXPECT_EQ(procedure.scrolls, expected);
+  // The bar only moves when the procedure says so.
+  EXPECT_EQ(dialog.scrollPosition(), 1);
+  dialog.setScrollPosition(4);
+  EXPECT_EQ(dialog.scrollPosition(), 4);
+
+  QWidget* host = dialog.control(1001);
+  const QPoint before = host->pos();
+  dialog.scrollContent(-30);
+  EXPECT_EQ(host->pos(), before - QPoint(0, 30));
+  EXPECT_EQ(bar->parentWidget(), &dialog);  // the bar stays put
+}
+
+TEST(TemplateDialogRun, ButtonsSendTheirIdsAndEndTheRun) {
+  RecordingProcedure procedure;
+  procedure.on_init = [](TemplateDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      QTest::mouseClick(dialog.controlAs<QPushButton>(1), Qt::LeftButton);
+    });
+  };
+  EXPECT_EQ(run_template_dialog(402, procedure, nullptr), 7);
+  EXPECT_EQ(procedure.inits, 1);
+  EXPECT_EQ(procedure.commands, std::vector<int>{1});
+}
+
+TEST(TemplateDialogRun, EscapeClosesThroughTheProcedure) {
+  RecordingProcedure procedure;
+  procedure.on_init = [](TemplateDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+  };
+  EXPECT_EQ(run_template_dialog(402, procedure, nullptr), 0);
+  EXPECT_EQ(procedure.closes, 1);
+  EXPECT_TRUE(procedure.commands.empty());
+}
+
+TEST(TemplateDialogRun, TitleBarOkOfTheAboutBoxSendsCommandOne) {
+  RecordingProcedure procedure;
+  procedure.on_init = [](TemplateDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "About Tarnwick");
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.close(); });
+  };
+  EXPECT_EQ(run_template_dialog(401, procedure, nullptr), 7);
+  EXPECT_EQ(procedure.commands, std::vector<int>{1});
+  EXPECT_EQ(procedure.closes, 0);
+}
+
+TEST(TemplateDialogRun, UnknownTemplateGivesMinusOne) {
+  RecordingProcedure procedure;
+  EXPECT_EQ(run_template_dialog(499, procedure, nullptr), -1);
+  EXPECT_EQ(procedure.inits, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,45 @@
+// Resolution scaling and the client window's layout.
+//
+// Every on-screen size is given for a 96-dpi screen and scaled to the real one. The client
+// window recomputes the layout at every resize; its children and the chat windows are placed in
+// the rectangles of ClientState::layout. Use it from the window thread only.
+#pragma once
+
+struct LayoutRect {
+  int left;
+  int top;
+  int width;
+  int height;
+  friend bool operator==(const LayoutRect&, const LayoutRect&) = default;
+};
+
+// Where the client window's children go; all zero until the first resize.
+struct ClientLayout {
+  LayoutRect tabs_rect;
+  LayoutRect close_rect;
+  LayoutRect view_rect;              // a tab without a nick list
+  LayoutRect view_beside_list_rect;  // a channel tab's view, left of its nick list
+  LayoutRect nick_list_rect;
+  LayoutRect input_rect;
+  LayoutRect send_rect;
+  friend bool operator==(const ClientLayout&, const ClientLayout&) = default;
+};
+
+// The primary screen's logical pixels per inch across and down; -1 when there is no screen.
+int screen_dpi_x();
+int screen_dpi_y();
+
+// n design pixels at dpi: (n * dpi + 48) / 96 in integer arithmetic, so a positive result is
+// rounded to the nearest pixel, halves upward. A dpi of -1 (no screen) gives 0 or less.
+int scale_by_dpi(int n, int dpi);
+
+// n scaled with ClientState::dpi_x / dpi_y.
+int scale_x(int n);
+int scale_y(int n);
+
+// The layout of a client area of width x height at the given resolution. Nothing is moved.
+ClientLayout client_layout_compute(int width, int height, int dpi_x, int dpi_y);
+
+// Fills ClientState::layout for a client area of width x height with ClientState's dpi_x and
+// dpi_y. Nothing is moved here: the client window moves its children and the chat windows.
+void client_layout_update(int width, int height);
