@@ -40,6 +40,7 @@ class Reader {
  public:
   explicit Reader(iniparser_t *ini) : ini_(ini) {}
 
+  // One physical line, or one piece of a longer one.
   void line(std::string_view text) {
     text = trim_left(trim_right(text));
     if (text.empty()) return add(INIPARSER_BLANK, "", "");
@@ -99,6 +100,12 @@ extern "C" int iniparser_load(iniparser_t *ini, const char *path) {
   }
   Reader reader(ini);
   char buffer[kLineBuffer];
-  while (std::fgets(buffer, sizeof buffer, file.get())) reader.line(buffer);
+  bool continues_line = false;
+  while (std::fgets(buffer, sizeof buffer, file.get())) {
+    const std::string_view piece(buffer);
+    // The line end (or trailing blanks) of a line that filled the buffer is not a blank line.
+    if (!(continues_line && trim_left(piece).empty())) reader.line(piece);
+    continues_line = !piece.empty() && piece.back() != '\n';
+  }
   return 0;
 }
