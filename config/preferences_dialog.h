@@ -1,0 +1,22 @@
+// The preferences dialog: every setting of one profile in a tall, scrolling form (dialog template
+// 403), checked when the user confirms and written as a complete profile file.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Who opens the dialog decides where the values come from and where they go.
+// "manager": every field from the profile file; OK writes the file only.
+// "client": server, client and auto-join fields from the file, the rest from the running
+// ProfileSettings of ClientState; OK writes the file and puts the new connection, messages and
+// miscellaneous values into the running settings at once.
+inline constexpr char16_t kPreferencesCallerManager[] = u"manager";
+inline constexpr char16_t kPreferencesCallerClient[] = u"client";
+
+// Runs the dialog modally over parent for profile_file (a file name in the program's folder).
+// Returns 1 when the profile was saved, 0 when the dialog was cancelled or closed (or could not
+// be built). A failed save keeps the dialog open without a message; a value that fails its check
+// is reported in an error box and the dialog stays open with the user's input.
+int preferences_dialog_show(QWidget* parent, const QString& caller_kind,
+                            const QString& profile_file);

@@ -1,0 +1,66 @@
+// The profile manager: the main window when the program starts without a profile. It lists the
+// "*.ini" files beside the program file (at most eight, each a ticked check box), and its soft
+// keys New, Edit, Remove, Exit and Launch work on the ticked rows.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+
+// Command ids of the manager's soft keys (menu bar 205).
+enum ProfileManagerCommand : int {
+  PROFILE_NEW = 618,
+  PROFILE_REMOVE = 619,
+  PROFILE_EXIT = 620,
+  PROFILE_LAUNCH = 621,
+  PROFILE_EDIT = 622,
+};
+
+class ProfileManager : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Starts program with one argument; false when it cannot be started.
+  using ProcessStarter = std::function<bool(const QString& program, const QString& argument)>;
+
+  static constexpr int kMaxRows = 8;
+
+  // Lists the profiles and creates the soft-key bar (kept in ClientState::menu_bar). Launch
+  // starts clients through start_process (the platform's detached start unless given).
+  explicit ProfileManager(QWidget* parent = nullptr, ProcessStarter start_process = {});
+  ~ProfileManager() override;
+
+  // The listed rows in slot order (their texts are the profiles' file names).
+  const std::vector<QCheckBox*>& rows() const { return rows_; }
+
+ public slots:
+  // Runs a soft-key command (PROFILE_*); other ids are ignored.
+  void runCommand(int id);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  // Closing takes every row down and asks the application to quit with exit code 0.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildList();
+  bool addRow(const QString& file_name);
+  void removeRow(int slot);
+  void placeRow(int slot);
+  void placeAll();
+  std::vector<int> tickedSlots() const;
+
+  void newProfile();
+  void editProfiles();
+  void removeProfiles();
+  void launchProfiles();
+
+  ProcessStarter start_process_;
+  std::vector<QCheckBox*> rows_;
+  QLabel* profiles_label_ = nullptr;
+  QLabel* selected_label_ = nullptr;
+};
