@@ -1,0 +1,128 @@
+/* IRC protocol engine: one connection's whole state in a fixed-size record, the outgoing commands,
+ * the classification of server lines into message kinds, the server's naming rules, registration
+ * and disconnect. Texts are NUL-terminated 8-bit strings in fixed arrays; copies into them are
+ * truncated to the array size minus one and always terminated. Results are integers where -1
+ * means failure; functions returning pointers return NULL for failure. */
+#ifndef TARNWICK_IRC_IRC_H
+#define TARNWICK_IRC_IRC_H
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include "containers/buffer.h"
+#include "net/tcp.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Outgoing commands for irc_send_message (the character codes of 'P' to '_'). */
+enum {
+  IRC_SEND_PRIVMSG = 80,   /* target, text */
+  IRC_SEND_JOIN = 81,      /* channel */
+  IRC_SEND_PART = 82,      /* channel [, reason] */
+  IRC_SEND_KICK = 83,      /* channel, nick, reason */
+  IRC_SEND_QUIT = 84,      /* [reason] */
+  IRC_SEND_PONG = 85,      /* the PING parameter as received */
+  IRC_SEND_NICK = 86,      /* [nick]; without one a random "tarnwick<0..999>" */
+  IRC_SEND_USER = 87,      /* user, full name */
+  IRC_SEND_RAW = 88,       /* a complete line */
+  IRC_SEND_CTCP = 89,      /* target, CTCP text */
+  IRC_SEND_TOPIC_SET = 90, /* channel, topic */
+  IRC_SEND_TOPIC_GET = 91, /* channel */
+  IRC_SEND_MODE = 92,      /* target, modes [, argument] */
+  IRC_SEND_USER_MODE = 93, /* modes, applied to the own nick */
+  IRC_SEND_NAMES = 94,     /* channel */
+  IRC_SEND_PASS = 95       /* password */
+};
+
+/* Message kinds returned by irc_recv_message (the character codes of '2' to 'B'; 61 is unused). */
+enum {
+  IRC_RECV_PRIVMSG = 50,
+  IRC_RECV_NICK = 51,
+  IRC_RECV_JOIN = 52,
+  IRC_RECV_PART = 53,
+  IRC_RECV_QUIT = 54,
+  IRC_RECV_KICK = 55,
+  IRC_RECV_WELCOME = 56,      /* numeric 001 */
+  IRC_RECV_NICK_IN_USE = 57,  /* numeric 433 */
+  IRC_RECV_NAMES = 58,        /* numeric 353 */
+  IRC_RECV_OTHER = 59,
+  IRC_RECV_CTCP = 60,
+  IRC_RECV_NOTICE = 62,
+  IRC_RECV_TOPIC_IS = 63,     /* numeric 332 */
+  IRC_RECV_TOPIC = 64,
+  IRC_RECV_CHANNEL_MODE = 65,
+  IRC_RECV_USER_MODE = 66
+};
+
+typedef struct irc_t {
+  char prefix_modes[256];   /* member modes that carry a nick prefix, "ov" until 005 PREFIX */
+  char prefix_symbols[256]; /* the matching prefix characters, "@+" */
+  char chantypes[256];      /* characters that may begin a channel name, "#" */
+  int32_t channellen;       /* longest channel name, 200 */
+  int32_t nicklen;          /* longest nick, 16 */
+  char host[256];
+  char port[256];           /* port or service, as text */
+  char password[256];       /* may be empty */
+  char user[256];
+  char realname[256];
+  char nick[256];           /* the current own nick */
+  char perform[1024];       /* commands sent after registration, comma-separated */
+  char channels[1024];      /* channels joined after registration, comma-separated */
+  int32_t autojoin_delay;   /* ms between the perform commands and the joins */
+  network_t net;
+  char recv_line[512];      /* the line being parsed; parameters point into it */
+  buffer_t buf;             /* receive stream buffer, delimiter CR LF */
+  char send_line[512];      /* the line being formatted and sent */
+  pthread_mutex_t send_lock;
+  int32_t link_open;        /* 1 while connected; 0 stops the reader */
+} irc_t;
+
+/* Zeroes the record, stores the default naming rules and copies the texts (truncated). -1 with the
+ * record left zeroed when host, port, user, realname or nick is NULL or empty, or autojoin_delay
+ * is negative; password, perform and channels may be empty (NULL counts as empty). */
+int irc_init(irc_t *irc, const char *host, const char *port, const char *password, const char *user,
+             const char *realname, const char *nick, const char *perform, const char *channels,
+             int autojoin_delay);
+/* Zeroes the whole record; releases nothing (disconnect first). */
+void irc_destroy(irc_t *irc);
+
+/* Formats and sends one command as one line of at most 512 bytes with CR LF, under the send lock.
+ * 0 when sent; -1 without sending anything (and without taking the lock) for an unknown code, a
+ * wrong argument count, a NULL argument, an argument holding CR or LF or a line over 512 bytes;
+ * -1 when the record is not connected or the send fails. The arguments are not changed. */
+int irc_send_message(irc_t *irc, int code, char **args, int argc);
+
+/* Reads lines until one the client acts on: answers PING itself, learns 005, skips lines without
+ * a prefix. Returns the kind and fills params (room for at least 6) and *count; the entries point
+ * into irc->recv_line and stay valid until the next call. -1 when link_open is 0, the socket fails
+ * or closes, a line is over 512 bytes, a PING cannot be answered or a prefixed line has no command. */
+int irc_recv_message(irc_t *irc, char **params, int *count);
+
+/* 0 when name is a channel name by the record's rules (length 2..channellen, first character in
+ * chantypes), else -1. */
+int irc_validate_channel(const irc_t *irc, const char *name);
+/* The nick-list entry without its leading prefix symbols (a pointer into entry), or NULL when the
+ * entry is empty or longer than nicklen. */
+char *irc_get_nick(const irc_t *irc, char *entry);
+/* Splits list in place at blanks and appends up to 256 entries to out from index *count on; the
+ * caller sets *count (usually 0) and provides 256 slots. */
+void irc_tokenize_nicklist(const irc_t *irc, char *list, char **out, int *count);
+/* The first position in text where word occurs, ASCII letters compared without case; NULL when
+ * there is none or text is empty. An empty word is found at the start of a non-empty text. */
+char *find_nocase(const char *text, const char *word);
+
+/* Connects, registers (PASS, NICK, USER; random nicks on 433) and waits up to 30 s for the
+ * welcome, then sends the perform commands, waits autojoin_delay ms and joins the channels
+ * (at most 10 of each). 0 on success; -1 with everything released otherwise. */
+int irc_connect(irc_t *irc);
+/* Stops the reader (link_open 0), sends QUIT (with message unless it is NULL), closes the
+ * connection and releases the buffer and send lock. */
+void irc_disconnect(irc_t *irc, const char *message);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

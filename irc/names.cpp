@@ -1,0 +1,43 @@
+#include <cstring>
+
+#include "irc/irc.h"
+#include "irc/text.h"
+
+namespace {
+
+// Lengths are compared as unsigned numbers, as the limits were always meant to be non-negative.
+bool longer_than(const char *text, int32_t limit) {
+  return std::strlen(text) > static_cast<std::size_t>(static_cast<uint32_t>(limit));
+}
+
+// Enough for any names reply: a 512-byte line holds fewer than 256 blank-separated entries.
+constexpr int kNicklistBudget = 256;
+
+}  // namespace
+
+extern "C" {
+
+int irc_validate_channel(const irc_t *irc, const char *name) {
+  if (name == nullptr || longer_than(name, irc->channellen) || std::strlen(name) < 2) return -1;
+  return std::strchr(irc->chantypes, name[0]) != nullptr ? 0 : -1;
+}
+
+char *irc_get_nick(const irc_t *irc, char *entry) {
+  if (entry == nullptr || *entry == '\0' || longer_than(entry, irc->nicklen)) return nullptr;
+  char *nick = entry;
+  while (*nick != '\0' && std::strchr(irc->prefix_symbols, *nick) != nullptr) ++nick;
+  return nick;
+}
+
+void irc_tokenize_nicklist(const irc_t *, char *list, char **out, int *count) {
+  tarnwick::irc::tokenize(list, ' ', kNicklistBudget, out, count);
+}
+
+char *find_nocase(const char *text, const char *word) {
+  const std::size_t length = std::strlen(word);
+  for (const char *at = text; *at != '\0'; ++at)
+    if (tarnwick::irc::compare_nocase(at, word, length) == 0) return const_cast<char *>(at);
+  return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,138 @@
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "irc/irc.h"
+
+namespace {
+
+// Both the server and the client count 512 bytes per line, CR LF included.
+constexpr std::size_t kLineLimit = 512;
+constexpr std::size_t kLineBreak = 2;
+constexpr int kMostArgs = 3;
+
+// One outgoing form: the line is pieces[0] arg0 pieces[1] arg1 ... pieces[argc].
+struct Command {
+  int code;
+  int argc;
+  std::array<std::string_view, kMostArgs + 1> pieces;
+};
+
+constexpr Command kCommands[] = {
+    {IRC_SEND_PRIVMSG, 2, {"PRIVMSG ", " :", ""}},
+    {IRC_SEND_JOIN, 1, {"JOIN :", ""}},
+    {IRC_SEND_PART, 1, {"PART ", ""}},
+    {IRC_SEND_PART, 2, {"PART ", " :", ""}},
+    {IRC_SEND_KICK, 3, {"KICK ", " ", " :", ""}},
+    {IRC_SEND_QUIT, 0, {"QUIT"}},
+    {IRC_SEND_QUIT, 1, {"QUIT :", ""}},
+    {IRC_SEND_PONG, 1, {"PONG ", ""}},
+    {IRC_SEND_NICK, 0, {"NICK "}},  // the random nick is supplied as the one argument
+    {IRC_SEND_NICK, 1, {"NICK ", ""}},
+    {IRC_SEND_USER, 2, {"USER ", " 8 * :", ""}},
+    {IRC_SEND_RAW, 1, {"", ""}},
+    {IRC_SEND_CTCP, 2, {"PRIVMSG ", " :\1", "\1"}},
+    {IRC_SEND_TOPIC_SET, 2, {"TOPIC ", " :", ""}},
+    {IRC_SEND_TOPIC_GET, 1, {"TOPIC ", ""}},
+    {IRC_SEND_MODE, 2, {"MODE ", " ", ""}},
+    {IRC_SEND_MODE, 3, {"MODE ", " ", " ", ""}},
+    {IRC_SEND_USER_MODE, 1, {"MODE ", " ", ""}},  // the own nick goes in front of the modes
+    {IRC_SEND_NAMES, 1, {"NAMES ", ""}},
+    {IRC_SEND_PASS, 1, {"PASS ", ""}},
+};
+
+const Command *find_command(int code, int argc) {
+  for (const Command &command : kCommands)
+    if (command.code == code && command.argc == argc) return &command;
+  return nullptr;
+}
+
+// The line's arguments after the command's own additions (the own nick, the random nick).
+struct Arguments {
+  std::array<const char *, kMostArgs> texts{};
+  int count = 0;
+  char random_nick[16] = {};
+};
+
+// "tarnwick" and 0..999, reseeded from the millisecond tick on every call.
+void make_random_nick(char (&nick)[16]) {
+  const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  std::srand(static_cast<unsigned>(tick.count()));
+  std::snprintf(nick, sizeof nick, "tarnwick%d", std::rand() % 1000);
+}
+
+// A line break inside an argument would smuggle a second command onto the wire.
+bool holds_line_break(const char *text) { return std::strpbrk(text, "\r\n") != nullptr; }
+
+bool gather_arguments(const irc_t *irc, const Command &command, char **args, Arguments &out) {
+  if (command.code == IRC_SEND_USER_MODE) out.texts[out.count++] = irc->nick;
+  if (command.code == IRC_SEND_NICK && command.argc == 0) {
+    make_random_nick(out.random_nick);
+    out.texts[out.count++] = out.random_nick;
+  }
+  for (int i = 0; i < command.argc; ++i) out.texts[out.count++] = args[i];
+  for (int i = 0; i < out.count; ++i)
+    if (holds_line_break(out.texts[i])) return false;
+  return true;
+}
+
+// The line's length without CR LF, or -1 when it would not fit into one line.
+long line_length(const Command &command, const Arguments &arguments) {
+  std::size_t length = 0;
+  for (int i = 0; i < arguments.count; ++i) length += std::strlen(arguments.texts[i]);
+  for (std::string_view piece : command.pieces) length += piece.size();
+  return length + kLineBreak <= kLineLimit ? static_cast<long>(length) : -1;
+}
+
+void format_line(char *line, const Command &command, const Arguments &arguments) {
+  char *cursor = line;
+  auto append = [&cursor](std::string_view text) {
+    std::memcpy(cursor, text.data(), text.size());
+    cursor += text.size();
+  };
+  append(command.pieces[0]);
+  for (int i = 0; i < arguments.count; ++i) {
+    append(arguments.texts[i]);
+    append(command.pieces[i + 1]);
+  }
+  *cursor = '\0';
+}
+
+int send_line_locked(irc_t *irc, const Command &command, const Arguments &arguments, long length) {
+  if (pthread_mutex_lock(&irc->send_lock) != 0) return -1;
+  int result = -1;
+  // Without a receive buffer the record is not connected: there is no delimiter to stamp.
+  if (irc->buf.delimiter != nullptr) {
+    format_line(irc->send_line, command, arguments);
+    result = sendtext_tcp(&irc->net, &irc->buf, irc->send_line, static_cast<int>(length + kLineBreak));
+  }
+  pthread_mutex_unlock(&irc->send_lock);
+  return result;
+}
+
+// Sum of the argument lengths; -1 when one of them is NULL; 0 for argc 0 or less.
+long args_length(char **args, int argc) {
+  long total = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (args == nullptr || args[i] == nullptr) return -1;
+    total += static_cast<long>(std::strlen(args[i]));
+  }
+  return total;
+}
+
+}  // namespace
+
+extern "C" int irc_send_message(irc_t *irc, int code, char **args, int argc) {
+  if (args_length(args, argc) < 0) return -1;
+  const Command *command = find_command(code, argc);
+  if (command == nullptr) return -1;
+  Arguments arguments;
+  if (!gather_arguments(irc, *command, args, arguments)) return -1;
+  const long length = line_length(*command, arguments);
+  if (length < 0) return -1;
+  return send_line_locked(irc, *command, arguments, length);
+}

@@ -1,0 +1,158 @@
+#include "ngircd_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace tarnwick::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char *kNgircd = "/usr/sbin/ngircd";
+
+// A port that was free a moment ago; ngircd may still lose it to a parallel test, so the start
+// is retried on another one.
+int free_loopback_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+bool accepts_connections(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+std::string make_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-ngircd-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("ngircd fixture: mkdtemp failed");
+  // Run as root, ngircd drops to the user nobody, who must still read the configuration and
+  // write the pid file.
+  ::chmod(pattern.c_str(), 0777);
+  return pattern;
+}
+
+std::string configuration(const std::string &folder, int port, const NgircdOptions &options) {
+  std::ostringstream text;
+  text << "[Global]\n"
+       << "  Name = " << NgircdServer::kServerName << "\n"
+       << "  Info = Tarnwick test server\n"
+       << "  Listen = 127.0.0.1\n"
+       << "  Ports = " << port << "\n"
+       << "  MotdPhrase = \"Tarnwick test server\"\n"
+       << "  PidFile = " << folder << "/ngircd.pid\n"
+       << "[Limits]\n"
+       << "  MaxConnectionsIP = 0\n"
+       << "  MaxJoins = 0\n"
+       << "  MaxNickLength = 30\n"
+       // Penalties would throttle a client to a few commands per second.
+       << "  MaxPenaltyTime = 0\n"
+       << "  PingTimeout = " << options.ping_timeout << "\n"
+       << "  PongTimeout = " << options.pong_timeout << "\n"
+       << "[Options]\n"
+       << "  PAM = no\n"
+       << "  Ident = no\n"
+       << "  DNS = no\n";
+  return text.str();
+}
+
+}  // namespace
+
+NgircdServer::NgircdServer(NgircdOptions options) {
+  if (::access(kNgircd, X_OK) != 0) throw std::runtime_error("ngircd fixture: /usr/sbin/ngircd missing");
+  folder_ = make_folder();
+  for (int attempt = 0; attempt < 5; ++attempt)
+    if (start_on(free_loopback_port(), options)) return;
+  const std::string output = log();
+  std::filesystem::remove_all(folder_);
+  throw std::runtime_error("ngircd fixture: ngircd did not start:\n" + output);
+}
+
+NgircdServer::~NgircdServer() {
+  stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+bool NgircdServer::start_on(int port, const NgircdOptions &options) {
+  if (port == 0) return false;
+  const std::string config = folder_ + "/ngircd.conf";
+  {
+    std::ofstream file(config, std::ios::trunc);
+    file << configuration(folder_, port, options);
+  }
+  ::chmod(config.c_str(), 0644);
+  const std::string log_file = folder_ + "/ngircd.log";
+  const int log_fd = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(log_fd, STDOUT_FILENO);
+    ::dup2(log_fd, STDERR_FILENO);
+    ::execl(kNgircd, kNgircd, "-n", "-f", config.c_str(), static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  if (log_fd >= 0) ::close(log_fd);
+  if (pid_ < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (accepts_connections(port)) {
+      port_ = port;
+      return true;
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  stop();
+  return false;
+}
+
+void NgircdServer::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+std::string NgircdServer::log() const {
+  std::ifstream file(folder_ + "/ngircd.log");
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace tarnwick::test

@@ -1,0 +1,44 @@
+// A real ngircd on a free loopback port, started in the foreground with a generated
+// configuration in a temporary folder and stopped (SIGTERM) with the object.
+#ifndef TARNWICK_TESTS_SUPPORT_NGIRCD_SERVER_H
+#define TARNWICK_TESTS_SUPPORT_NGIRCD_SERVER_H
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tarnwick::test {
+
+struct NgircdOptions {
+  // Seconds of silence before the server PINGs a client; ngircd accepts no less than a few.
+  int ping_timeout = 120;
+  int pong_timeout = 20;
+};
+
+class NgircdServer {
+ public:
+  static constexpr const char *kServerName = "irc.tarnwick.test";
+
+  // Throws std::runtime_error when ngircd is missing or does not start accepting within 10 s.
+  explicit NgircdServer(NgircdOptions options = {});
+  ~NgircdServer();
+  NgircdServer(const NgircdServer &) = delete;
+  NgircdServer &operator=(const NgircdServer &) = delete;
+
+  int port() const { return port_; }
+  std::string port_text() const { return std::to_string(port_); }
+  // What ngircd printed so far: for failure messages.
+  std::string log() const;
+
+ private:
+  bool start_on(int port, const NgircdOptions &options);
+  void stop();
+
+  std::string folder_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace tarnwick::test
+
+#endif
