@@ -221,3 +221,17 @@ TEST_F(ProfileFolder, StoreAndLoadUseTheProgramFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramModulePath, DefaultsToTheRunningExecutable) {
+  program_module_path_set(u"/some/where/tarnwick");
+  EXPECT_EQ(program_module_path(), u"/some/where/tarnwick");
+  program_module_path_set(u"");
+  const std::u16string path = program_module_path();
+  const std::u16string name = u"/profile_test";
+  ASSERT_GE(path.size(), name.size());
+  EXPECT_EQ(path.substr(path.size() - name.size()), name);
+}
+
+}  // namespace
