@@ -3,19 +3,18 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
-#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 
+#include "platform/input_panel.h"
 #include "resources/app_icon.h"
 
 namespace {
@@ -114,15 +113,13 @@ QLabel* make_icon(const DialogControl& control, QWidget* parent) {
   return label;
 }
 
-// Raises the input method's panel whenever an edit of its window takes the focus.
+// An empty, hidden stand-in for the handheld's input-panel control; the panel itself follows the
+// focus among the edits of the control's parent.
 QWidget* make_input_panel(QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(QStringLiteral("SIPPREF"));
-  QObject::connect(qApp, &QApplication::focusChanged, panel, [panel](QWidget*, QWidget* now) {
-    if (qobject_cast<QLineEdit*>(now) && now->window() == panel->window())
-      QGuiApplication::inputMethod()->show();
-  });
-  return panel;
+  auto* control = new QWidget(parent);
+  control->setObjectName(QStringLiteral("SIPPREF"));
+  new InputPanel(parent);
+  return control;
 }
 
 QWidget* make_widget(const DialogControl& control, QWidget* parent) {

@@ -1,5 +1,4 @@
 if(TARNWICK_BUILD_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Test)
   tarnwick_add_test(dialog_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog_test.cpp
-                    LIBS tarnwick_ui Qt6::Test)
+                    LIBS tarnwick_ui tarnwick_test_support_qt)
 endif()

@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
   // Without an application there is no screen to read.
   dpi_x_without_screen = screen_dpi_x();
   dpi_y_without_screen = screen_dpi_y();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
