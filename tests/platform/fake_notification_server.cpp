@@ -36,8 +36,9 @@ uint FakeNotificationServer::Notify(const QString& app_name, uint replaces_id,
                                     const QString& body, const QStringList& actions,
                                     const QVariantMap& hints, int expire_timeout)
 {
-  calls_.push_back(
-      {app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout});
   // A fresh id for every call, so a test sees which earlier bubble a call replaces.
-  return next_id_++;
+  const uint id = next_id_++;
+  calls_.push_back(
+      {app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout, id});
+  return id;
 }

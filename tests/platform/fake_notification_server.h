@@ -19,6 +19,7 @@ struct NotifyCall {
   QStringList actions;
   QVariantMap hints;
   int expire_timeout = 0;
+  uint returned_id = 0; // the fake's answer
 };
 
 class FakeNotificationServer : public QObject {

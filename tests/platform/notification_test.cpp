@@ -2,6 +2,7 @@
 
 #include "fake_notification_server.h"
 #include "session_bus_main.h"
+#include "silence_check.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
@@ -23,25 +24,6 @@ QDBusConnection client_connection(const char* name)
   return QDBusConnection::connectToBus(bus_address(), QString::fromLatin1(name));
 }
 
-// Collects Qt's warnings, so a test can show that a failure stayed silent.
-class MessageCollector {
-public:
-  MessageCollector() { previous_ = qInstallMessageHandler(&MessageCollector::collect); }
-  ~MessageCollector() { qInstallMessageHandler(previous_); }
-  static QStringList& messages()
-  {
-    static QStringList list;
-    return list;
-  }
-
-private:
-  static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
-  {
-    messages() << text;
-  }
-  QtMessageHandler previous_;
-};
-
 NotificationBubble bubble(const char* title, int seconds)
 {
   return {QString::fromLatin1(title), QStringLiteral("You have received a message on IRC."),
@@ -56,7 +38,7 @@ TEST(Notifier, SendsOneNotifyWithEveryField)
 
   notifier.show(bubble("Tarnwick - work", 7));
 
-  QTRY_COMPARE(server.calls().size(), size_t{1});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == size_t{1}; }));
   const NotifyCall& call = server.calls().front();
   EXPECT_EQ(call.app_name, "Tarnwick");
   EXPECT_EQ(call.replaces_id, 0u);
@@ -67,7 +49,7 @@ TEST(Notifier, SendsOneNotifyWithEveryField)
   EXPECT_EQ(call.hints.value("suppress-sound"), QVariant(true));
   EXPECT_EQ(call.hints.size(), 1);
   EXPECT_EQ(call.expire_timeout, 7000);
-  QTRY_COMPARE(notifier.last_id(), 41u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.last_id() == 41u; }));
 }
 
 TEST(Notifier, EachBubbleReplacesTheOneBefore)
@@ -101,7 +83,7 @@ TEST(Notifier, RequestsWhileWaitingAreHeldAndTheNewestWins)
   notifier.show(bubble("second", 2));
   notifier.show(bubble("third", 3));
 
-  QTRY_COMPARE(server.calls().size(), size_t{2});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == size_t{2}; }));
   QTest::qWait(100);
   ASSERT_EQ(server.calls().size(), size_t{2});
   EXPECT_EQ(server.calls()[0].summary, "first");
@@ -112,8 +94,7 @@ TEST(Notifier, RequestsWhileWaitingAreHeldAndTheNewestWins)
 
 TEST(Notifier, NoServiceOnTheBusIsSilentAndLaterBubblesStillShow)
 {
-  MessageCollector collector;
-  MessageCollector::messages().clear();
+  SilenceCheck silence;
   Notifier notifier(client_connection("noservice"));
   QSignalSpy finished(&notifier, &Notifier::requestFinished);
 
@@ -124,17 +105,15 @@ TEST(Notifier, NoServiceOnTheBusIsSilentAndLaterBubblesStillShow)
   FakeNotificationServer server(bus_address());
   ASSERT_TRUE(server.registered());
   notifier.show(bubble("found", 0));
-  QTRY_COMPARE(server.calls().size(), size_t{1});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == size_t{1}; }));
   EXPECT_EQ(server.calls()[0].summary, "found");
   EXPECT_EQ(server.calls()[0].replaces_id, 0u);
-  EXPECT_TRUE(MessageCollector::messages().isEmpty())
-      << MessageCollector::messages().join('\n').toStdString();
+  EXPECT_EQ(silence.said(), "");
 }
 
 TEST(Notifier, NoBusAtAllDoesNothing)
 {
-  MessageCollector collector;
-  MessageCollector::messages().clear();
+  SilenceCheck silence;
   Notifier notifier(QDBusConnection::connectToBus(
       QStringLiteral("unix:path=/nonexistent/tarnwick-bus"), QStringLiteral("nobus")));
   QSignalSpy finished(&notifier, &Notifier::requestFinished);
@@ -143,8 +122,7 @@ TEST(Notifier, NoBusAtAllDoesNothing)
 
   EXPECT_FALSE(finished.wait(200));
   EXPECT_EQ(notifier.last_id(), 0u);
-  EXPECT_TRUE(MessageCollector::messages().isEmpty())
-      << MessageCollector::messages().join('\n').toStdString();
+  EXPECT_EQ(silence.said(), "");
 }
 
 struct TimeoutCase {

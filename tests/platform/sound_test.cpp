@@ -1,57 +1,19 @@
 #include "platform/sound.h"
 
+#include "silence_check.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Redirects the process's standard error into a file for the life of the object.
-class StderrCapture {
-public:
-  StderrCapture() : file_(std::tmpfile())
-  {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    dup2(fileno(file_), STDERR_FILENO);
-  }
-  ~StderrCapture()
-  {
-    restore();
-    std::fclose(file_);
-  }
-  std::string text()
-  {
-    restore();
-    std::string out;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;)
-      out += static_cast<char>(c);
-    return out;
-  }
-
-private:
-  void restore()
-  {
-    if (saved_ < 0)
-      return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::FILE* file_;
-  int saved_ = -1;
-};
 
 void put_le(std::ofstream& out, uint32_t value, int bytes)
 {
@@ -81,10 +43,10 @@ void write_wav(const fs::path& path, int seconds)
 
 TEST(Sound, MissingFileIsSilent)
 {
-  StderrCapture capture;
+  SilenceCheck silence;
   sound_play_async("/nonexistent/tarnwick/alert.wav");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(silence.said(), "");
 }
 
 // The call hands the sound over and returns: it neither plays it through nor waits for an audio
@@ -92,7 +54,7 @@ TEST(Sound, MissingFileIsSilent)
 // this machine can play sound, nothing reaches the console.
 TEST(Sound, ReturnsWithoutWaitingForTheSoundAndSaysNothing)
 {
-  StderrCapture capture;
+  SilenceCheck silence;
   char pattern[] = "/tmp/tarnwick-sound-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path wav = fs::path(pattern) / "alert.wav";
@@ -105,7 +67,7 @@ TEST(Sound, ReturnsWithoutWaitingForTheSoundAndSaysNothing)
 
   EXPECT_LT(elapsed, std::chrono::seconds(2));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(silence.said(), "");
   fs::remove_all(pattern);
 }
 

@@ -1,0 +1,130 @@
+#include "client/alerts.h"
+
+#include "client/client_state.h"
+#include "platform/led.h"
+#include "platform/notification.h"
+#include "platform/sound.h"
+#include "platform/timer.h"
+#include "platform/window_thread.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+namespace platform = tarnwick::platform;
+
+// The bubble's text. The service takes the body as plain text or simple markup, so it goes
+// without an HTML wrapper.
+constexpr char16_t bubble_text[] = u"You have received a message on IRC.";
+
+// led_timer and the LED change together under this lock: a flash records the timer's id and
+// lights the LED before the routine, however short the interval, can clear the id and switch
+// off. A routine that ran first would leave a stale id behind (blocking every later flash) or an
+// LED lit for good.
+std::mutex led_lock;
+
+// The LED that the pending timer will switch off. The profile's LED may be changed in the
+// preferences while it is lit, and the lit one is the one to switch off.
+int lit_led = -1;
+
+// Lights the LED unless it is lit already. True when this call lit it.
+bool led_light()
+{
+  ClientState& state = client_state();
+  std::lock_guard guard(led_lock);
+  if (state.led_timer != 0)
+    return false;
+  const int number = state.settings.led_number;
+  const std::chrono::milliseconds interval(state.settings.led_interval);
+  state.led_timer = platform::timer_start(interval, &led_flash_end);
+  if (state.led_timer == 0)
+    return false;
+  lit_led = number;
+  led_switch(number, 1);
+  return true;
+}
+
+// Under led_lock.
+void led_off_locked()
+{
+  client_state().led_timer = 0;
+  led_switch(lit_led, 0);
+}
+
+void play_alert_sound()
+{
+  const QString path = QString::fromUtf16(client_state().alert_sound_path);
+  sound_play_async(QFile::encodeName(path).toStdString());
+}
+
+// A desktop rarely lets a user write its LEDs, so while the LED is lit the window also asks the
+// desktop for attention: the visible flash a desktop user expects.
+void ask_for_attention(QPointer<QWidget> window, int interval_ms)
+{
+  post_to_window_thread([window, interval_ms] {
+    if (window)
+      QApplication::alert(window, interval_ms);
+  });
+}
+
+// Only the client window itself being the active window keeps the bubble away: it is shown also
+// while one of the client's own dialogs is in front.
+void show_bubble_unless_active(QPointer<QWidget> window, NotificationBubble bubble)
+{
+  post_to_window_thread([window, bubble] {
+    if (window && QApplication::activeWindow() != window)
+      session_notifier().show(bubble);
+  });
+}
+
+} // namespace
+
+void alert_raise(QWidget* client_window)
+{
+  const ClientState& state = client_state();
+  if (state.settings.sounds != 0)
+    play_alert_sound();
+  if (state.settings.led_number >= 0 && led_light() && client_window)
+    ask_for_attention(client_window, state.settings.led_interval);
+  if (client_window)
+    show_bubble_unless_active(client_window,
+                              {QString::fromUtf16(state.window_title),
+                               QString::fromUtf16(bubble_text), state.settings.bubble});
+}
+
+void led_flash()
+{
+  led_light();
+}
+
+void led_flash_end(int timer_id)
+{
+  std::lock_guard guard(led_lock);
+  // A flash that a shutdown's cancel raced with may have been replaced by then.
+  if (client_state().led_timer == timer_id)
+    led_off_locked();
+}
+
+void led_flash_cancel()
+{
+  ClientState& state = client_state();
+  int id;
+  {
+    std::lock_guard guard(led_lock);
+    id = state.led_timer;
+  }
+  if (id == 0)
+    return;
+  // Outside the lock: cancelling waits for a routine that is running, and the routine takes it.
+  platform::timer_cancel(id);
+  std::lock_guard guard(led_lock);
+  if (state.led_timer == id)
+    led_off_locked();
+}
