@@ -91,8 +91,11 @@ void alert_raise(QWidget* client_window)
   const ClientState& state = client_state();
   if (state.settings.sounds != 0)
     play_alert_sound();
-  if (state.settings.led_number >= 0 && led_light() && client_window)
-    ask_for_attention(client_window, state.settings.led_interval);
+  // Qt takes an attention time of 0 as "until the window is activated": an LED lit for no time
+  // asks for none.
+  const int interval = state.settings.led_interval;
+  if (state.settings.led_number >= 0 && led_light() && client_window && interval > 0)
+    ask_for_attention(client_window, interval);
   if (client_window)
     show_bubble_unless_active(client_window,
                               {QString::fromUtf16(state.window_title),
