@@ -4,6 +4,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // Plain texts in case-insensitive order; the view shows them as plain text (DisplayRole).
@@ -12,45 +13,67 @@ public:
   using QAbstractListModel::QAbstractListModel;
 
   int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rowCount())
       return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
-      return entries_[index.row()];
+      return at(index.row());
     return {};
   }
 
   // After any entries that compare equal, so duplicates keep the order they came in.
   int insertSorted(const QString& text) {
-    auto at = std::upper_bound(entries_.begin(), entries_.end(), text, [](const QString& a, const QString& b) {
-      return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    int row = static_cast<int>(at - entries_.begin());
+    auto before = [this](const QString& a, std::int32_t slot) {
+      return a.compare(slots_[slot], Qt::CaseInsensitive) < 0;
+    };
+    auto at = std::upper_bound(order_.begin(), order_.end(), text, before);
+    int row = static_cast<int>(at - order_.begin());
     beginInsertRows({}, row, row);
-    entries_.insert(at, text);
+    order_.insert(at, store(text));
     endInsertRows();
     return row;
   }
 
   void removeAt(int row) {
     beginRemoveRows({}, row, row);
-    entries_.erase(entries_.begin() + row);
+    std::int32_t slot = order_[row];
+    slots_[slot] = QString();
+    free_slots_.push_back(slot);
+    order_.erase(order_.begin() + row);
     endRemoveRows();
   }
 
   void clear() {
     beginResetModel();
-    entries_.clear();
+    order_.clear();
+    slots_.clear();
+    free_slots_.clear();
     endResetModel();
   }
 
-  const QString& at(int row) const { return entries_[row]; }
+  const QString& at(int row) const { return slots_[order_[row]]; }
 
 private:
-  std::vector<QString> entries_;
+  std::int32_t store(const QString& text) {
+    if (free_slots_.empty()) {
+      slots_.push_back(text);
+      return static_cast<std::int32_t>(slots_.size() - 1);
+    }
+    std::int32_t slot = free_slots_.back();
+    free_slots_.pop_back();
+    slots_[slot] = text;
+    return slot;
+  }
+
+  // The texts stay where they were stored; the sorted order is a list of their slots, so an
+  // insertion moves 4-byte slot numbers instead of strings. That keeps filling a list of 10,000
+  // entries cheap although each insertion shifts half of the list on average.
+  std::vector<QString> slots_;
+  std::vector<std::int32_t> free_slots_;
+  std::vector<std::int32_t> order_;
 };
 
 ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(this)) {
