@@ -248,28 +248,30 @@ TEST_F(Alerts, LedIsLitForTheIntervalThenOff)
   EXPECT_EQ(client_state().led_timer, 0);
 }
 
+// A restarted interval would end 1500 ms after the first alert, an extended one later still.
 TEST_F(Alerts, SecondAlertInsideTheIntervalNeitherRestartsNorExtendsIt)
 {
-  set_profile(0, 1, 600, 0);
+  set_profile(0, 1, 1000, 0);
   ASSERT_TRUE(bring_to_front(client_window_.get()));
 
   const auto start = std::chrono::steady_clock::now();
   alert_raise(client_window_.get());
   const int first_timer = client_state().led_timer;
-  QTest::qWait(300);
+  QTest::qWait(500);
   alert_raise(client_window_.get());
   EXPECT_EQ(client_state().led_timer, first_timer);
+  EXPECT_EQ(led("b-status"), "255");
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return led("b-status") == "0"; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 850ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1400ms);
 }
 
 TEST_F(Alerts, AlertAfterTheIntervalLightsAgain)
 {
   set_profile(0, 0, 100, 0);
   alert_raise(client_window_.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client_state().led_timer == 0; }));
-  ASSERT_EQ(led("a-kbd"), "0");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return client_state().led_timer == 0 && led("a-kbd") == "0"; }));
 
   alert_raise(client_window_.get());
   EXPECT_EQ(led("a-kbd"), "1");
