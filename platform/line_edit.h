@@ -24,10 +24,9 @@ class LineEdit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void inputMethodEvent(QInputMethodEvent* event) override;
-  void insertFromUser(const QString& text);
 
  private:
-  int room_for_typing() const;
+  void enforce_typed_limit(const QString& edited);
   int typed_limit_ = 0;
+  QString last_text_;
 };

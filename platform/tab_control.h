@@ -43,6 +43,8 @@ class TabControl : public QTabBar {
 
   // Space in pixels around each tab's text.
   void setPadding(int x, int y);
+  // A tab's size: room for its bold (highlighted) text plus the padding.
+  QSize tabSizeHint(int index) const override;
 
  signals:
   // The user is about to change the selection (selection still the old one).
@@ -55,12 +57,15 @@ class TabControl : public QTabBar {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  QSize tabSizeHint(int index) const override;
+  void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void restyle(int i);
+  void sync_current();
+  void announce_selection();
   void userSelect(int i);
+  QFont tab_font(int i) const;
 
   struct Item {
     void* param = nullptr;

@@ -1,0 +1,38 @@
+#include "platform/shell_open.h"
+
+#include <QDesktopServices>
+
+namespace {
+
+bool starts_with_nocase(const QString& text, const char* prefix) {
+  return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QUrl shell_link_url(const QString& link) {
+  const QString text = link.trimmed();
+  QUrl url;
+  if (starts_with_nocase(text, "www.")) {
+    url = QUrl(QStringLiteral("http://") + text, QUrl::StrictMode);
+  } else if (starts_with_nocase(text, "http://") || starts_with_nocase(text, "https://") ||
+             starts_with_nocase(text, "ftp://") || starts_with_nocase(text, "mailto:")) {
+    url = QUrl(text, QUrl::StrictMode);
+  } else {
+    return QUrl();
+  }
+  if (!url.isValid()) return QUrl();
+  // Parsing must agree with the prefix we accepted: nothing may turn it into another scheme.
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("mailto")) return url.path().isEmpty() ? QUrl() : url;
+  const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                   scheme == QLatin1String("ftp");
+  if (!web || url.host().isEmpty()) return QUrl();
+  return url;
+}
+
+bool shell_open(const QString& link) {
+  const QUrl url = shell_link_url(link);
+  if (!url.isValid()) return false;
+  return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,82 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Well below NAME_MAX, leaving room for the prefix, the hash and the extension.
+constexpr std::size_t kMaxEncodedTitle = 160;
+
+std::string lock_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return runtime;
+  std::error_code error;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  return error ? std::string("/tmp") : temp.string();
+}
+
+bool is_plain_name_char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '.' || c == '_' || c == '-';
+}
+
+// FNV-1a: stable across runs and builds, so two processes agree on a long title's file.
+std::uint64_t stable_hash(const std::string& text) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string encode_title(const std::string& title) {
+  std::string encoded;
+  for (unsigned char c : title) {
+    if (is_plain_name_char(c)) {
+      encoded += static_cast<char>(c);
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      encoded += escape;
+    }
+  }
+  if (encoded.size() > kMaxEncodedTitle) {
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "~%016llx",
+                  static_cast<unsigned long long>(stable_hash(title)));
+    encoded.resize(kMaxEncodedTitle);
+    encoded += hash;
+  }
+  return encoded;
+}
+
+}  // namespace
+
+std::string single_instance_lock_path(const std::string& title) {
+  return lock_folder() + "/tarnwick-" + encode_title(title) + ".lock";
+}
+
+SingleInstance::SingleInstance(const std::string& title)
+    : path_(single_instance_lock_path(title)) {
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+SingleInstance::~SingleInstance() {
+  // Closing releases the lock; the file stays so a racing starter never locks a deleted inode.
+  if (fd_ >= 0) ::close(fd_);
+}

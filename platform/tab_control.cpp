@@ -1,0 +1,225 @@
+#include "platform/tab_control.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+
+#include "platform/tab_control_accessible.h"
+
+namespace {
+
+// QTabBar reads '&' as a mnemonic marker; tab texts come from outside and must show as typed.
+QString literal_tab_text(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return escaped;
+}
+
+QString stored_tab_text(const QString& shown) {
+  QString text = shown;
+  text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+  return text;
+}
+
+void install_accessibility_once() {
+  static const bool installed = [] {
+    QAccessible::installFactory(tab_control_accessible_factory);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+TabControl::TabControl(QWidget* parent) : QTabBar(parent) {
+  install_accessibility_once();
+  setExpanding(false);
+  setDrawBase(true);
+  setUsesScrollButtons(true);
+  setElideMode(Qt::ElideNone);
+  setFocusPolicy(Qt::TabFocus);
+}
+
+int TabControl::insertItem(int index, const QString& text, void* param) {
+  if (index < 0) return -1;
+  if (index > count()) index = count();
+  const bool was_empty = count() == 0;
+  const int at = insertTab(index, literal_tab_text(text));
+  if (at < 0) return -1;
+  items_.insert(items_.begin() + at, Item{param, false});
+  if (was_empty) {
+    selected_ = 0;
+  } else if (selected_ >= at) {
+    ++selected_;
+  }
+  sync_current();
+  restyle(at);
+  return at;
+}
+
+QString TabControl::itemText(int i) const {
+  if (i < 0 || i >= count()) return QString();
+  return stored_tab_text(tabText(i));
+}
+
+void* TabControl::itemParam(int i) const {
+  if (i < 0 || i >= static_cast<int>(items_.size())) return nullptr;
+  return items_[i].param;
+}
+
+bool TabControl::setItemText(int i, const QString& text) {
+  if (i < 0 || i >= count()) return false;
+  setTabText(i, literal_tab_text(text));
+  return true;
+}
+
+bool TabControl::deleteItem(int i) {
+  if (i < 0 || i >= count()) return false;
+  items_.erase(items_.begin() + i);
+  if (selected_ == i) {
+    selected_ = -1;
+  } else if (selected_ > i) {
+    --selected_;
+  }
+  removeTab(i);
+  sync_current();
+  update();
+  return true;
+}
+
+void TabControl::deleteAllItems() {
+  while (count() > 0) deleteItem(count() - 1);
+}
+
+int TabControl::currentSelection() const { return selected_; }
+
+int TabControl::setSelection(int i) {
+  const int previous = selected_;
+  selected_ = (i >= 0 && i < count()) ? i : -1;
+  sync_current();
+  update();
+  if (selected_ != previous) announce_selection();
+  return previous;
+}
+
+void TabControl::setHighlighted(int i, bool on) {
+  if (i < 0 || i >= count()) return;
+  items_[i].highlighted = on;
+  restyle(i);
+}
+
+bool TabControl::isHighlighted(int i) const {
+  // QTabBar asks for sizes while it inserts, before the item record exists.
+  return i >= 0 && i < static_cast<int>(items_.size()) && items_[i].highlighted;
+}
+
+void TabControl::setPadding(int x, int y) {
+  padding_x_ = std::max(0, x);
+  padding_y_ = std::max(0, y);
+  // Any change of a tab makes QTabBar ask for the sizes again.
+  for (int i = 0; i < count(); ++i) restyle(i);
+  updateGeometry();
+}
+
+void TabControl::restyle(int i) {
+  // The accent colour carries the highlight for those who see colour; bold carries it for
+  // those who do not.
+  setTabTextColor(i, items_[i].highlighted ? palette().color(QPalette::Highlight) : QColor());
+  update();
+}
+
+void TabControl::announce_selection() {
+  if (selected_ < 0 || !QAccessible::isActive()) return;
+  QAccessibleEvent event(this, QAccessible::Selection);
+  event.setChild(selected_);
+  QAccessible::updateAccessibility(&event);
+}
+
+void TabControl::sync_current() {
+  // QTabBar always keeps a current tab once it has any; ours may have none. Keep QTabBar's in
+  // step when there is one, so keyboard focus and accessibility follow the selection.
+  if (selected_ >= 0 && currentIndex() != selected_) {
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(selected_);
+  }
+}
+
+void TabControl::userSelect(int i) {
+  if (i < 0 || i >= count() || i == selected_) return;
+  emit selectionChanging();
+  selected_ = i;
+  sync_current();
+  update();
+  announce_selection();
+  emit selectionChanged();
+}
+
+void TabControl::mousePressEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::RightButton) {
+    emit rightClicked(pos);
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::LeftButton) {
+    userSelect(tabAt(pos));
+    event->accept();
+    return;
+  }
+  QTabBar::mousePressEvent(event);
+}
+
+void TabControl::keyPressEvent(QKeyEvent* event) {
+  const int from = selected_ >= 0 ? selected_ : 0;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      userSelect(from - 1);
+      break;
+    case Qt::Key_Right:
+      userSelect(selected_ >= 0 ? from + 1 : 0);
+      break;
+    default:
+      QTabBar::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void TabControl::wheelEvent(QWheelEvent* event) {
+  // The handheld's bar never changes tabs on scrolling; leave the wheel to the parent.
+  event->ignore();
+}
+
+QFont TabControl::tab_font(int i) const {
+  QFont bold = font();
+  bold.setBold(isHighlighted(i));
+  return bold;
+}
+
+QSize TabControl::tabSizeHint(int index) const {
+  QSize size = QTabBar::tabSizeHint(index);
+  // Bold text is wider; make room for it so a highlighted name is never cut.
+  const int plain_width = fontMetrics().horizontalAdvance(tabText(index));
+  const int bold_width = QFontMetrics(tab_font(index)).horizontalAdvance(tabText(index));
+  size.rwidth() += std::max(0, bold_width - plain_width) + 2 * padding_x_;
+  size.rheight() += 2 * padding_y_;
+  return size;
+}
+
+void TabControl::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  for (int i = 0; i < count(); ++i) {
+    QStyleOptionTab option;
+    initStyleOption(&option, i);
+    if (i == selected_) {
+      option.state |= QStyle::State_Selected;
+    } else {
+      option.state &= ~QStyle::State_Selected;
+    }
+    if (!option.rect.intersects(rect())) continue;
+    painter.setFont(tab_font(i));
+    painter.drawControl(QStyle::CE_TabBarTab, option);
+  }
+}

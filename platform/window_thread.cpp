@@ -1,0 +1,144 @@
+#include "platform/window_thread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a serving wait looks at its predicate when no call arrives.
+constexpr auto kServePollInterval = 5ms;
+
+struct QueuedCall {
+  std::function<void()> fn;
+  std::shared_ptr<bool> finished;  // null for posted calls nobody waits for
+};
+
+struct CallQueue {
+  std::mutex mutex;
+  std::condition_variable queued;    // a call was queued
+  std::condition_variable finished;  // a waited-for call has run
+  std::deque<QueuedCall> calls;
+  bool drain_posted = false;
+};
+
+CallQueue& call_queue() {
+  static CallQueue queue;
+  return queue;
+}
+
+// Queues the call and makes sure one Qt event is on its way to drain the queue.
+void enqueue(QueuedCall call) {
+  CallQueue& queue = call_queue();
+  bool post_drain = false;
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.calls.push_back(std::move(call));
+    post_drain = !queue.drain_posted;
+    queue.drain_posted = true;
+  }
+  queue.queued.notify_all();
+  if (post_drain) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+          {
+            std::lock_guard lock(call_queue().mutex);
+            call_queue().drain_posted = false;
+          }
+          serve_window_calls();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+bool pop_call(QueuedCall& out) {
+  CallQueue& queue = call_queue();
+  std::lock_guard lock(queue.mutex);
+  if (queue.calls.empty()) return false;
+  out = std::move(queue.calls.front());
+  queue.calls.pop_front();
+  return true;
+}
+
+void mark_finished(const std::shared_ptr<bool>& finished) {
+  CallQueue& queue = call_queue();
+  {
+    std::lock_guard lock(queue.mutex);
+    *finished = true;
+  }
+  queue.finished.notify_all();
+}
+
+}  // namespace
+
+bool is_window_thread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+void run_on_window_thread(const std::function<void()>& fn) {
+  if (QCoreApplication::instance() == nullptr || is_window_thread()) {
+    fn();
+    return;
+  }
+  auto finished = std::make_shared<bool>(false);
+  enqueue(QueuedCall{fn, finished});
+  CallQueue& queue = call_queue();
+  std::unique_lock lock(queue.mutex);
+  queue.finished.wait(lock, [&] { return *finished; });
+}
+
+void post_to_window_thread(std::function<void()> fn) {
+  if (QCoreApplication::instance() == nullptr) {
+    fn();
+    return;
+  }
+  enqueue(QueuedCall{std::move(fn), nullptr});
+}
+
+int serve_window_calls() {
+  if (!is_window_thread()) return 0;
+  int served = 0;
+  QueuedCall call;
+  while (pop_call(call)) {
+    call.fn();
+    if (call.finished) mark_finished(call.finished);
+    call = QueuedCall{};
+    ++served;
+  }
+  return served;
+}
+
+void wait_serving_window_calls(const std::function<bool()>& done) {
+  if (!is_window_thread()) {
+    while (!done()) std::this_thread::sleep_for(kServePollInterval);
+    return;
+  }
+  CallQueue& queue = call_queue();
+  while (!done()) {
+    if (serve_window_calls() > 0) continue;
+    std::unique_lock lock(queue.mutex);
+    queue.queued.wait_for(lock, kServePollInterval, [&] { return !queue.calls.empty(); });
+  }
+}
+
+void join_serving_window_calls(std::thread& thread) {
+  if (!thread.joinable()) return;
+  // A helper does the blocking join, so the window thread stays free to serve the calls the
+  // ending thread may still make.
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread watcher([&thread, ended] {
+    thread.join();
+    ended->store(true);
+  });
+  wait_serving_window_calls([&] { return ended->load(); });
+  watcher.join();
+}

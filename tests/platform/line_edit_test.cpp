@@ -1,0 +1,147 @@
+#include "platform/line_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/buttons.h"
+#include "qt_test_support.h"
+
+namespace {
+
+struct LimitCase {
+  const char* name;
+  int limit;
+  QString program_text;  // set before the user acts
+  int backspaces;        // pressed before typing
+  QString typed;
+  QString pasted;
+  QString expected;
+};
+
+class TypedLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(TypedLimit, UserInputStopsAtTheLimitProgramTextDoesNot) {
+  const LimitCase& c = GetParam();
+  LineEdit edit;
+  edit.setTypedLimit(c.limit);
+  edit.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+  edit.setText(c.program_text);
+  EXPECT_EQ(edit.text(), c.program_text);  // never cut
+  edit.end(false);
+  for (int i = 0; i < c.backspaces; ++i) QTest::keyClick(&edit, Qt::Key_Backspace);
+  if (!c.typed.isEmpty()) QTest::keyClicks(&edit, c.typed);
+  if (!c.pasted.isEmpty()) {
+    QApplication::clipboard()->setText(c.pasted);
+    edit.paste();
+  }
+  EXPECT_EQ(edit.text(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedLimit,
+    ::testing::Values(
+        LimitCase{"TypingStopsAtLimit", 5, "", 0, "abcdefg", "", "abcde"},
+        LimitCase{"NoLimit", 0, "", 0, "abcdefg", "", "abcdefg"},
+        LimitCase{"ProgramTextBeyondLimitIsKept", 3, "abcdef", 0, "", "", "abcdef"},
+        LimitCase{"NoTypingOntoLongProgramText", 3, "abcdef", 0, "xy", "", "abcdef"},
+        LimitCase{"DeletingLongProgramTextStillAllowed", 3, "abcdef", 2, "x", "", "abcd"},
+        LimitCase{"TypingAgainOnceBelowLimit", 4, "abcdef", 4, "xyz", "", "abxy"},
+        LimitCase{"PasteIsCutToFit", 5, "ab", 0, "", "12345", "ab123"},
+        LimitCase{"PasteOfNothingBeyondFullLimit", 2, "ab", 0, "", "9", "ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineEdit, PasteInTheMiddleKeepsTheTailAndCaret) {
+  LineEdit edit;
+  edit.setTypedLimit(6);
+  edit.setText("abcd");
+  edit.placeCaret(2);
+  QApplication::clipboard()->setText("XYZ");
+  edit.paste();
+  EXPECT_EQ(edit.text(), "abXYcd");
+  EXPECT_EQ(edit.cursorPosition(), 4);
+}
+
+TEST(LineEdit, EnterIsSwallowedAndSignalled) {
+  LineEdit edit;
+  edit.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+  edit.setText("hello");
+  QSignalSpy enter(&edit, &LineEdit::enterPressed);
+  QSignalSpy qt_return(&edit, &QLineEdit::returnPressed);
+  QTest::keyClick(&edit, Qt::Key_Return);
+  QTest::keyClick(&edit, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(enter.count(), 2);
+  EXPECT_EQ(qt_return.count(), 0);
+  EXPECT_EQ(edit.text(), "hello");
+}
+
+TEST(LineEdit, CaretPlacementIsClampedAndClearsTheSelection) {
+  LineEdit edit;
+  edit.setText("hello");
+  edit.selectAll();
+  edit.placeCaret(2);
+  EXPECT_EQ(edit.cursorPosition(), 2);
+  EXPECT_FALSE(edit.hasSelectedText());
+  edit.placeCaret(99);
+  EXPECT_EQ(edit.cursorPosition(), 5);
+  edit.placeCaret(-3);
+  EXPECT_EQ(edit.cursorPosition(), 0);
+}
+
+TEST(LineEdit, AccessibleNameIsSettable) {
+  LineEdit edit;
+  edit.setAccessibleName("Input");
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&edit);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->text(QAccessible::Name), "Input");
+}
+
+TEST(Buttons, PushButtonAndCheckBoxTellTheirId) {
+  QWidget parent;
+  auto* button = new CommandButton(1001, "Send", &parent);
+  auto* check = new CommandCheckBox(1002, "Sound", true, &parent);
+  check->move(0, 40);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  std::vector<int> ids;
+  QObject::connect(button, &CommandButton::command, [&](int id) { ids.push_back(id); });
+  QObject::connect(check, &CommandCheckBox::command, [&](int id) { ids.push_back(id); });
+  QTest::mouseClick(button, Qt::LeftButton);
+  check->click();
+  EXPECT_EQ(ids, (std::vector<int>{1001, 1002}));
+  EXPECT_TRUE(check->isChecked());
+}
+
+TEST(Buttons, CheckBoxTextCanSitLeftOfTheBox) {
+  CommandCheckBox left(1, "Left text", true);
+  CommandCheckBox right(2, "Right text", false);
+  for (CommandCheckBox* box : {&left, &right}) {
+    box->resize(box->sizeHint());
+  }
+  auto centre_x = [](CommandCheckBox& box, QStyle::SubElement element) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    option.text = box.text();
+    return box.style()->subElementRect(element, &option, &box).center().x();
+  };
+  auto indicator_x = [&](CommandCheckBox& box) { return centre_x(box, QStyle::SE_CheckBoxIndicator); };
+  auto text_x = [&](CommandCheckBox& box) { return centre_x(box, QStyle::SE_CheckBoxContents); };
+  EXPECT_GT(indicator_x(left), text_x(left));
+  EXPECT_LT(indicator_x(right), text_x(right));
+  EXPECT_EQ(left.text(), "Left text");  // the text itself still reads left to right
+}
+
+TEST(Buttons, DropDownIsNotEditable) {
+  DropDown list;
+  list.addItems({"Local", "UTF-8"});
+  EXPECT_FALSE(list.isEditable());
+  EXPECT_EQ(list.itemText(1), "UTF-8");
+}
+
+}  // namespace

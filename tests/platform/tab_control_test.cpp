@@ -1,0 +1,180 @@
+#include "platform/tab_control.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+#include <vector>
+
+#include "qt_test_support.h"
+
+namespace {
+
+// A shown bar with the items a0, a1, ... and their parameters pointing into params.
+struct TabFixture : ::testing::Test {
+  TabControl tabs;
+  int params[8] = {};
+
+  void fill(int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(tabs.insertItem(tabs.count(), QStringLiteral("a%1").arg(i), &params[i]), i);
+    }
+  }
+  std::vector<QString> texts() const {
+    std::vector<QString> out;
+    for (int i = 0; i < tabs.count(); ++i) out.push_back(tabs.itemText(i));
+    return out;
+  }
+  void show() {
+    tabs.resize(400, 40);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+  }
+};
+
+TEST_F(TabFixture, EmptyBarSelectsTheFirstInsertedItemOnly) {
+  EXPECT_EQ(tabs.currentSelection(), -1);
+  EXPECT_EQ(tabs.insertItem(0, "status", &params[0]), 0);
+  EXPECT_EQ(tabs.currentSelection(), 0);
+  // Items inserted in front move the selected one, they do not take the selection.
+  EXPECT_EQ(tabs.insertItem(0, "front", &params[1]), 0);
+  EXPECT_EQ(tabs.currentSelection(), 1);
+  EXPECT_EQ(tabs.itemText(1), "status");
+  EXPECT_EQ(tabs.itemParam(1), &params[0]);
+}
+
+TEST_F(TabFixture, SetSelectionReturnsThePreviousAndEmitsNothing) {
+  fill(3);
+  QSignalSpy changing(&tabs, &TabControl::selectionChanging);
+  QSignalSpy changed(&tabs, &TabControl::selectionChanged);
+  EXPECT_EQ(tabs.setSelection(2), 0);
+  EXPECT_EQ(tabs.currentSelection(), 2);
+  EXPECT_EQ(tabs.setSelection(-1), 2);
+  EXPECT_EQ(tabs.currentSelection(), -1);
+  EXPECT_EQ(tabs.setSelection(1), -1);
+  EXPECT_EQ(tabs.setSelection(7), 1);  // a bad index leaves none selected
+  EXPECT_EQ(tabs.currentSelection(), -1);
+  EXPECT_EQ(changing.count(), 0);
+  EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(TabFixture, BadIndexesFail) {
+  fill(2);
+  EXPECT_EQ(tabs.insertItem(-1, "x", nullptr), -1);
+  EXPECT_EQ(tabs.itemText(2), QString());
+  EXPECT_EQ(tabs.itemParam(-1), nullptr);
+  EXPECT_FALSE(tabs.deleteItem(2));
+  EXPECT_FALSE(tabs.setItemText(5, "y"));
+  EXPECT_EQ(tabs.insertItem(99, "end", nullptr), 2);  // past the end appends
+  EXPECT_EQ(tabs.count(), 3);
+}
+
+struct DeleteCase {
+  const char* name;
+  int selected;
+  int deleted;
+  std::vector<QString> left;
+  int selected_after;
+};
+
+class TabDeleteTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(TabDeleteTest, LaterItemsMoveDown) {
+  const DeleteCase& c = GetParam();
+  TabControl tabs;
+  int params[4] = {};
+  for (int i = 0; i < 4; ++i) tabs.insertItem(i, QStringLiteral("a%1").arg(i), &params[i]);
+  tabs.setSelection(c.selected);
+  ASSERT_TRUE(tabs.deleteItem(c.deleted));
+  ASSERT_EQ(tabs.count(), static_cast<int>(c.left.size()));
+  for (int i = 0; i < tabs.count(); ++i) {
+    EXPECT_EQ(tabs.itemText(i), c.left[i]) << i;
+    const int original = c.left[i].mid(1).toInt();
+    EXPECT_EQ(tabs.itemParam(i), &params[original]) << i;
+  }
+  EXPECT_EQ(tabs.currentSelection(), c.selected_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabDeleteTest,
+    ::testing::Values(
+        DeleteCase{"BeforeSelected", 2, 0, {"a1", "a2", "a3"}, 1},
+        DeleteCase{"AfterSelected", 1, 3, {"a0", "a1", "a2"}, 1},
+        DeleteCase{"TheSelectedLeavesNone", 0, 0, {"a1", "a2", "a3"}, -1},
+        DeleteCase{"MiddleWithNoneSelected", -1, 1, {"a0", "a2", "a3"}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TabFixture, UserClickSelectsAndNotifiesInOrder) {
+  fill(3);
+  show();
+  std::vector<std::pair<QString, int>> seen;
+  QObject::connect(&tabs, &TabControl::selectionChanging,
+                   [&] { seen.emplace_back("changing", tabs.currentSelection()); });
+  QObject::connect(&tabs, &TabControl::selectionChanged,
+                   [&] { seen.emplace_back("changed", tabs.currentSelection()); });
+  QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(2).center());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(QString("changing"), 0));
+  EXPECT_EQ(seen[1], std::make_pair(QString("changed"), 2));
+  // A click on the selected tab changes nothing.
+  QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(2).center());
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(TabFixture, RightClickIsReportedWithItsPoint) {
+  fill(2);
+  show();
+  QSignalSpy right(&tabs, &TabControl::rightClicked);
+  const QPoint at = tabs.tabRect(1).center();
+  QTest::mouseClick(&tabs, Qt::RightButton, {}, at);
+  ASSERT_EQ(right.count(), 1);
+  EXPECT_EQ(right.at(0).at(0).toPoint(), at);
+  EXPECT_EQ(tabs.currentSelection(), 0);
+}
+
+TEST_F(TabFixture, HighlightIsVisibleAndCanBeRemoved) {
+  fill(2);
+  show();
+  const QImage plain = tabs.grab(tabs.tabRect(1)).toImage();
+  tabs.setHighlighted(1, true);
+  EXPECT_TRUE(tabs.isHighlighted(1));
+  EXPECT_FALSE(tabs.isHighlighted(0));
+  const QImage lit = tabs.grab(tabs.tabRect(1)).toImage();
+  EXPECT_NE(plain, lit);
+  tabs.setHighlighted(1, false);
+  EXPECT_FALSE(tabs.isHighlighted(1));
+  EXPECT_EQ(tabs.grab(tabs.tabRect(1)).toImage(), plain);
+  tabs.setHighlighted(9, true);  // a bad index is ignored
+}
+
+TEST_F(TabFixture, PaddingWidensTabs) {
+  fill(1);
+  const QSize before = tabs.tabSizeHint(0);
+  tabs.setPadding(10, 4);
+  const QSize after = tabs.tabSizeHint(0);
+  EXPECT_EQ(after.width(), before.width() + 20);
+  EXPECT_EQ(after.height(), before.height() + 8);
+}
+
+TEST_F(TabFixture, OutsideTextStaysLiteralAndAccessible) {
+  const QString texts[] = {"<b>x</b>", "<img src=\"file:///etc/passwd\">", "&amp;", "a&b"};
+  for (const QString& text : texts) tabs.insertItem(tabs.count(), text, nullptr);
+  show();
+  tabs.setSelection(2);
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&tabs);
+  ASSERT_NE(bar, nullptr);
+  int tab_children = 0;
+  for (int i = 0; i < bar->childCount(); ++i) {
+    QAccessibleInterface* child = bar->child(i);
+    if (child == nullptr || child->role() != QAccessible::PageTab) continue;
+    ASSERT_LT(tab_children, 4);
+    EXPECT_EQ(child->text(QAccessible::Name), texts[tab_children]);
+    EXPECT_EQ(child->state().selected, tab_children == 2) << tab_children;
+    ++tab_children;
+  }
+  EXPECT_EQ(tab_children, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(tabs.itemText(i), texts[i]);
+}
+
+}  // namespace
