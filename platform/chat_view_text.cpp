@@ -6,6 +6,12 @@ namespace {
 
 bool is_break(QChar c) { return c == u'\r' || c == u'\n'; }
 
+// The first run that starts at pos or later.
+std::vector<ColourRun>::iterator first_run_from(std::vector<ColourRun>& runs, int pos) {
+  return std::lower_bound(runs.begin(), runs.end(), pos,
+                          [](const ColourRun& run, int p) { return run.start < p; });
+}
+
 } // namespace
 
 QString ChatViewText::range(int start, int end) const {
@@ -101,10 +107,8 @@ void ChatViewText::mergeRuns() {
 void ChatViewText::colourRange(int start, int end, Colour colour) {
   splitRunAt(start);
   splitRunAt(end);
-  auto first = std::lower_bound(runs_.begin(), runs_.end(), start,
-                                [](const ColourRun& run, int p) { return run.start < p; });
-  auto last = std::lower_bound(first, runs_.end(), end,
-                               [](const ColourRun& run, int p) { return run.start < p; });
+  auto first = first_run_from(runs_, start);
+  auto last = first_run_from(runs_, end);
   first = runs_.erase(first, last);
   runs_.insert(first, ColourRun{start, colour});
   mergeRuns();
@@ -128,9 +132,7 @@ void ChatViewText::insertAt(int pos, const QString& text, Colour colour) {
   for (ColourRun& run : runs_)
     if (run.start >= pos)
       run.start += n;
-  auto at = std::lower_bound(runs_.begin(), runs_.end(), pos + n,
-                             [](const ColourRun& run, int p) { return run.start < p; });
-  runs_.insert(at, ColourRun{pos, colour});
+  runs_.insert(first_run_from(runs_, pos + n), ColourRun{pos, colour});
   mergeRuns();
   rebuildLines();
 }
@@ -139,10 +141,8 @@ void ChatViewText::eraseRange(int start, int end) {
   int n = end - start;
   splitRunAt(end);
   text_.remove(start, n);
-  auto first = std::lower_bound(runs_.begin(), runs_.end(), start,
-                                [](const ColourRun& run, int p) { return run.start < p; });
-  auto last = std::lower_bound(first, runs_.end(), end,
-                               [](const ColourRun& run, int p) { return run.start < p; });
+  auto first = first_run_from(runs_, start);
+  auto last = first_run_from(runs_, end);
   for (auto it = runs_.erase(first, last); it != runs_.end(); ++it)
     it->start -= n;
   mergeRuns();
