@@ -9,9 +9,13 @@
 // The profile manager uses only module_path, dpi_x, dpi_y and menu_bar.
 #pragma once
 
-// The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
+// Qt's "slots" keyword macro would eat list_t's field of that name (reached through the
+// profile and session headers) when a Qt header came first.
+#pragma push_macro("slots")
+#undef slots
 #include "config/profile.h"
 #include "irc/irc.h"
+#pragma pop_macro("slots")
 #include "ui/layout.h"
 
 #include <QCursor>
