@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -224,6 +225,27 @@ TEST_F(PreferencesForm, ScrollBarReportsAndTheProcedureMovesTheForm) {
   dialog.scrollContent(-30);
   EXPECT_EQ(host->pos(), before - QPoint(0, 30));
   EXPECT_EQ(bar->parentWidget(), &dialog);  // the bar stays put
+}
+
+TEST_F(PreferencesForm, ScreenReadersHearTheLabelOfEachField) {
+  dialog.show();
+  for (auto [id, name] : {std::pair{1001, "Host"}, std::pair{1030, "Encoding"},
+                          std::pair{1016, "Led Interval"}}) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(dialog.control(id));
+    ASSERT_NE(field, nullptr) << id;
+    EXPECT_EQ(field->text(QAccessible::Name), QString(name)) << id;
+  }
+}
+
+TEST(TemplateDialogSize, FullScreenFormFillsItsParentWindow) {
+  QWidget parent;
+  parent.resize(240, 320);
+  RecordingProcedure procedure;
+  TemplateDialog form(*resource_dialog(403), procedure, &parent);
+  EXPECT_EQ(form.size(), QSize(240, 320));
+  // A dialog that is not full screen keeps its template size.
+  TemplateDialog prompt(*resource_dialog(402), procedure, &parent);
+  EXPECT_EQ(prompt.size(), QSize(prompt.unitsToPixelsX(122), prompt.unitsToPixelsY(50)));
 }
 
 TEST(TemplateDialogRun, ButtonsSendTheirIdsAndEndTheRun) {
