@@ -1,0 +1,12 @@
+/* The engine's public header compiles as C11 and its records keep their documented order. */
+#include <stddef.h>
+
+#include "irc/irc.h"
+
+_Static_assert(offsetof(irc_t, prefix_modes) == 0, "prefix_modes comes first");
+_Static_assert(offsetof(irc_t, chantypes) < offsetof(irc_t, channellen), "naming rules in order");
+_Static_assert(offsetof(irc_t, net) < offsetof(irc_t, recv_line), "endpoint before the lines");
+_Static_assert(offsetof(irc_t, send_lock) < offsetof(irc_t, link_open), "link_open comes last");
+_Static_assert(IRC_SEND_PASS == 95 && IRC_RECV_USER_MODE == 66, "code ranges");
+
+int c_caller_sends_quit(irc_t *irc) { return irc_send_message(irc, IRC_SEND_QUIT, NULL, 0); }

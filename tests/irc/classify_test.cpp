@@ -1,0 +1,170 @@
+// Incoming lines through the pure classifier: kind, entries, and the naming rules learned.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "irc/irc.h"
+#include "irc/parse.h"
+
+namespace tarnwick::test {
+namespace {
+
+using irc::classify_line;
+using irc::kLinePing;
+using irc::kLineSkipped;
+
+struct Case {
+  const char *name;
+  std::string line;
+  int kind;
+  std::vector<std::string> entries;
+};
+
+const Case kCases[] = {
+    {"privmsg_from_user", ":alice!a@host PRIVMSG #chan :hello world", IRC_RECV_PRIVMSG,
+     {"alice", "a", "host", "#chan", "hello world"}},
+    {"privmsg_text_without_colon_is_one_word", ":alice!a@host PRIVMSG bob hi", IRC_RECV_PRIVMSG,
+     {"alice", "a", "host", "bob", "hi"}},
+    {"ctcp_action", ":alice!a@host PRIVMSG #chan :\1ACTION waves\1", IRC_RECV_CTCP,
+     {"alice", "a", "host", "#chan", "ACTION waves"}},
+    {"ctcp_without_closing_byte_keeps_last_character", ":alice!a@host PRIVMSG #chan :\1VERSION",
+     IRC_RECV_CTCP, {"alice", "a", "host", "#chan", "VERSION"}},
+    {"ctcp_of_byte_1_alone_is_empty", ":alice!a@host PRIVMSG #chan :\1", IRC_RECV_CTCP,
+     {"alice", "a", "host", "#chan", ""}},
+    {"notice_from_user", ":alice!a@host NOTICE bob :psst", IRC_RECV_NOTICE,
+     {"alice", "a", "host", "bob", "psst"}},
+    {"notice_from_server", ":irc.example NOTICE * :Looking up your hostname", IRC_RECV_NOTICE,
+     {"irc.example", "*", "Looking up your hostname"}},
+    {"nick", ":carol!c@h NICK :caroline", IRC_RECV_NICK, {"carol", "c", "h", "caroline"}},
+    {"join", ":alice!a@host JOIN :#chan", IRC_RECV_JOIN, {"alice", "a", "host", "#chan"}},
+    {"join_prefix_without_host", ":alice!a JOIN #chan", IRC_RECV_JOIN, {"alice", "a", "#chan"}},
+    {"command_matched_by_its_beginning", ":alice!a@host JOINS #chan", IRC_RECV_JOIN,
+     {"alice", "a", "host", "#chan"}},
+    {"part_without_reason", ":alice!a@host PART #chan", IRC_RECV_PART, {"alice", "a", "host", "#chan"}},
+    {"part_with_reason", ":alice!a@host PART #chan :see you", IRC_RECV_PART,
+     {"alice", "a", "host", "#chan", "see you"}},
+    {"quit_without_reason", ":alice!a@host QUIT", IRC_RECV_QUIT, {"alice", "a", "host"}},
+    {"quit_with_reason", ":alice!a@host QUIT :Client exited", IRC_RECV_QUIT,
+     {"alice", "a", "host", "Client exited"}},
+    {"kick_with_reason", ":op!o@h KICK #chan carol :behave", IRC_RECV_KICK,
+     {"op", "o", "h", "#chan", "carol", "behave"}},
+    {"kick_without_reason", ":op!o@h KICK #chan carol", IRC_RECV_KICK, {"op", "o", "h", "#chan", "carol"}},
+    {"welcome", ":srv 001 bob :Welcome", IRC_RECV_WELCOME, {"srv", "bob", "Welcome"}},
+    {"nick_in_use", ":srv 433 * bob :Nickname is already in use", IRC_RECV_NICK_IN_USE,
+     {"srv", "*", "bob", "Nickname is already in use"}},
+    {"names_keep_only_the_channel", ":srv 353 bob = #chan :@alice +bob carol", IRC_RECV_NAMES,
+     {"srv", "#chan", "@alice +bob carol"}},
+    {"names_without_channel_skipped", ":srv 353 bob =", kLineSkipped, {}},
+    {"topic_is", ":srv 332 bob #chan :the topic", IRC_RECV_TOPIC_IS, {"srv", "bob", "#chan", "the topic"}},
+    {"topic", ":alice!a@host TOPIC #chan :new topic", IRC_RECV_TOPIC,
+     {"alice", "a", "host", "#chan", "new topic"}},
+    {"channel_mode_from_user", ":op!o@h MODE #chan +o alice", IRC_RECV_CHANNEL_MODE,
+     {"op", "o", "h", "#chan", "+o", "alice"}},
+    {"channel_mode_arguments_as_one_text", ":op!o@h MODE #chan +ov alice :bob", IRC_RECV_CHANNEL_MODE,
+     {"op", "o", "h", "#chan", "+ov", "alice :bob"}},
+    {"channel_mode_from_server_without_arguments", ":srv MODE #chan +nt", IRC_RECV_CHANNEL_MODE,
+     {"srv", "#chan", "+nt"}},
+    {"user_mode", ":bob MODE bob :+i", IRC_RECV_USER_MODE, {"bob", "bob", "+i"}},
+    {"other_numeric_keeps_the_rest", ":server 372 bob :- hello", IRC_RECV_OTHER, {"server", "bob :- hello"}},
+    {"other_rest_loses_one_leading_colon", ":server FOO :bar baz", IRC_RECV_OTHER, {"server", "bar baz"}},
+    {"ping_with_prefix_is_other", ":srv PING :abc", IRC_RECV_OTHER, {"srv", "abc"}},
+    {"known_command_without_parameters_skipped", ":server PONG", kLineSkipped, {}},
+    {"privmsg_without_parameters_skipped", ":alice!a@h PRIVMSG", kLineSkipped, {}},
+    {"line_without_prefix_skipped", "ERROR :Closing link", kLineSkipped, {}},
+    {"notice_auth_without_prefix_skipped", "NOTICE AUTH :hello", kLineSkipped, {}},
+    {"prefix_alone_fails", ":server", -1, {}},
+    {"at_without_bang_stays_in_prefix", ":a@b PRIVMSG #c :x", IRC_RECV_PRIVMSG, {"a@b", "#c", "x"}},
+};
+
+std::vector<std::string> entries_of(char **params, int count) {
+  return std::vector<std::string>(params, params + count);
+}
+
+class IncomingTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(IncomingTest, KindAndEntries) {
+  const Case &c = GetParam();
+  irc_t irc;
+  ASSERT_EQ(irc_init(&irc, "h", "6667", "", "u", "r", "bob", "", "", 0), 0);
+  std::string line = c.line;
+  char *params[6] = {};
+  int count = -7;
+  char *ping = nullptr;
+  const int kind = classify_line(&irc, line.data(), params, &count, &ping);
+  EXPECT_EQ(kind, c.kind);
+  if (kind >= IRC_RECV_PRIVMSG) {
+    EXPECT_EQ(entries_of(params, count), c.entries);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, IncomingTest, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class ClassifierRecord : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(irc_init(&irc, "h", "6667", "", "u", "r", "bob", "", "", 0), 0); }
+  int classify(std::string line) {
+    line_ = std::move(line);
+    char *ping = nullptr;
+    return classify_line(&irc, line_.data(), params, &count, &ping);
+  }
+  irc_t irc;
+  char *params[6] = {};
+  int count = 0;
+  std::string line_;
+};
+
+TEST_F(ClassifierRecord, IsupportLearnsNamingRulesAndIsNotReturned) {
+  EXPECT_EQ(classify(":srv 005 bob CHANTYPES=#& PREFIX=(qov)~@+ NICKLEN=30 :are supported"), kLineSkipped);
+  EXPECT_STREQ(irc.chantypes, "#&");
+  EXPECT_STREQ(irc.prefix_modes, "qov");
+  EXPECT_STREQ(irc.prefix_symbols, "~@+");
+  EXPECT_EQ(irc.nicklen, 30);
+  EXPECT_EQ(classify(":srv 005 bob CHANNELLEN=50 MAXNICKLEN=9 :are supported"), kLineSkipped);
+  EXPECT_EQ(irc.channellen, 50);
+  EXPECT_EQ(irc.nicklen, 9);
+}
+
+TEST_F(ClassifierRecord, IsupportUnbalancedPrefixChangesNothing) {
+  EXPECT_EQ(classify(":srv 005 bob PREFIX=(ov)@ :are supported"), kLineSkipped);
+  EXPECT_STREQ(irc.prefix_modes, "ov");
+  EXPECT_STREQ(irc.prefix_symbols, "@+");
+  EXPECT_EQ(classify(":srv 005 bob PREFIX=qov~@+ PREFIX= :are supported"), kLineSkipped);
+  EXPECT_STREQ(irc.prefix_modes, "ov");
+}
+
+TEST_F(ClassifierRecord, IsupportNumbersWithoutDigitsAreZeroAndHugeOnesCapped) {
+  classify(":srv 005 bob CHANNELLEN=x NICKLEN=99999999999999 :ok");
+  EXPECT_EQ(irc.channellen, 0);
+  EXPECT_EQ(irc.nicklen, INT32_MAX);
+}
+
+TEST_F(ClassifierRecord, ChannelModeFollowsLearnedChantypes) {
+  EXPECT_EQ(classify(":op!o@h MODE &local +m"), IRC_RECV_USER_MODE);
+  classify(":srv 005 bob CHANTYPES=#& :are supported");
+  EXPECT_EQ(classify(":op!o@h MODE &local +m"), IRC_RECV_CHANNEL_MODE);
+}
+
+TEST_F(ClassifierRecord, NickChangeFollowsOnlyAnExactMatchOfTheOwnNick) {
+  classify(":Bob!b@h NICK :robert");
+  EXPECT_STREQ(irc.nick, "bob");
+  classify(":alice!a@h NICK :robert");
+  EXPECT_STREQ(irc.nick, "bob");
+  EXPECT_EQ(classify(":bob!b@h NICK :robert"), IRC_RECV_NICK);
+  EXPECT_STREQ(irc.nick, "robert");
+}
+
+TEST_F(ClassifierRecord, PingHandsBackItsParameter) {
+  std::string line = "PING :abc";
+  char *ping = nullptr;
+  EXPECT_EQ(classify_line(&irc, line.data(), params, &count, &ping), kLinePing);
+  EXPECT_STREQ(ping, ":abc");
+  line = "PING";
+  EXPECT_EQ(classify_line(&irc, line.data(), params, &count, &ping), kLinePing);
+  EXPECT_EQ(ping, nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwick::test

@@ -1,0 +1,89 @@
+// The reading loop around the classifier: PING answered on the wire, skipped lines, and every
+// way the loop gives up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "irc/irc.h"
+#include "pair_session.h"
+
+namespace tarnwick::test {
+namespace {
+
+class ReadingLoop : public ::testing::Test {
+ protected:
+  int receive() { return irc_recv_message(&session.irc(), params, &count); }
+  PairSession session;
+  char *params[6] = {};
+  int count = 0;
+};
+
+TEST_F(ReadingLoop, AnswersPingAndGoesOnToTheNextMessage) {
+  session.deliver("PING :abc\r\nNOTICE AUTH :hello\r\n:srv 005 bob CHANTYPES=#& :ok\r\n"
+                  ":alice!a@h PRIVMSG &x :hi\r\n");
+  EXPECT_EQ(receive(), IRC_RECV_PRIVMSG);
+  ASSERT_EQ(count, 5);
+  EXPECT_STREQ(params[3], "&x");
+  EXPECT_STREQ(params[4], "hi");
+  EXPECT_STREQ(session.irc().chantypes, "#&");
+  EXPECT_EQ(session.sent(), "PONG :abc\r\n");
+}
+
+TEST_F(ReadingLoop, AcceptsA512ByteLine) {
+  const std::string text(510 - std::string(":a!b@c PRIVMSG #c :").size(), 't');
+  session.deliver(":a!b@c PRIVMSG #c :" + text + "\r\n");
+  EXPECT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_EQ(std::string(params[4]), text);
+}
+
+struct FailureCase {
+  const char *name;
+  std::string bytes;
+};
+
+const FailureCase kFailures[] = {
+    {"bare_ping", "PING\r\n"},
+    {"prefix_alone", ":server\r\n"},
+    {"line_of_513_bytes", ":a!b@c PRIVMSG #c :" + std::string(511 - 19, 't') + "\r\n"},
+    {"513_bytes_without_line_break", std::string(513, 'x')},
+};
+
+class ReadingLoopFailure : public ReadingLoop, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ReadingLoopFailure, GivesUp) {
+  session.deliver(GetParam().bytes);
+  EXPECT_EQ(receive(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ReadingLoopFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ReadingLoop, StopsWhenTheLinkIsClosedEvenWithLinesWaiting) {
+  session.deliver(":alice!a@h PRIVMSG #c :hi\r\n");
+  session.irc().link_open = 0;
+  EXPECT_EQ(receive(), -1);
+}
+
+TEST_F(ReadingLoop, PeerClosingEndsTheLoop) {
+  session.deliver(":srv 372 bob :- motd\r\n");
+  session.close_peer();
+  EXPECT_EQ(receive(), IRC_RECV_OTHER);
+  EXPECT_EQ(receive(), -1);
+}
+
+}  // namespace
+}  // namespace tarnwick::test
+
+extern "C" int c_caller_sends_quit(irc_t *irc);
+
+namespace tarnwick::test {
+namespace {
+
+TEST(CCaller, SendsThroughThePublicHeader) {
+  PairSession session;
+  EXPECT_EQ(c_caller_sends_quit(&session.irc()), 0);
+  EXPECT_EQ(session.sent(), "QUIT\r\n");
+}
+
+}  // namespace
+}  // namespace tarnwick::test

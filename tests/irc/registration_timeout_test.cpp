@@ -1,0 +1,31 @@
+// The real 30-second welcome limit: a server that accepts and never speaks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "irc/irc.h"
+#include "scripted_server.h"
+
+namespace tarnwick::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RegistrationTimeout, SilentServerFailsAfterThirtySecondsWithTheSocketClosed) {
+  ScriptedServer server;
+  server.add_script({});
+  irc_t irc;
+  ASSERT_EQ(irc_init(&irc, "127.0.0.1", server.port_text().c_str(), "", "u", "r", "bob", "", "#a", 0), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(irc_connect(&irc), -1);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 29s);
+  EXPECT_LT(waited, 40s);
+  EXPECT_EQ(irc.net.host, nullptr);
+  EXPECT_EQ(irc.buf.data, nullptr);
+  EXPECT_TRUE(server.wait_for_close(1)) << server.dump();
+  EXPECT_FALSE(server.wait_for_line("JOIN", 10ms)) << server.dump();
+}
+
+}  // namespace
+}  // namespace tarnwick::test
