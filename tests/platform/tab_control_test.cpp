@@ -175,6 +175,16 @@ TEST_F(TabFixture, OutsideTextStaysLiteralAndAccessible) {
   }
   EXPECT_EQ(tab_children, 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(tabs.itemText(i), texts[i]);
+  // With none selected, no tab may claim to be.
+  tabs.setSelection(-1);
+  for (int i = 0; i < bar->childCount(); ++i) {
+    QAccessibleInterface* child = bar->child(i);
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->state().selected) << i;
+  }
+  // Removed tabs disappear from the accessible view.
+  tabs.deleteItem(3);
+  EXPECT_EQ(bar->childCount(), 3);
 }
 
 }  // namespace
