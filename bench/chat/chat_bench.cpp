@@ -1,0 +1,111 @@
+// The chat layer's hot paths: stamped lines appended through chat_view_append to a visible view
+// that trims, and a 10,000-member NAMES merged into an empty nick list and again into the full one.
+// Run: build-dir/bench/chat/chat_bench
+#include "client/client_state.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+#include "ui/message_view.h"
+#include "ui/nick_list.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "chat_bench";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// A client window with a status tab and one channel tab, on screen at 480 x 640.
+struct Client {
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  TabControl* tabs = new TabControl(window.get());
+
+  Client() {
+    application();
+    ClientState& state = client_state();
+    state.dpi_x = state.dpi_y = 96;
+    client_layout_update(480, 640);
+    irc_init(&state.session, "localhost", "6667", "", "user", "Real Name", "me", "", "", 0);
+    state.settings.code_page = 65001;
+    window->resize(480, 640);
+    chat_window_create(window.get(), tabs, u".status", CHAT_PLAIN);
+    chat_window_create(window.get(), tabs, u"#bench", CHAT_CHANNEL);
+    chat_window_select(tabs, 1);
+    window->show();
+    QApplication::processEvents();
+  }
+  ~Client() {
+    while (tabs->itemCount() > 0) chat_window_close(tabs, tabs->itemCount() - 1);
+    window.reset();
+    irc_destroy(&client_state().session);
+  }
+};
+
+// Stamped 80-character lines; the event loop paints every paint_every lines, as a busy channel
+// leaves about one frame per thousand lines at these rates.
+void BM_AppendStampedLinesWithTrimming(benchmark::State& state) {
+  Client client;
+  const int paint_every = static_cast<int>(state.range(0));
+  std::vector<QString> lines;
+  for (int i = 0; i < 64; ++i)
+    lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
+  const ColourRecord colour{0, 0x000080};
+  std::int64_t appended = 0;
+  for (auto _ : state) {
+    chat_view_append(client.tabs, 1, lines[appended % lines.size()], &colour, BREAK_STAMPED);
+    if (++appended % paint_every == 0) QApplication::processEvents();
+  }
+  state.SetItemsProcessed(appended);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(appended),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AppendStampedLinesWithTrimming)->Arg(1000)->Arg(100);
+
+// 200 reply lines of 50 names, one in seven an operator.
+std::vector<std::vector<std::string>> names_reply(int members) {
+  std::vector<std::vector<std::string>> lines((members + 49) / 50);
+  for (int i = 0; i < members; ++i)
+    lines[i / 50].push_back((i % 7 == 0 ? "@" : "") + std::string("member") + std::to_string(i));
+  return lines;
+}
+
+void merge_all(TabControl* tabs, std::vector<std::vector<std::string>> lines) {
+  for (auto& line : lines) {
+    std::vector<char*> names;
+    for (std::string& name : line) names.push_back(name.data());
+    nick_list_merge_names(tabs, u"#bench", names.data(), static_cast<int>(names.size()));
+  }
+}
+
+void BM_MergeNamesIntoEmptyList(benchmark::State& state) {
+  Client client;
+  const auto lines = names_reply(10000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    nick_list_edit(client.tabs, 1, std::nullopt, NICK_REMOVE);
+    state.ResumeTiming();
+    merge_all(client.tabs, lines);
+  }
+}
+BENCHMARK(BM_MergeNamesIntoEmptyList)->Unit(benchmark::kMillisecond);
+
+void BM_MergeNamesIntoFullList(benchmark::State& state) {
+  Client client;
+  const auto lines = names_reply(10000);
+  merge_all(client.tabs, lines);
+  for (auto _ : state) merge_all(client.tabs, lines);
+}
+BENCHMARK(BM_MergeNamesIntoFullList)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "chat_fixture.h"
+
+#include "platform/chat_view.h"
+#include "platform/list_box.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+namespace {
+
+using ChatWindowTest = ChatFixture;
+
+// Whether tab index's controls are shown (the window itself is not on screen).
+bool shown(ChatWindow* window) {
+  return !window->view->isHidden() && (!window->nick_list || !window->nick_list->isHidden());
+}
+bool hidden(ChatWindow* window) {
+  return window->view->isHidden() && (!window->nick_list || window->nick_list->isHidden());
+}
+
+TEST_F(ChatWindowTest, NamesAreUniqueWithoutRegardToCase) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#Chan", CHAT_CHANNEL), 0);
+  EXPECT_EQ(create("#chan", CHAT_CHANNEL), -1);
+  EXPECT_EQ(create("#CHAN", CHAT_PLAIN), -1);
+  EXPECT_EQ(tabs_->itemCount(), 2);
+  EXPECT_EQ(chat_window_find(tabs_, u"#CHAN"), 1);
+  EXPECT_EQ(chat_window_find(tabs_, u".STATUS"), 0);
+  EXPECT_EQ(chat_window_find(tabs_, u"#other"), -1);
+  char16_t name[256];
+  ASSERT_EQ(chat_window_name(tabs_, 1, name, 256), 0);
+  EXPECT_EQ(QString::fromUtf16(name), "#Chan");
+}
+
+TEST_F(ChatWindowTest, OnlyTheFirst255CharactersOfANameCount) {
+  const QString long_name = "#" + QString(300, u'x');
+  ASSERT_EQ(create(long_name, CHAT_CHANNEL), 0);
+  EXPECT_EQ(chat_window_find(tabs_, QString("#" + QString(254, u'x') + "y")), 0);
+  EXPECT_EQ(create("#" + QString(254, u'X') + "other", CHAT_PLAIN), -1);
+}
+
+TEST_F(ChatWindowTest, NamesAreCutToTheCallersBuffer) {
+  ASSERT_EQ(create("#abcdef", CHAT_CHANNEL), 0);
+  char16_t small[4] = {u'?', u'?', u'?', u'?'};
+  ASSERT_EQ(chat_window_name(tabs_, 0, small, 4), 0);
+  EXPECT_EQ(QString::fromUtf16(small), "#ab");
+  EXPECT_EQ(chat_window_name(tabs_, 1, small, 4), -1);
+  EXPECT_EQ(chat_window_name(tabs_, 0, small, 0), -1);
+  EXPECT_EQ(chat_window_name(tabs_, -1, small, 4), -1);
+  ChatWindow* window = nullptr;
+  EXPECT_EQ(chat_window_get(tabs_, 1, &window), -1);
+  EXPECT_EQ(window, nullptr);
+}
+
+TEST_F(ChatWindowTest, CreationLeavesTheSelectionAndHidesTheNewTab) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  EXPECT_EQ(tabs_->currentSelection(), 0);
+  EXPECT_TRUE(shown(at(0)));
+  ASSERT_EQ(create("#chan", CHAT_CHANNEL), 0);
+  ASSERT_EQ(create("bob", CHAT_PLAIN), 0);
+  EXPECT_EQ(tabs_->currentSelection(), 0);
+  EXPECT_TRUE(shown(at(0)));
+  EXPECT_TRUE(hidden(at(1)));
+  EXPECT_TRUE(hidden(at(2)));
+  EXPECT_EQ(at(0)->nick_list, nullptr);
+  ASSERT_NE(at(1)->nick_list, nullptr);
+  EXPECT_EQ(at(2)->nick_list, nullptr);
+}
+
+TEST_F(ChatWindowTest, ControlsTakeTheirRectanglesAndSettings) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#chan", CHAT_CHANNEL), 0);
+  EXPECT_EQ(view(0)->geometry(), QRect(1, 22, 238, 224));
+  EXPECT_EQ(view(1)->geometry(), QRect(1, 22, 167, 224));
+  EXPECT_EQ(list(1)->geometry(), QRect(169, 22, 70, 224));
+  EXPECT_EQ(list(1)->horizontalExtent(), 150);
+  EXPECT_EQ(view(0)->textLimit(), 65536);
+  EXPECT_EQ(view(0)->backgroundColour(), 0xFFFFFFu);
+  EXPECT_EQ(view(0)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(view(0)->property("controlId").toInt(), 204);
+  EXPECT_EQ(list(1)->property("controlId").toInt(), 205);
+}
+
+TEST_F(ChatWindowTest, ClosingTheSelectedTabSelectsTheOneBefore) {
+  for (const char* name : {".status", "#a", "#b", "#c"})
+    ASSERT_EQ(create(name, CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 1, u"unseen", nullptr, BREAK_STAMPED), 0);
+  ASSERT_TRUE(tabs_->isHighlighted(1));
+  ASSERT_EQ(chat_window_select(tabs_, 2), 0);
+  QPointer<ChatView> closed_view = view(2);
+  QPointer<ListBox> closed_list = list(2);
+
+  ASSERT_EQ(chat_window_close_current(tabs_), 0);
+  EXPECT_EQ(tabs_->itemCount(), 3);
+  EXPECT_EQ(tabs_->currentSelection(), 1);
+  EXPECT_TRUE(shown(at(1)));
+  EXPECT_FALSE(tabs_->isHighlighted(1));
+  EXPECT_TRUE(hidden(at(0)));
+  EXPECT_TRUE(hidden(at(2)));
+  EXPECT_EQ(tabs_->itemText(2), "#c");
+  EXPECT_TRUE(closed_view.isNull());
+  EXPECT_TRUE(closed_list.isNull());
+}
+
+TEST_F(ChatWindowTest, ClosingTabZeroLeavesNoSelection) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_window_close(tabs_, 0), 0);
+  EXPECT_EQ(tabs_->currentSelection(), -1);
+  char16_t name[256];
+  EXPECT_EQ(chat_window_current_name(tabs_, name, 256), -1);
+  EXPECT_EQ(chat_window_close_current(tabs_), -1);
+  chat_window_show(tabs_, 1);
+  EXPECT_TRUE(hidden(at(0)));
+  EXPECT_EQ(chat_view_append_current(tabs_, u"x", nullptr, BREAK_PLAIN), -1);
+  EXPECT_EQ(tabs_->itemCount(), 1);
+}
+
+TEST_F(ChatWindowTest, ClosingAnotherTabKeepsOneTabVisible) {
+  for (const char* name : {".status", "#a", "#b", "#c"})
+    ASSERT_EQ(create(name, CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_window_select(tabs_, 3), 0);
+  ASSERT_EQ(chat_window_close(tabs_, 1), 0);
+  EXPECT_EQ(tabs_->currentSelection(), 0);
+  EXPECT_TRUE(shown(at(0)));
+  EXPECT_TRUE(hidden(at(1)));
+  EXPECT_TRUE(hidden(at(2)));
+}
+
+TEST_F(ChatWindowTest, UnknownKindLeavesNothingBehind) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  const int before = controls();
+  EXPECT_EQ(create("#x", 2), -1);
+  EXPECT_EQ(create("#y", -1), -1);
+  EXPECT_EQ(controls(), before);
+  EXPECT_EQ(tabs_->itemCount(), 1);
+  EXPECT_EQ(chat_window_find(tabs_, u"#x"), -1);
+  EXPECT_EQ(chat_window_create(nullptr, tabs_, u"#z", CHAT_PLAIN), -1);
+  EXPECT_EQ(chat_window_create(window_.get(), nullptr, u"#z", CHAT_PLAIN), -1);
+  EXPECT_EQ(controls(), before);
+}
+
+TEST_F(ChatWindowTest, SelectHidesTheOldTabAndShowsTheNew) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 1, u"unseen", nullptr, BREAK_PLAIN), 0);
+  EXPECT_EQ(chat_window_select(tabs_, 1), 0);
+  EXPECT_TRUE(hidden(at(0)));
+  EXPECT_TRUE(shown(at(1)));
+  EXPECT_FALSE(tabs_->isHighlighted(1));
+  EXPECT_EQ(chat_window_select(tabs_, 5), -1);
+  EXPECT_EQ(chat_window_select(tabs_, -1), -1);
+  EXPECT_EQ(tabs_->currentSelection(), 1);
+  EXPECT_TRUE(shown(at(1)));
+}
+
+// The bar selected nothing (tab 0 was closed): selecting a tab must still show it.
+TEST_F(ChatWindowTest, SelectAfterNoSelectionShowsTheTab) {
+  for (const char* name : {".status", "#a", "#b"}) ASSERT_EQ(create(name, CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_window_close(tabs_, 0), 0);
+  EXPECT_EQ(chat_window_select(tabs_, 1), -1);
+  EXPECT_EQ(tabs_->currentSelection(), 1);
+  EXPECT_TRUE(shown(at(1)));
+  EXPECT_TRUE(hidden(at(0)));
+}
+
+TEST_F(ChatWindowTest, LayoutMovesHiddenTabsAndScrollsEachViewOneLine) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(create("bob", CHAT_PLAIN), 0);
+  for (int i = 0; i < 3; ++i) {
+    for (int line = 0; line < 200; ++line)
+      ASSERT_EQ(chat_view_append(tabs_, i, QString("line %1").arg(line), nullptr, BREAK_PLAIN), 0);
+    QApplication::processEvents();  // the scroll bar takes the new range
+    view(i)->verticalScrollBar()->setValue(0);
+    ASSERT_EQ(view(i)->topLine(), 0);
+  }
+  client_state().dpi_x = client_state().dpi_y = 192;
+  client_layout_update(480, 536);
+  chat_windows_layout(tabs_);
+  EXPECT_EQ(view(0)->geometry(), QRect(2, 44, 476, 448));
+  EXPECT_EQ(view(1)->geometry(), QRect(2, 44, 334, 448));
+  EXPECT_EQ(list(1)->geometry(), QRect(338, 44, 140, 448));
+  EXPECT_EQ(view(2)->geometry(), QRect(2, 44, 476, 448));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(view(i)->topLine(), 1) << "tab " << i;
+}
+
+}  // namespace

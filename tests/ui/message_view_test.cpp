@@ -1,0 +1,327 @@
+#include "chat_fixture.h"
+
+#include "platform/chat_view.h"
+#include "platform/list_box.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr Colour red = 0x0000FF;
+constexpr Colour blue = 0xFF0000;
+
+using MessageViewTest = ChatFixture;
+
+struct BreakCase {
+  const char* description;
+  int first_break;
+  int second_break;
+  const char16_t* expected;
+};
+
+class BreakTest : public ChatFixture, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakTest, InsertsTheBreakBeforeTheText) {
+  const BreakCase& c = GetParam();
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"one", nullptr, c.first_break), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"two", nullptr, c.second_break), 0);
+  EXPECT_EQ(text(0), QString::fromUtf16(c.expected));
+}
+
+const BreakCase kBreakCases[] = {
+    {"FirstStampedLineFollowsAnEmptyLine", BREAK_STAMPED, BREAK_STAMPED,
+     u"\r\n[09:05:09] one\r\n[09:05:09] two"},
+    {"PlainBreakHasNoStamp", BREAK_PLAIN, BREAK_PLAIN, u"\r\none\r\ntwo"},
+    {"NoBreakContinuesTheLine", BREAK_STAMPED, BREAK_NONE, u"\r\n[09:05:09] onetwo"},
+    {"AnyOtherValueIsNoBreak", BREAK_PLAIN, 7, u"\r\nonetwo"},
+    {"NoBreakOnAnEmptyView", BREAK_NONE, BREAK_PLAIN, u"one\r\ntwo"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Breaks, BreakTest, ::testing::ValuesIn(kBreakCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(MessageViewTest, ContinuedTextTakesItsOwnColour) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  const ColourRecord first{0, red};
+  const ColourRecord second{0, blue};
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"abc", &first, BREAK_STAMPED), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"def", &second, BREAK_NONE), 0);
+  const ChatViewText& content = view(0)->content();
+  const QString all = text(0);
+  ASSERT_EQ(all, "\r\n[09:05:09] abcdef");
+  EXPECT_EQ(content.colourAt(all.indexOf('[')), red);  // the stamp takes the line's colour
+  EXPECT_EQ(content.colourAt(all.indexOf('c')), red);
+  EXPECT_EQ(content.colourAt(all.indexOf('d')), blue);
+  EXPECT_EQ(content.colourAt(all.indexOf('f')), blue);
+}
+
+TEST_F(MessageViewTest, NoColourRecordMeansTheDefaultTextColour) {
+  client_state().default_text_colour = 0x123456;
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"plain", nullptr, BREAK_STAMPED), 0);
+  const QString all = text(0);
+  EXPECT_EQ(view(0)->content().colourAt(all.indexOf('[')), 0x123456u);
+  EXPECT_EQ(view(0)->content().colourAt(all.indexOf('p')), 0x123456u);
+}
+
+struct TrimCase {
+  const char* description;
+  int held;          // characters in the view before the append
+  bool trimmed;      // the first 16384 were cut
+};
+
+class TrimTest : public ChatFixture, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(TrimTest, CutsTheFirst16384CharactersOnlyPast64512) {
+  const TrimCase& c = GetParam();
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  QString before;
+  for (int i = 0; before.size() < c.held; ++i) before += QChar(u'a' + i % 26);
+  ASSERT_EQ(chat_view_append(tabs_, 0, before, nullptr, BREAK_NONE), 0);
+  ASSERT_EQ(view(0)->textLength(), c.held);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"new", nullptr, BREAK_PLAIN), 0);
+  const QString kept = c.trimmed ? before.mid(16384) : before;
+  EXPECT_EQ(text(0), kept + "\r\nnew");
+}
+
+const TrimCase kTrimCases[] = {
+    {"Exactly64512IsKept", 64512, false},
+    {"Over64512IsTrimmed", 64513, true},
+    {"FullViewIsTrimmed", 65536, true},
+    {"SmallViewIsKept", 100, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trimming, TrimTest, ::testing::ValuesIn(kTrimCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(MessageViewTest, AManyLineFloodStaysWithinTheLimitAndKeepsTheNewestLine) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(chat_view_append(tabs_, 0, QString("line %1 ").arg(i).leftJustified(80, u'.'),
+                               nullptr, BREAK_STAMPED),
+              0);
+    ASSERT_LE(view(0)->textLength(), 65536);
+  }
+  EXPECT_TRUE(text(0).endsWith(QString("line 4999 ").leftJustified(80, u'.')));
+  EXPECT_TRUE(view(0)->isScrolledToBottom());
+}
+
+// The device is an hour ahead of UTC; the stamp still shows UTC.
+TEST_F(MessageViewTest, StampShowsUtcWhateverTheLocalZone) {
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved != nullptr ? saved : "";
+  setenv("TZ", "<+01>-1", 1);
+  tzset();
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"hi", nullptr, BREAK_STAMPED), 0);
+  EXPECT_EQ(text(0), "\r\n[09:05:09] hi");
+  if (saved != nullptr)
+    setenv("TZ", saved_tz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST(BreakText, StampsAreTwoDigitFieldsOfTheUtcTime) {
+  using namespace std::chrono;
+  const sys_days day{year{2026} / January / 1};
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, day), "\r\n[00:00:00] ");
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, day + hours{23} + minutes{59} + seconds{59} +
+                                                    milliseconds{999}),
+            "\r\n[23:59:59] ");
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, sys_days{year{1969} / December / 31} + hours{7}),
+            "\r\n[07:00:00] ");
+  EXPECT_EQ(chat_view_break_text(BREAK_PLAIN, day), "\r\n");
+  EXPECT_EQ(chat_view_break_text(BREAK_NONE, day), "");
+}
+
+TEST_F(MessageViewTest, UnseenTextHighlightsTheTabUntilItIsShown) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"seen", nullptr, BREAK_STAMPED), 0);
+  EXPECT_FALSE(tabs_->isHighlighted(0));
+  ASSERT_EQ(chat_view_append(tabs_, 1, u"unseen", nullptr, BREAK_STAMPED), 0);
+  EXPECT_TRUE(tabs_->isHighlighted(1));
+  ASSERT_EQ(chat_window_select(tabs_, 1), 0);
+  EXPECT_FALSE(tabs_->isHighlighted(1));
+  ASSERT_EQ(chat_view_append(tabs_, 1, u"seen now", nullptr, BREAK_STAMPED), 0);
+  EXPECT_FALSE(tabs_->isHighlighted(1));
+}
+
+TEST_F(MessageViewTest, VariantsReachTheirTabsOnly) {
+  for (const char* name : {".status", "#a", "bob"}) ASSERT_EQ(create(name, CHAT_PLAIN), 0);
+  EXPECT_EQ(chat_view_append_to(tabs_, u"#A", u"to a", nullptr, BREAK_PLAIN), 0);
+  EXPECT_EQ(chat_view_append_to(tabs_, u"#none", u"lost", nullptr, BREAK_PLAIN), -1);
+  EXPECT_EQ(chat_view_append_current(tabs_, u"current", nullptr, BREAK_PLAIN), 0);
+  EXPECT_EQ(chat_view_append(tabs_, 3, u"bad", nullptr, BREAK_PLAIN), -1);
+  EXPECT_EQ(chat_view_append(nullptr, 0, u"bad", nullptr, BREAK_PLAIN), -1);
+  chat_view_append_all(tabs_, u"all", nullptr, BREAK_PLAIN);
+  EXPECT_EQ(text(0), "\r\ncurrent\r\nall");
+  EXPECT_EQ(text(1), "\r\nto a\r\nall");
+  EXPECT_EQ(text(2), "\r\nall");
+}
+
+TEST_F(MessageViewTest, AnAppendScrollsToTheEndWhereverTheUserWas) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(chat_view_append(tabs_, 0, QString::number(i), nullptr, BREAK_PLAIN), 0);
+  QApplication::processEvents();  // the scroll bar takes the new range
+  view(0)->verticalScrollBar()->setValue(0);
+  ASSERT_FALSE(view(0)->isScrolledToBottom());
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"newest", nullptr, BREAK_PLAIN), 0);
+  EXPECT_TRUE(view(0)->isScrolledToBottom());
+}
+
+// Tabs: .status, #a {@bob, alice}, #b {bob}, #c {carol}, bob (private).
+class NickLinesTest : public ChatFixture {
+protected:
+  void SetUp() override {
+    ChatFixture::SetUp();
+    ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+    ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+    ASSERT_EQ(create("#b", CHAT_CHANNEL), 0);
+    ASSERT_EQ(create("#c", CHAT_CHANNEL), 0);
+    ASSERT_EQ(create("bob", CHAT_PLAIN), 0);
+    fill(1, {"@bob", "alice"});
+    fill(2, {"bob"});
+    fill(3, {"carol"});
+  }
+};
+
+TEST_F(NickLinesTest, RenameReachesTheChannelsThatListTheNick) {
+  chat_view_nick_renamed(tabs_, u"bob", u"robert", u"bob is now robert", nullptr, BREAK_STAMPED);
+  EXPECT_EQ(text(1), "\r\n[09:05:09] bob is now robert");
+  EXPECT_EQ(text(2), "\r\n[09:05:09] bob is now robert");
+  EXPECT_EQ(text(0), "");
+  EXPECT_EQ(text(3), "");
+  EXPECT_EQ(text(4), "");  // the private tab keeps its name and gets no line
+  EXPECT_EQ(tabs_->itemText(4), "bob");
+  EXPECT_EQ(nicks(1), (QStringList{"alice", "robert"}));  // no prefix on the new entry
+  EXPECT_EQ(nicks(2), (QStringList{"robert"}));
+  EXPECT_EQ(nicks(3), (QStringList{"carol"}));
+}
+
+TEST_F(NickLinesTest, LeavingReachesTheChannelsThatListTheNick) {
+  chat_view_nick_left(tabs_, u"+bob", u"bob has quit", nullptr, BREAK_PLAIN);
+  EXPECT_EQ(text(1), "\r\nbob has quit");
+  EXPECT_EQ(text(2), "\r\nbob has quit");
+  EXPECT_EQ(text(3), "");
+  EXPECT_EQ(text(4), "");
+  EXPECT_EQ(nicks(1), (QStringList{"alice"}));
+  EXPECT_EQ(nicks(2), QStringList{});
+}
+
+TEST_F(NickLinesTest, ResetGivesEveryTabTheLineAndEmptiesEveryList) {
+  chat_view_append_all_reset(tabs_, u"Disconnected", nullptr, BREAK_STAMPED);
+  for (int i = 0; i < tabs_->itemCount(); ++i) {
+    EXPECT_EQ(text(i), "\r\n[09:05:09] Disconnected") << "tab " << i;
+    EXPECT_EQ(nicks(i), QStringList{}) << "tab " << i;
+  }
+}
+
+// Records the links handed to the desktop instead of opening them.
+class LinkRecorder : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> opened;
+public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+class LinkTest : public ChatFixture {
+protected:
+  void SetUp() override {
+    ChatFixture::SetUp();
+    for (const char* scheme : {"http", "https", "ftp", "mailto", "file", "irc"})
+      QDesktopServices::setUrlHandler(scheme, &recorder_, "open");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  }
+  void TearDown() override {
+    for (const char* scheme : {"http", "https", "ftp", "mailto", "file", "irc"})
+      QDesktopServices::unsetUrlHandler(scheme);
+    ChatFixture::TearDown();
+  }
+
+  void mouse(QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+    QWidget* target = view(0)->viewport();
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+  QPoint point_of(int pos) {
+    QApplication::processEvents();
+    const QRect rect = view(0)->characterRect(pos);
+    EXPECT_FALSE(rect.isEmpty()) << "character " << pos << " is not on screen";
+    return rect.center();
+  }
+
+  LinkRecorder recorder_;
+};
+
+TEST_F(LinkTest, ATapOnAWebAddressOpensItOnce) {
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"see www.example.org now", nullptr, BREAK_PLAIN), 0);
+  const QPoint on_link = point_of(text(0).indexOf("example"));
+  mouse(QEvent::MouseMove, on_link, Qt::NoButton);
+  EXPECT_TRUE(recorder_.opened.isEmpty());  // hovering opens nothing
+  mouse(QEvent::MouseButtonPress, on_link, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, on_link, Qt::NoButton);
+  ASSERT_EQ(recorder_.opened.size(), 1);
+  EXPECT_EQ(recorder_.opened.front(), QUrl("http://www.example.org"));
+}
+
+TEST_F(LinkTest, OnlyWebAndMailAddressesAreOpened) {
+  const QString line = "a https://x.org/p b file:///etc/passwd c irc://evil d mailto:me@x.org";
+  ASSERT_EQ(chat_view_append(tabs_, 0, line, nullptr, BREAK_NONE), 0);
+  auto open = [&](const QString& part) {
+    const int start = line.indexOf(part);
+    return chat_view_open_link(view(0), start, start + static_cast<int>(part.size()));
+  };
+  EXPECT_TRUE(open("https://x.org/p"));
+  EXPECT_FALSE(open("file:///etc/passwd"));
+  EXPECT_FALSE(open("irc://evil"));
+  EXPECT_TRUE(open("mailto:me@x.org"));
+  EXPECT_EQ(recorder_.opened, (QList<QUrl>{QUrl("https://x.org/p"), QUrl("mailto:me@x.org")}));
+}
+
+TEST_F(LinkTest, ALinkLongerThan1023CharactersIsNotOpened) {
+  const QString fits = "http://x.org/" + QString(1023 - 13, u'a');
+  const QString too_long = "http://x.org/" + QString(1024 - 13, u'a');
+  ASSERT_EQ(chat_view_append(tabs_, 0, fits + " " + too_long, nullptr, BREAK_NONE), 0);
+  EXPECT_TRUE(chat_view_open_link(view(0), 0, 1023));
+  EXPECT_FALSE(chat_view_open_link(view(0), 1024, 2048));
+  EXPECT_EQ(recorder_.opened.size(), 1);
+}
+
+TEST_F(LinkTest, LiftingThePenCopiesTheSelectionAndReturnsTheFocus) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"copy this text", nullptr, BREAK_NONE), 0);
+  QApplication::clipboard()->clear();
+  view(0)->setFocus();
+  const QPoint from = point_of(0);
+  const QPoint to = point_of(8);
+  mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  mouse(QEvent::MouseMove, to, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith("copy thi"));
+  EXPECT_EQ(view(0)->selectionStart(), view(0)->selectionEnd());
+  EXPECT_EQ(view(0)->selectionStart(), view(0)->textLength());
+  EXPECT_TRUE(input_->hasFocus());
+}
+
+}  // namespace
+
+#include "message_view_test.moc"

@@ -1,0 +1,211 @@
+#include "ui/chat_window.h"
+
+#include "client/client_state.h"
+#include "platform/tab_control.h"
+#include "ui/chat_thread.h"
+#include "ui/message_view.h"
+#include "ui/nick_index.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+
+ChatWindow::~ChatWindow() = default;
+
+namespace {
+
+void place(QWidget* widget, const LayoutRect& rect) {
+  widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
+}
+
+void install_filter(QAbstractScrollArea* control, QObject* filter) {
+  if (filter == nullptr) return;
+  control->installEventFilter(filter);
+  control->viewport()->installEventFilter(filter);
+}
+
+// Read-only, always with a vertical scroll bar, links notified, 65536 characters, white.
+ChatView* create_view(QWidget* parent, const LayoutRect& rect) {
+  auto* view = new ChatView(parent);
+  view->setProperty("controlId", CHAT_VIEW_ID);
+  view->setFrameShape(QFrame::StyledPanel);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setTextLimit(VIEW_TEXT_LIMIT);
+  view->setBackgroundColour(client_state().view_background);
+  place(view, rect);
+  QObject::connect(view, &ChatView::penUp, view, [view] { chat_view_pen_up(view); });
+  QObject::connect(view, &ChatView::focusLost, view,
+                   [view] { chat_view_copy_on_focus_loss(view); });
+  QObject::connect(view, &ChatView::linkActivated, view,
+                   [view](int start, int end) { chat_view_open_link(view, start, end); });
+  install_filter(view, client_state().view_proc);
+  return view;
+}
+
+ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
+  auto* list = new ListBox(parent);
+  list->setProperty("controlId", NICK_LIST_ID);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  place(list, rect);
+  install_filter(list, client_state().nick_list_proc);
+  return list;
+}
+
+// The controls of a new chat window, or false when the kind is unknown.
+bool create_controls(QWidget* parent, ChatWindow& window, int kind) {
+  const ClientLayout& layout = client_state().layout;
+  if (kind == CHAT_PLAIN) {
+    window.view = create_view(parent, layout.view_rect);
+  } else if (kind == CHAT_CHANNEL) {
+    window.view = create_view(parent, layout.view_beside_list_rect);
+    window.nick_list = create_nick_list(parent, layout.nick_list_rect);
+    window.nick_index = std::make_unique<NickIndex>();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The controls die with their record.
+void destroy(ChatWindow* window) {
+  delete window->view.data();
+  delete window->nick_list.data();
+  delete window;
+}
+
+void set_visible(ChatWindow& window, bool visible) {
+  if (window.view) window.view->setVisible(visible);
+  if (window.nick_list) window.nick_list->setVisible(visible);
+}
+
+int copy_name(const QString& name, char16_t* buffer, int capacity) {
+  const int length = std::min<int>(static_cast<int>(name.size()), capacity - 1);
+  std::copy_n(name.utf16(), length, buffer);
+  buffer[length] = u'\0';
+  return 0;
+}
+
+}  // namespace
+
+int chat_window_get(TabControl* tabs, int index, ChatWindow** out) {
+  return on_window_thread([&] {
+    if (tabs == nullptr || out == nullptr || index < 0 || index >= tabs->itemCount()) return -1;
+    auto* window = static_cast<ChatWindow*>(tabs->itemParam(index));
+    if (window == nullptr) return -1;
+    *out = window;
+    return 0;
+  });
+}
+
+int chat_window_name(TabControl* tabs, int index, char16_t* buffer, int capacity) {
+  return on_window_thread([&] {
+    if (tabs == nullptr || buffer == nullptr || capacity < 1) return -1;
+    if (index < 0 || index >= tabs->itemCount()) return -1;
+    return copy_name(tabs->itemText(index), buffer, capacity);
+  });
+}
+
+int chat_window_current_name(TabControl* tabs, char16_t* buffer, int capacity) {
+  return on_window_thread([&] {
+    if (tabs == nullptr) return -1;
+    const int selected = tabs->currentSelection();
+    if (selected < 0) return -1;
+    return chat_window_name(tabs, selected, buffer, capacity);
+  });
+}
+
+int chat_window_find(TabControl* tabs, QStringView name) {
+  return on_window_thread([&] {
+    if (tabs == nullptr) return -1;
+    const QStringView wanted = name.left(CHAT_NAME_SIZE - 1);
+    for (int i = tabs->itemCount() - 1; i >= 0; --i) {
+      const QString tab_name = tabs->itemText(i).left(CHAT_NAME_SIZE - 1);
+      if (wanted.compare(tab_name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+  });
+}
+
+void chat_window_show(TabControl* tabs, int mode) {
+  on_window_thread([&] {
+    if (tabs == nullptr || (mode != 0 && mode != 1)) return;
+    const int selected = tabs->currentSelection();
+    ChatWindow* window = nullptr;
+    if (selected < 0 || chat_window_get(tabs, selected, &window) != 0) return;
+    if (mode == 1) tabs->setHighlighted(selected, false);
+    set_visible(*window, mode == 1);
+  });
+}
+
+int chat_window_create(QWidget* parent, TabControl* tabs, QStringView name, int kind) {
+  return on_window_thread([&] {
+    if (parent == nullptr || tabs == nullptr || chat_window_find(tabs, name) >= 0) return -1;
+    auto* window = new ChatWindow;
+    if (!create_controls(parent, *window, kind)) {
+      destroy(window);
+      return -1;
+    }
+    if (tabs->insertItem(tabs->itemCount(), name.toString(), window) < 0) {
+      destroy(window);
+      return -1;
+    }
+    set_visible(*window, false);
+    if (window->nick_list) window->nick_list->setHorizontalExtent(scale_x(150));
+    chat_window_show(tabs, 1);
+    return 0;
+  });
+}
+
+int chat_window_close(TabControl* tabs, int index) {
+  return on_window_thread([&] {
+    ChatWindow* window = nullptr;
+    if (chat_window_get(tabs, index, &window) != 0) return -1;
+    // Only one tab's controls are ever visible, even when the closed tab was not the selected one.
+    chat_window_show(tabs, 0);
+    destroy(window);
+    tabs->deleteItem(index);
+    tabs->setSelection(index - 1);
+    chat_window_show(tabs, 1);
+    return 0;
+  });
+}
+
+int chat_window_close_current(TabControl* tabs) {
+  return on_window_thread([&] {
+    if (tabs == nullptr) return -1;
+    const int selected = tabs->currentSelection();
+    if (selected < 0) return -1;
+    return chat_window_close(tabs, selected);
+  });
+}
+
+int chat_window_select(TabControl* tabs, int index) {
+  return on_window_thread([&] {
+    if (tabs == nullptr || index < 0 || index >= tabs->itemCount()) return -1;
+    chat_window_show(tabs, 0);
+    const int previous = tabs->setSelection(index);
+    // Shown even when nothing was selected before: a selected tab with hidden controls would
+    // leave the user looking at an empty window.
+    chat_window_show(tabs, 1);
+    return previous;
+  });
+}
+
+void chat_windows_layout(TabControl* tabs) {
+  on_window_thread([&] {
+    if (tabs == nullptr) return;
+    const ClientLayout& layout = client_state().layout;
+    for (int i = tabs->itemCount() - 1; i >= 0; --i) {
+      ChatWindow* window = nullptr;
+      if (chat_window_get(tabs, i, &window) != 0 || !window->view) continue;
+      if (window->nick_list) {
+        place(window->view, layout.view_beside_list_rect);
+        place(window->nick_list, layout.nick_list_rect);
+      } else {
+        place(window->view, layout.view_rect);
+      }
+      window->view->scrollLineDown();
+    }
+  });
+}

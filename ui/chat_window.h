@@ -1,0 +1,91 @@
+// Chat windows: one per tab of the client window (the status tab ".status", each channel, each
+// private conversation), each a message view and, for a channel, a nick list.
+//
+// The tab control is the one registry of chat windows: tab i's text is the window's name and its
+// parameter the address of its ChatWindow, which the tab owns until chat_window_close frees it.
+// Tabs keep the order of creation; names are unique without regard to case.
+//
+// Every operation may be called from any thread: it runs whole on the window thread (from another
+// thread it is carried over and waited for), so operations never interleave and a ChatWindow is
+// never freed while one of them uses it. A ChatWindow address obtained by chat_window_get is safe
+// to use only on the window thread, until the next event is processed there. Results are 0 or an
+// index on success, -1 on failure; nothing is reported to the user.
+#pragma once
+
+#include "platform/chat_view.h"
+#include "platform/list_box.h"
+
+#include <QPointer>
+#include <QStringView>
+
+#include <memory>
+
+class NickIndex;
+class QWidget;
+class TabControl;
+
+// Kinds of chat window (the kind argument of chat_window_create and UM_OPEN_WINDOW's wParam).
+inline constexpr int CHAT_PLAIN = 0;    // view only: ".status" and private conversations
+inline constexpr int CHAT_CHANNEL = 1;  // view and nick list: channels
+
+// Control ids shared by every message view and every nick list (stored as the "controlId"
+// property); notifications are told apart by the sending widget, never by the id.
+inline constexpr int CHAT_VIEW_ID = 204;
+inline constexpr int NICK_LIST_ID = 205;
+
+// Names are read back into buffers of this many characters: at most 255 take part in a comparison.
+inline constexpr int CHAT_NAME_SIZE = 256;
+
+struct ChatWindow {
+  QPointer<ChatView> view;       // the message view; null once destroyed
+  QPointer<ListBox> nick_list;   // the channel's members; null for CHAT_PLAIN
+  // The nick list's entries by bare nick, so that merging a NAMES reply costs per name, not per
+  // entry (owned; null for CHAT_PLAIN).
+  std::unique_ptr<NickIndex> nick_index;
+  ~ChatWindow();
+};
+
+// Stores tab index's ChatWindow in *out; -1 for a bad index or a tab without a record.
+int chat_window_get(TabControl* tabs, int index, ChatWindow** out);
+
+// Copies tab index's name (at most capacity - 1 characters, always terminated) into buffer; -1
+// for a bad index, a null buffer or capacity below 1.
+int chat_window_name(TabControl* tabs, int index, char16_t* buffer, int capacity);
+
+// As chat_window_name for the selected tab; -1 when no tab is selected.
+int chat_window_current_name(TabControl* tabs, char16_t* buffer, int capacity);
+
+// The index of the tab whose name equals name without regard to case (the first 255 characters
+// of each compared), or -1.
+int chat_window_find(TabControl* tabs, QStringView name);
+
+// mode 1: removes the selected tab's highlight and shows its view and nick list; mode 0: hides
+// them. Nothing when no tab is selected or for another mode.
+void chat_window_show(TabControl* tabs, int mode);
+
+// Creates a chat window of kind in the rectangles of ClientState::layout, children of parent, and
+// appends its tab. Its controls stay hidden unless it becomes the selected tab (the first tab of an
+// empty bar selects itself); the selection never changes otherwise. -1 with nothing created for a
+// name already present, an unknown kind, a null parent or tab control.
+//
+// The view's behaviour is wired here: a pen-up gives the focus to the input line and collapses
+// the selection, a focus loss copies the selection to the clipboard, a link tap opens the link
+// (chat_view_copy_on_focus_loss, chat_view_open_link in ui/message_view.h); the client window does
+// not route these itself. ClientState's view_proc and nick_list_proc, when set, are installed as
+// event filters on every view and nick list (and their viewports).
+int chat_window_create(QWidget* parent, TabControl* tabs, QStringView name, int kind);
+
+// Destroys tab index's controls and record, deletes the tab, selects the tab before it (none
+// after closing tab 0) and shows it. Sends nothing to the server. -1 when the tab has no record.
+int chat_window_close(TabControl* tabs, int index);
+
+// chat_window_close of the selected tab; -1 when none is selected.
+int chat_window_close_current(TabControl* tabs);
+
+// Hides the selected tab's controls, selects tab index and shows it. Returns the index that was
+// selected before (-1 when none was). -1 with nothing changed for an index outside the tabs.
+int chat_window_select(TabControl* tabs, int index);
+
+// Moves every tab's controls (hidden ones too) into ClientState::layout's rectangles and scrolls
+// each view down by one line.
+void chat_windows_layout(TabControl* tabs);

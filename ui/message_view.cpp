@@ -1,0 +1,162 @@
+#include "ui/message_view.h"
+
+#include "client/client_state.h"
+#include "platform/chat_view.h"
+#include "platform/line_edit.h"
+#include "platform/shell_open.h"
+#include "platform/tab_control.h"
+#include "ui/chat_thread.h"
+#include "ui/chat_window.h"
+#include "ui/nick_list.h"
+
+namespace {
+
+// Past any possible end of a view: a selection set here lands at the end.
+constexpr int kPastEnd = VIEW_TEXT_LIMIT;
+// The link handler reads a link into a buffer of this many characters, terminator included.
+constexpr int kLinkSize = 1024;
+
+StampClock& stamp_clock() {
+  static StampClock clock;
+  return clock;
+}
+
+std::chrono::system_clock::time_point stamp_time() {
+  const StampClock& clock = stamp_clock();
+  return clock ? clock() : std::chrono::system_clock::now();
+}
+
+Colour colour_of(const ColourRecord* colour) {
+  return colour != nullptr ? colour->colour : client_state().default_text_colour;
+}
+
+// The rich-edit way of appending: caret past the end, the colour as the selection's format, then
+// the text replaces the (empty) selection and takes that colour.
+void insert_at_end(ChatView& view, const QString& text, Colour colour) {
+  view.setSelection(kPastEnd, kPastEnd);
+  view.setSelectionColour(colour);
+  view.replaceSelection(text);
+}
+
+// One length query per append, one cut of 16384 characters once past 64512: the view stays under
+// its limit without any bookkeeping, and the cut happens once per 16384 new characters.
+void trim(ChatView& view) {
+  if (view.textLength() <= VIEW_TRIM_ABOVE) return;
+  view.setSelection(0, VIEW_TRIM_COUNT);
+  view.replaceSelection(QString());
+}
+
+// Calls each(i) for every tab, from the last to the first.
+template <class Each>
+void for_each_tab_backwards(TabControl* tabs, Each each) {
+  if (tabs == nullptr) return;
+  for (int i = tabs->itemCount() - 1; i >= 0; --i) each(i);
+}
+
+}  // namespace
+
+void chat_view_set_clock(StampClock clock) { stamp_clock() = std::move(clock); }
+
+QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now) {
+  if (mode == BREAK_PLAIN) return QStringLiteral("\r\n");
+  if (mode != BREAK_STAMPED) return QString();
+  using namespace std::chrono;
+  const auto since_midnight = now - floor<days>(now);
+  const hh_mm_ss<seconds> time{duration_cast<seconds>(since_midnight)};
+  return QStringLiteral("\r\n[%1:%2:%3] ")
+      .arg(time.hours().count(), 2, 10, QChar(u'0'))
+      .arg(time.minutes().count(), 2, 10, QChar(u'0'))
+      .arg(static_cast<long long>(time.seconds().count()), 2, 10, QChar(u'0'));
+}
+
+int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
+                     int brk) {
+  return on_window_thread([&] {
+    ChatWindow* window = nullptr;
+    if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
+    ChatView& view = *window->view;
+    trim(view);
+    const Colour use = colour_of(colour);
+    const QString break_text = chat_view_break_text(brk, stamp_time());
+    if (!break_text.isEmpty()) insert_at_end(view, break_text, use);
+    insert_at_end(view, text.toString(), use);
+    view.scrollToBottom();
+    view.scrollCaretIntoView();
+    if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);
+    return 0;
+  });
+}
+
+int chat_view_append_to(TabControl* tabs, QStringView name, QStringView text,
+                        const ColourRecord* colour, int brk) {
+  return on_window_thread([&] {
+    const int index = chat_window_find(tabs, name);
+    return index < 0 ? -1 : chat_view_append(tabs, index, text, colour, brk);
+  });
+}
+
+int chat_view_append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                             int brk) {
+  return on_window_thread([&] {
+    const int selected = tabs != nullptr ? tabs->currentSelection() : -1;
+    return selected < 0 ? -1 : chat_view_append(tabs, selected, text, colour, brk);
+  });
+}
+
+void chat_view_append_all(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                          int brk) {
+  on_window_thread([&] {
+    for_each_tab_backwards(tabs, [&](int i) { chat_view_append(tabs, i, text, colour, brk); });
+  });
+}
+
+void chat_view_nick_renamed(TabControl* tabs, QStringView old_nick, QStringView new_nick,
+                            QStringView text, const ColourRecord* colour, int brk) {
+  on_window_thread([&] {
+    for_each_tab_backwards(tabs, [&](int i) {
+      if (nick_list_edit(tabs, i, old_nick, NICK_REMOVE) != 0) return;
+      chat_view_append(tabs, i, text, colour, brk);
+      nick_list_edit(tabs, i, new_nick, NICK_ADD);
+    });
+  });
+}
+
+void chat_view_nick_left(TabControl* tabs, QStringView nick, QStringView text,
+                         const ColourRecord* colour, int brk) {
+  on_window_thread([&] {
+    for_each_tab_backwards(tabs, [&](int i) {
+      if (nick_list_edit(tabs, i, nick, NICK_REMOVE) == 0)
+        chat_view_append(tabs, i, text, colour, brk);
+    });
+  });
+}
+
+void chat_view_append_all_reset(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                                int brk) {
+  on_window_thread([&] {
+    for_each_tab_backwards(tabs, [&](int i) {
+      chat_view_append(tabs, i, text, colour, brk);
+      nick_list_edit(tabs, i, std::nullopt, NICK_REMOVE);
+    });
+  });
+}
+
+void chat_view_pen_up(ChatView* view) {
+  if (view == nullptr) return;
+  // Moving the focus away makes the view report its focus loss, which copies the selection. A
+  // view that never had the focus reports nothing, so it copies here instead.
+  const bool had_focus = view->hasFocus();
+  LineEdit* input = client_state().input_line;
+  if (input != nullptr) input->setFocus(Qt::MouseFocusReason);
+  if (!had_focus || input == nullptr) chat_view_copy_on_focus_loss(view);
+  view->setSelection(kPastEnd, kPastEnd);
+}
+
+void chat_view_copy_on_focus_loss(ChatView* view) {
+  if (view != nullptr) view->copySelection();
+}
+
+bool chat_view_open_link(ChatView* view, int start, int end) {
+  if (view == nullptr || end <= start || end - start > kLinkSize - 1) return false;
+  return shell_open(view->textRange(start, end));
+}

@@ -1,0 +1,79 @@
+// Appending text to the message views of the chat windows, and the views' pen behaviour.
+//
+// Each appended piece is one coloured run preceded by its line break: "\r\n" and, for stamped
+// lines, the UTC time "[HH:MM:SS] ". A view holds at most 65536 characters: an append that finds
+// more than 64512 first deletes the first 16384, so trimming happens about once per 16384 new
+// characters rather than per line. A tab that receives text while not selected is highlighted.
+//
+// Every operation may be called from any thread and runs whole on the window thread, so appends
+// never interleave (a stamp is always followed by its own text). Text is plain text, never markup.
+#pragma once
+
+#include "platform/chat_view_text.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class ChatView;
+class TabControl;
+
+// Line breaks, the last argument of every append.
+inline constexpr int BREAK_STAMPED = 0;  // "\r\n[HH:MM:SS] " (UTC) before the text
+inline constexpr int BREAK_PLAIN = 1;    // "\r\n" before the text
+inline constexpr int BREAK_NONE = 2;     // nothing: the text continues the last line (any other value too)
+
+// The colour of an appended piece: the first word is 0, the second the colour (0x00BBGGRR).
+// Appends take it by pointer; null means ClientState::default_text_colour.
+struct ColourRecord {
+  std::uint32_t reserved = 0;
+  Colour colour = 0;
+};
+
+inline constexpr int VIEW_TRIM_ABOVE = 0xFC00;  // 64512: trim when the view holds more than this
+inline constexpr int VIEW_TRIM_COUNT = 0x4000;  // 16384 characters cut from the top
+inline constexpr int VIEW_TEXT_LIMIT = 0x10000; // 65536: the view's limit, set at creation
+
+// The clock of the time stamps: UTC wall-clock time. Replaceable so that stamps can be checked;
+// an empty function restores the system clock. Window thread only.
+using StampClock = std::function<std::chrono::system_clock::time_point()>;
+void chat_view_set_clock(StampClock clock);
+
+// The break text of mode at time now ("\r\n[09:05:09] ", "\r\n" or empty), in UTC.
+QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now);
+
+// Appends text to tab index: 0, or -1 when the tab has no ChatWindow or no view.
+int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
+                     int brk);
+// To the tab named name (without regard to case); -1 when there is none.
+int chat_view_append_to(TabControl* tabs, QStringView name, QStringView text,
+                        const ColourRecord* colour, int brk);
+// To the selected tab; -1 when none is selected.
+int chat_view_append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                             int brk);
+// To every tab, from the last to the first.
+void chat_view_append_all(TabControl* tabs, QStringView text, const ColourRecord* colour, int brk);
+// To every channel tab whose nick list held old_nick (by bare nick): that entry is replaced by
+// new_nick exactly as given. Other tabs, a private tab named old_nick included, get nothing.
+void chat_view_nick_renamed(TabControl* tabs, QStringView old_nick, QStringView new_nick,
+                            QStringView text, const ColourRecord* colour, int brk);
+// To every channel tab whose nick list held nick (by bare nick), which is removed.
+void chat_view_nick_left(TabControl* tabs, QStringView nick, QStringView text,
+                         const ColourRecord* colour, int brk);
+// To every tab, each nick list emptied afterwards (the connection or the channel ended).
+void chat_view_append_all_reset(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                                int brk);
+
+// The view's pen behaviour, wired by chat_window_create. After a pen-up: the keyboard focus goes
+// to the input line (ClientState::input_line) and the selection collapses at the end.
+void chat_view_pen_up(ChatView* view);
+// The view lost the focus: its selection, if any, goes to the clipboard.
+void chat_view_copy_on_focus_loss(ChatView* view);
+// A link of the view was tapped: its text (characters start to end) is opened with the desktop's
+// handler, web and mail addresses only ("www." as http). A link of more than 1023 characters is
+// not opened, since a cut address would lead somewhere else. Returns true when it was opened.
+bool chat_view_open_link(ChatView* view, int start, int end);

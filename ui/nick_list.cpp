@@ -1,0 +1,109 @@
+#include "ui/nick_list.h"
+
+#include "platform/codepage.h"
+#include "platform/list_box.h"
+#include "platform/tab_control.h"
+#include "ui/chat_thread.h"
+#include "ui/chat_window.h"
+#include "ui/nick_index.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Entries hold at most 255 characters, as they are read back into buffers of 256.
+constexpr int kEntrySize = 256;
+
+// The channel's list and its index, synchronised with the rules in force; false without a list.
+bool channel_list(TabControl* tabs, int index, ListBox*& list, NickIndex*& nicks) {
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, index, &window) != 0 || !window->nick_list || !window->nick_index)
+    return false;
+  list = window->nick_list;
+  nicks = window->nick_index.get();
+  nicks->sync(*list, current_bare_nick_rules());
+  return true;
+}
+
+QString wide_name(const char* name, std::uint32_t code_page) {
+  char16_t wide[kEntrySize];
+  const int length = codepage_to_wide(code_page, name, wide, kEntrySize);
+  return length <= 0 ? QString() : QString::fromUtf16(wide, length);
+}
+
+// One reply name in the code page, its bare nick, and whether some entry matched it.
+struct ReplyName {
+  CodedNick coded;
+  bool seen = false;
+};
+
+// An entry to be replaced by reply name `name`, at its place in the list before the merge.
+struct Replacement {
+  int position;
+  std::size_t name;
+};
+
+}  // namespace
+
+int nick_list_edit(TabControl* tabs, int index, std::optional<QStringView> nick, int mode) {
+  return on_window_thread([&] {
+    ListBox* list = nullptr;
+    NickIndex* nicks = nullptr;
+    if (!channel_list(tabs, index, list, nicks)) return -1;
+    if (mode == NICK_ADD) {
+      if (nick) nicks->add(*list, nick->left(kEntrySize - 1).toString());
+      return 0;
+    }
+    if (mode != NICK_REMOVE) return 0;
+    if (!nick) {
+      nicks->clear(*list);
+      return 0;
+    }
+    const CodedNick coded = code_nick(*nick, current_bare_nick_rules());
+    if (!coded.bare_start) return -1;
+    return nicks->remove_first(*list, coded.bare()) ? 0 : -1;
+  });
+}
+
+void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* names, int count) {
+  on_window_thread([&] {
+    ListBox* list = nullptr;
+    NickIndex* nicks = nullptr;
+    if (names == nullptr || count <= 0) return;
+    if (!channel_list(tabs, chat_window_find(tabs, channel), list, nicks)) return;
+    const BareNickRules rules = current_bare_nick_rules();
+
+    std::vector<ReplyName> reply(static_cast<std::size_t>(count));
+    // An entry matches the first reply name with its bare nick; later ones with the same bare
+    // nick never match and are added as they stand.
+    std::unordered_map<std::string_view, std::size_t> first_with_bare;
+    for (std::size_t m = 0; m < reply.size(); ++m) {
+      reply[m].coded = code_nick_bytes(names[m] != nullptr ? names[m] : "");
+      if (reply[m].coded.bare_start) first_with_bare.emplace(reply[m].coded.bare(), m);
+    }
+
+    // Existing entries: those the reply names are seen; those that differ from it are replaced.
+    std::vector<Replacement> replaced;
+    for (const auto& [bare, m] : first_with_bare) {
+      if (nicks->find(bare) == nullptr) continue;
+      reply[m].seen = true;
+      for (int position : nicks->positions_differing(*list, bare, reply[m].coded.bytes))
+        replaced.push_back({position, m});
+    }
+    std::sort(replaced.begin(), replaced.end(),
+              [](const Replacement& a, const Replacement& b) { return a.position < b.position; });
+    for (auto at = replaced.rbegin(); at != replaced.rend(); ++at) list->deleteAt(at->position);
+    for (const Replacement& r : replaced)
+      nicks->forget_differing(reply[r.name].coded.bare(), reply[r.name].coded.bytes);
+
+    // The replaced entries come back with the reply's prefix, in their old order; then the names
+    // that matched nothing, in the reply's order.
+    for (const Replacement& r : replaced) nicks->add(*list, wide_name(names[r.name], rules.code_page));
+    for (std::size_t m = 0; m < reply.size(); ++m)
+      if (!reply[m].seen && names[m] != nullptr) nicks->add(*list, wide_name(names[m], rules.code_page));
+  });
+}
