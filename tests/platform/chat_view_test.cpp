@@ -116,9 +116,8 @@ TEST_F(ChatViewTest, DragSelectsAndPenUpComesWithTheFinalSelection) {
   QObject::connect(view_, &ChatView::penUp, [&] { selected_at_pen_up = view_->selectedText(); });
   QSignalSpy pen_ups(view_, &ChatView::penUp);
 
-  QPoint start = view_->characterRect(from).topLeft() + QPoint(0, 2);
   QApplication::processEvents();
-  start = view_->characterRect(from).topLeft() + QPoint(0, 2);
+  QPoint start = view_->characterRect(from).topLeft() + QPoint(0, 2);
   QPoint end = view_->characterRect(to).topLeft() + QPoint(0, 2);
   sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
   sendMouse(QEvent::MouseMove, (start + end) / 2, Qt::LeftButton);
@@ -224,6 +223,21 @@ TEST_F(ChatViewTest, ScrollingByLineAndBackToTheBottom) {
   view_->setSelection(3, 3);
   view_->scrollCaretIntoView();
   EXPECT_FALSE(view_->characterRect(3).isEmpty());
+}
+
+// A line that was painted and then continued (a piece appended without a break) is laid out
+// again, so its new characters are on screen and can be hit.
+TEST_F(ChatViewTest, ContinuedLineIsLaidOutAgain) {
+  appendStamped("abc");
+  QApplication::processEvents();
+  view_->setSelection(65536, 65536);
+  view_->replaceSelection(" continued");
+  QApplication::processEvents();
+  const int last = view_->textLength() - 1;
+  QRect rect = view_->characterRect(last);
+  ASSERT_FALSE(rect.isEmpty());
+  EXPECT_EQ(view_->characterAt(rect.center()), last);
+  EXPECT_EQ(view_->content().lineCount(), 2);
 }
 
 TEST_F(ChatViewTest, LongLinesWrapToTheWidth) {
