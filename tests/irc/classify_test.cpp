@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct Case {
   int kind;
   std::vector<std::string> entries;
 };
+
+// Named rows read better in failure output than a byte dump.
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
 const Case kCases[] = {
     {"privmsg_from_user", ":alice!a@host PRIVMSG #chan :hello world", IRC_RECV_PRIVMSG,

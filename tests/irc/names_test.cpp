@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct TokenizeCase {
   std::vector<std::string> words;
   const char *rest;  // nullptr: no rest
 };
+
+// Named rows read better in failure output than a byte dump.
+void PrintTo(const TokenizeCase &c, std::ostream *out) { *out << c.name; }
 
 const TokenizeCase kTokenizeCases[] = {
     {"empty_commas_skipped", "a,,b,c", ',', 10, {"a", "b", "c"}, nullptr},

@@ -2,6 +2,7 @@
 // way the loop gives up.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "irc/irc.h"
@@ -40,6 +41,9 @@ struct FailureCase {
   const char *name;
   std::string bytes;
 };
+
+// Named rows read better in failure output than a byte dump.
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
 
 const FailureCase kFailures[] = {
     {"bare_ping", "PING\r\n"},

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <regex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,9 @@ struct DisconnectCase {
   const char *message;
   const char *quit_line;
 };
+
+// Named rows read better in failure output than a byte dump.
+void PrintTo(const DisconnectCase &c, std::ostream *out) { *out << c.name; }
 
 class Disconnect : public Registration, public ::testing::WithParamInterface<DisconnectCase> {};
 

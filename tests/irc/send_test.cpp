@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Case {
 };
 
 std::string text(std::size_t n, char c = 'x') { return std::string(n, c); }
+
+// Named rows read better in failure output than a byte dump.
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
 const Case kCases[] = {
     {"privmsg", IRC_SEND_PRIVMSG, {"#chan", "hello world"}, "PRIVMSG #chan :hello world\r\n"},
