@@ -1,0 +1,104 @@
+// Answers the modal dialogs and message boxes that a test opens, one watcher per expected modal.
+// A watcher acts on the first visible modal of its type; when none comes in time it closes the
+// modal on top (so the test fails instead of hanging) and records a failure.
+#ifndef TARNWICK_TESTS_CONFIG_MODAL_WATCH_H
+#define TARNWICK_TESTS_CONFIG_MODAL_WATCH_H
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "platform/dialog_builder.h"
+#include "qt_test_support.h"
+
+// Polls for the modal until it shows or the deadline passes, then deletes itself.
+class ModalWatcher : public QObject {
+ public:
+  ModalWatcher(std::function<bool(QWidget*)> try_act, int timeout_ms)
+      : try_act_(std::move(try_act)), deadline_(timeout_ms) {
+    connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);
+    timer_.start(10);
+  }
+
+ private:
+  void poll() {
+    QWidget* top = QApplication::activeModalWidget();
+    // act may open modals of its own; the watcher must not run again meanwhile.
+    timer_.stop();
+    if (top && top->isVisible() && try_act_(top)) {
+      deleteLater();
+      return;
+    }
+    if (!deadline_.hasExpired()) {
+      timer_.start(10);
+      return;
+    }
+    ADD_FAILURE() << "the expected modal did not show";
+    if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+    deleteLater();
+  }
+
+  std::function<bool(QWidget*)> try_act_;
+  QDeadlineTimer deadline_;
+  QTimer timer_;
+};
+
+// Runs act on the first visible modal of type Modal (the one on top), once.
+template <typename Modal>
+void watch_modal(std::function<void(Modal*)> act, int timeout_ms = 10000) {
+  new ModalWatcher(
+      [act = std::move(act)](QWidget* top) {
+        auto* modal = qobject_cast<Modal*>(top);
+        if (!modal) return false;
+        act(modal);
+        return true;
+      },
+      timeout_ms);
+}
+
+// Runs act on the template dialog of this resource id once it is the modal on top.
+inline void watch_template_dialog(int id, std::function<void(TemplateDialog*)> act,
+                                  int timeout_ms = 10000) {
+  new ModalWatcher(
+      [id, act = std::move(act)](QWidget* top) {
+        auto* dialog = qobject_cast<TemplateDialog*>(top);
+        if (!dialog || dialog->form().id != id) return false;
+        act(dialog);
+        return true;
+      },
+      timeout_ms);
+}
+
+// What a message box said, and the button that answered it.
+struct SeenBox {
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+  int count = 0;
+};
+
+// Answers the next message box with the button of this text and records it in *seen.
+inline void answer_box(SeenBox* seen, const QString& button_text) {
+  watch_modal<QMessageBox>([seen, button_text](QMessageBox* box) {
+    seen->text = box->text();
+    seen->caption = box->windowTitle();
+    seen->icon = box->icon();
+    seen->default_button =
+        box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+    ++seen->count;
+    if (QAbstractButton* button = find_button(box, button_text))
+      button->click();
+    else
+      box->reject();
+  });
+}
+
+#endif
