@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <algorithm>
 
 #include "platform/tab_control_accessible.h"
 

@@ -1,6 +1,7 @@
 #include "platform/tab_control_accessible.h"
 
 #include <QAccessibleWidget>
+#include <QPointer>
 #include <map>
 
 #include "platform/tab_control.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -17,6 +19,8 @@ struct GestureCase {
   Action action;
   bool recognised;
 };
+
+void PrintTo(const GestureCase& c, std::ostream* out) { *out << c.name; }
 
 class HoldGestureTest : public ::testing::TestWithParam<GestureCase> {};
 

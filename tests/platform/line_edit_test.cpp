@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +24,8 @@ struct LimitCase {
   QString pasted;
   QString expected;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
 class TypedLimit : public ::testing::TestWithParam<LimitCase> {};
 

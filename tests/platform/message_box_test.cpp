@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -22,6 +24,8 @@ struct AnswerCase {
   const char* button;  // clicked for Reply::Click
   MessageAnswer expected;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class MessageBoxAnswer : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -27,6 +29,8 @@ struct LinkCase {
   const char* link;
   const char* opened;  // empty: refused
 };
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
 
 class ShellLink : public ::testing::TestWithParam<LinkCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,6 +79,8 @@ struct DeleteCase {
   std::vector<QString> left;
   int selected_after;
 };
+
+void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
 
 class TabDeleteTest : public ::testing::TestWithParam<DeleteCase> {};
 
