@@ -11,12 +11,25 @@
 extern "C" {
 #endif
 
+/* Qt defines "slots" as a macro; keep it away from the field of that name for callers that include
+ * Qt headers first. */
+#ifdef slots
+#pragma push_macro("slots")
+#undef slots
+#define TARNWICK_LIST_RESTORE_SLOTS
+#endif
+
 typedef struct list_t {
   int32_t count;        /* elements in use */
   int32_t element_size; /* bytes per element, fixed by list_init */
   int32_t capacity;     /* slots allocated: 1024 * 2^k */
   void **slots;         /* slot i points to element i */
 } list_t;
+
+#ifdef TARNWICK_LIST_RESTORE_SLOTS
+#pragma pop_macro("slots")
+#undef TARNWICK_LIST_RESTORE_SLOTS
+#endif
 
 /* Zeroes the record and allocates 1024 slots. 0, or -1 when element_size is not positive or the
  * slots cannot be allocated (the record is left zeroed). */

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-qpa-plugins libcanberra-dev fonts-dejavu-core
+  qt6-base-dev qt6-qpa-plugins libqt6svg6 libcanberra-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   ngircd dbus dbus-daemon xvfb python3-irc
   clang libclang-rt-14-dev
