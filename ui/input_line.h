@@ -1,0 +1,41 @@
+// Talking: the Send command of the input line, the nick lists' tap-and-hold menu and their double
+// tap. Everything here runs on the window thread and works on ClientState (client/client_state.h).
+#pragma once
+
+class ListBox;
+class QObject;
+class QWidget;
+
+// Nick menu commands (menu 204).
+enum NickMenuCommand : int {
+  NICK_MENU_BAN = 612,
+  NICK_MENU_KICK = 613,
+  NICK_MENU_KICK_BAN = 614,
+  NICK_MENU_COPY_NICK = 617,
+};
+
+// Send (command 201, from the "Send" button or Enter in the input line): the input line's text
+// goes to the selected tab, as PRIVMSG to a channel or private partner, as a raw line from the
+// status tab ".status". Only a line the session accepted is echoed into the tab ("own nick: text")
+// and cleared from the input line; otherwise (offline, empty, no tab selected, a line beginning
+// with "/", a line too long or a failed send) the text stays and nothing is written.
+// Returns 0 when the line was sent, -1 otherwise.
+int input_send(QWidget* window);
+
+// The double tap on an entry of a nick list: opens a private tab named after the entry's bare nick
+// (unless one exists, in any letter case) and selects it. -1 when the list has no selected entry
+// or the entry has no bare nick.
+int nick_double_tap(QWidget* window, ListBox* list);
+
+// Runs a nick menu command on the entry selected in list: Kick, Kick-Ban and Ban act on the
+// selected tab's channel with the entry's bare nick and the profile's kick message; Copy Nick
+// appends the bare nick and a blank to the input line, caret at the end, focus in the input line
+// (the clipboard is not touched). -1 for an unknown id, an empty or nick-less entry, or (for the
+// sends) no selected tab or a failed send.
+int nick_menu_command(ListBox* list, int id);
+
+// Creates the nick lists' event filter (tap and hold, or a right click, opens menu 204 on the
+// pressed entry) as a child of window and stores it in ClientState::nick_list_proc, so that
+// chat_window_create installs it on every nick list made afterwards. Call before the first
+// channel tab exists. Returns the filter.
+QObject* nick_menu_install(QWidget* window);
