@@ -91,6 +91,7 @@ long line_length(const Command &command, const Arguments &arguments) {
 void format_line(char *line, const Command &command, const Arguments &arguments) {
   char *cursor = line;
   auto append = [&cursor](std::string_view text) {
+    if (text.empty()) return;  // an unused piece has no storage at all
     std::memcpy(cursor, text.data(), text.size());
     cursor += text.size();
   };
