@@ -1,0 +1,231 @@
+// Each input line through the classifier on one session, compared with the plain reading of the
+// grammar: the prefix entries, the kind the command word selects, the layout of that kind's
+// entries, the own nick on NICK and the naming rules on 005.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/checks.h"
+#include "fuzz/exact_copy.h"
+#include "fuzz/findings.h"
+#include "fuzz/irc_reference.h"
+#include "irc/parse.h"
+
+namespace tarnwick::fuzz {
+
+namespace {
+
+using tarnwick::irc::kLinePing;
+using tarnwick::irc::kLineSkipped;
+
+// The longest line the reader hands over: 512 bytes with CR LF.
+constexpr std::size_t kLongestLine = 510;
+constexpr int kParamSlots = 6;
+
+// Where a kind's entries come from after the prefix: W a word, T a trailing text, and for 353
+// the two words that are dropped before the channel (S).
+struct Layout {
+  int kind;
+  std::string_view shape;
+};
+constexpr std::array kLayouts = {
+    Layout{IRC_RECV_JOIN, "T"},          Layout{IRC_RECV_KICK, "WWT"},
+    Layout{IRC_RECV_CHANNEL_MODE, "WWT"}, Layout{IRC_RECV_USER_MODE, "WT"},
+    Layout{IRC_RECV_NICK, "T"},          Layout{IRC_RECV_NOTICE, "WT"},
+    Layout{IRC_RECV_PART, "WT"},         Layout{IRC_RECV_PRIVMSG, "WT"},
+    Layout{IRC_RECV_CTCP, "WT"},         Layout{IRC_RECV_QUIT, "T"},
+    Layout{IRC_RECV_TOPIC, "WT"},        Layout{IRC_RECV_WELCOME, "WT"},
+    Layout{IRC_RECV_TOPIC_IS, "WWT"},    Layout{IRC_RECV_NAMES, "SSWT"},
+    Layout{IRC_RECV_NICK_IN_USE, "WWT"}, Layout{IRC_RECV_OTHER, "T"},
+};
+
+// Command words in the order they are tried; a command matches the first word it begins with.
+struct Command {
+  std::string_view word;
+  bool needs_rest;
+};
+constexpr std::array kCommands = {
+    Command{"JOIN", true},  Command{"KICK", true},    Command{"MODE", true},
+    Command{"NICK", true},  Command{"NOTICE", true},  Command{"PART", true},
+    Command{"PRIVMSG", true}, Command{"QUIT", false}, Command{"TOPIC", true},
+    Command{"001", true},   Command{"005", true},     Command{"332", true},
+    Command{"353", true},   Command{"433", true},
+};
+
+std::string_view shape_of(int kind) {
+  for (const Layout &layout : kLayouts)
+    if (layout.kind == kind) return layout.shape;
+  return {};
+}
+
+// The kind the reference expects, with its entries; kLineSkipped when nothing reaches the caller.
+struct Expected {
+  int kind = kLineSkipped;
+  std::vector<std::string_view> entries;
+  std::optional<std::string_view> new_nick;
+  std::optional<std::string_view> isupport;
+};
+
+std::vector<std::string_view> prefix_entries(std::string_view word) {
+  const std::string_view text = word.substr(1);
+  const std::size_t bang = text.find('!');
+  if (bang == std::string_view::npos) return {text};
+  const std::string_view after = text.substr(bang + 1);
+  const std::size_t at = after.find('@');
+  if (at == std::string_view::npos) return {text.substr(0, bang), after};
+  return {text.substr(0, bang), after.substr(0, at), after.substr(at + 1)};
+}
+
+// Appends the entries of a shape; false when a 353 lacks its channel.
+bool follow_shape(std::string_view shape, LineCursor cursor, Expected &expected) {
+  for (const char part : shape) {
+    std::optional<std::string_view> entry = part == 'T' ? cursor.trailing() : cursor.word();
+    if (part == 'S') continue;
+    if (expected.kind == IRC_RECV_NAMES && part == 'W' && !entry) return false;
+    if (entry) expected.entries.push_back(*entry);
+  }
+  return true;
+}
+
+int kind_for(std::string_view word, LineCursor cursor, const NamingRules &rules) {
+  if (word == "MODE") {
+    const auto target = cursor.word();
+    return target && rules.is_channel(*target) ? IRC_RECV_CHANNEL_MODE : IRC_RECV_USER_MODE;
+  }
+  if (word == "PRIVMSG") {
+    cursor.word();
+    const auto text = cursor.trailing();
+    return text && text->starts_with('\1') ? IRC_RECV_CTCP : IRC_RECV_PRIVMSG;
+  }
+  constexpr std::array<std::pair<std::string_view, int>, 12> kFixed = {{
+      {"JOIN", IRC_RECV_JOIN}, {"KICK", IRC_RECV_KICK}, {"NICK", IRC_RECV_NICK},
+      {"NOTICE", IRC_RECV_NOTICE}, {"PART", IRC_RECV_PART}, {"QUIT", IRC_RECV_QUIT},
+      {"TOPIC", IRC_RECV_TOPIC}, {"001", IRC_RECV_WELCOME}, {"005", kLineSkipped},
+      {"332", IRC_RECV_TOPIC_IS}, {"353", IRC_RECV_NAMES}, {"433", IRC_RECV_NICK_IN_USE},
+  }};
+  for (const auto &[fixed, kind] : kFixed)
+    if (fixed == word) return kind;
+  return IRC_RECV_OTHER;
+}
+
+// The reference reading of a prefixed line with at least a command word.
+Expected expect_prefixed(std::string_view prefix, std::string_view command, LineCursor rest,
+                         const NamingRules &rules) {
+  Expected expected;
+  expected.entries = prefix_entries(prefix);
+  const Command *match = nullptr;
+  for (const Command &candidate : kCommands)
+    if (command.starts_with(candidate.word) && (rest.open() || !candidate.needs_rest)) {
+      match = &candidate;
+      break;
+    }
+  if (match == nullptr && !rest.open()) return Expected{};
+  expected.kind = match == nullptr ? IRC_RECV_OTHER : kind_for(match->word, rest, rules);
+  if (match != nullptr && match->word == "005") {
+    expected.isupport = rest.remaining();
+    return expected;
+  }
+  if (!follow_shape(shape_of(expected.kind), rest, expected)) return Expected{};
+  if (expected.kind == IRC_RECV_CTCP) {
+    std::string_view &body = expected.entries.back();
+    body.remove_prefix(1);
+    if (body.ends_with('\1')) body.remove_suffix(1);
+  }
+  if (expected.kind == IRC_RECV_NICK && expected.entries.size() > prefix_entries(prefix).size())
+    expected.new_nick = expected.entries.back();
+  return expected;
+}
+
+class LineCheck {
+ public:
+  LineCheck(irc_t &irc, std::string_view text, Findings &findings)
+      : irc_(irc), text_(text), findings_(findings) {}
+
+  void run() {
+    const std::unique_ptr<char[]> line = exact_copy(text_);
+    line_ = line.get();
+    std::unique_ptr<char *[]> params(new char *[kParamSlots]());
+    int count = -1;
+    char *ping = line_;
+    const NamingRules before = NamingRules::of(irc_);
+    const std::string nick_before = irc_.nick;
+    const int result = tarnwick::irc::classify_line(&irc_, line_, params.get(), &count, &ping);
+
+    if (text_.starts_with("PING")) return check_ping(result, ping);
+    if (!text_.starts_with(':'))
+      return (void)findings_.expect(result == kLineSkipped, "an unprefixed line was not skipped");
+    LineCursor cursor(text_);
+    const auto prefix = cursor.word();
+    const auto command = cursor.word();
+    if (!command) return (void)findings_.expect(result == -1, "a line without a command was accepted");
+    Expected expected = expect_prefixed(*prefix, *command, cursor, before);
+    check_result(expected, result, params.get(), count);
+    check_session(expected, before, nick_before);
+  }
+
+ private:
+  void check_ping(int result, char *ping) {
+    const std::size_t blank = text_.find(' ');
+    char *parameter = blank == std::string_view::npos ? nullptr : line_ + blank + 1;
+    findings_.expect(result == kLinePing && ping == parameter, "PING misread");
+  }
+
+  void check_result(const Expected &expected, int result, char **params, int count) {
+    if (!findings_.expect(result == expected.kind, "wrong kind for the line")) return;
+    if (result == kLineSkipped) return;
+    if (!findings_.expect(count == static_cast<int>(expected.entries.size()), "wrong entry count"))
+      return;
+    for (int i = 0; i < count; ++i) {
+      const char *entry = params[i];
+      const bool inside = entry >= line_ && entry <= line_ + text_.size();
+      if (!findings_.expect(inside, "an entry points outside the line")) return;
+      findings_.expect(std::string_view(entry) == expected.entries[i], "an entry has the wrong text");
+    }
+  }
+
+  void check_session(const Expected &expected, const NamingRules &before,
+                     const std::string &nick_before) {
+    findings_.expect(memchr(irc_.nick, '\0', sizeof irc_.nick) != nullptr &&
+                         memchr(irc_.chantypes, '\0', sizeof irc_.chantypes) != nullptr &&
+                         memchr(irc_.prefix_modes, '\0', sizeof irc_.prefix_modes) != nullptr &&
+                         memchr(irc_.prefix_symbols, '\0', sizeof irc_.prefix_symbols) != nullptr,
+                     "a session text lost its terminator");
+    NamingRules rules = before;
+    if (expected.isupport) rules.learn(*expected.isupport);
+    findings_.expect(NamingRules::of(irc_) == rules, "naming rules differ from the 005 reply");
+    std::string nick = nick_before;
+    if (expected.new_nick && !expected.new_nick->empty() && nick_before == expected.entries.front())
+      nick = std::string(expected.new_nick->substr(0, 255));
+    findings_.expect(nick == irc_.nick, "own nick not tracked as the NICK line says");
+  }
+
+  irc_t &irc_;
+  std::string_view text_;
+  Findings &findings_;
+  char *line_ = nullptr;
+};
+
+}  // namespace
+
+std::string check_irc_line(Input input) {
+  const std::unique_ptr<irc_t> irc = new_session();
+  Findings findings;
+  if (!findings.expect(irc != nullptr, "irc_init failed")) return findings.fault();
+  std::string_view rest(reinterpret_cast<const char *>(input.data()), input.size());
+  while (!rest.empty() && findings.clean()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line = line.substr(0, line.find('\0'));  // the line is a C string from here on
+    if (line.size() > kLongestLine) continue;
+    LineCheck(*irc, line, findings).run();
+  }
+  return findings.fault();
+}
+
+}  // namespace tarnwick::fuzz
