@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -100,5 +101,25 @@ inline void answer_box(SeenBox* seen, const QString& button_text) {
       box->reject();
   });
 }
+
+// Closes, and counts, every message box that shows while it lives: for steps that must stay
+// silent.
+class BoxSentinel : public QObject {
+ public:
+  BoxSentinel() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts_ << box->text();
+        box->reject();
+      }
+    });
+    timer_.start(10);
+  }
+  const QStringList& texts() const { return texts_; }
+
+ private:
+  QTimer timer_;
+  QStringList texts_;
+};
 
 #endif

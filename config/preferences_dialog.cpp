@@ -1,0 +1,135 @@
+// The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
+#include "client/client_state.h"
+#include "config/preferences_form.h"
+#include "config/profile.h"
+#include "config/profile_values.h"
+
+#include "config/preferences_dialog.h"
+
+#include <QString>
+
+#include "platform/dialog_builder.h"
+#include "platform/message_box.h"
+#include "platform/soft_key_bar.h"
+
+namespace {
+
+constexpr int kPreferencesDialogId = 403;
+constexpr int kOkCancelBarId = 203;
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+
+// The form scrolls in ten steps over its full height.
+constexpr int kFormHeightUnits = 365;
+constexpr int kFirstPosition = 1;
+constexpr int kLastPosition = 10;
+
+bool is_client(const QString& caller_kind) {
+  return caller_kind == QString::fromUtf16(kPreferencesCallerClient);
+}
+
+bool is_manager(const QString& caller_kind) {
+  return caller_kind == QString::fromUtf16(kPreferencesCallerManager);
+}
+
+// The settings of the profile file, each missing one at its default; false when the file
+// cannot be read.
+bool read_profile_file(const QString& file_name, ProfileValues* values) {
+  iniparser_t ini;
+  if (iniparser_init(&ini) != 0) return false;
+  const std::u16string name = file_name.toStdU16String();
+  const bool loaded = profile_ini_load(&ini, name.c_str()) == 0;
+  if (loaded) profile_values_read(&ini, values);
+  iniparser_destroy(&ini);
+  return loaded;
+}
+
+class PreferencesProcedure : public DialogProcedure {
+ public:
+  PreferencesProcedure(const QString& caller_kind, const QString& profile_file)
+      : caller_kind_(caller_kind), profile_file_(profile_file) {}
+
+  void init(TemplateDialog& dialog) override {
+    SoftKeyBar* bar = SoftKeyBar::create(kOkCancelBarId, &dialog);
+    if (!bar) return;
+    QObject::connect(bar, &SoftKeyBar::command, &dialog, [this, &dialog](int id) { command(dialog, id); });
+    dialog.setBottomBar(bar);
+    dialog.setScrollRange(kFirstPosition, kLastPosition);
+    dialog.setScrollPosition(kFirstPosition);
+    fill(dialog);
+    dialog.raise();
+    dialog.activateWindow();
+  }
+
+  void command(TemplateDialog& dialog, int id) override {
+    if (id == kOk)
+      confirm(dialog);
+    else if (id == kCancel)
+      dialog.end(0);
+  }
+
+  void verticalScroll(TemplateDialog& dialog, int code, int pos) override {
+    const int current = dialog.scrollPosition();
+    int target = current;
+    switch (code) {
+      case SCROLL_LINE_UP:
+      case SCROLL_PAGE_UP:
+      case SCROLL_TOP: target = current - 1; break;
+      case SCROLL_LINE_DOWN:
+      case SCROLL_PAGE_DOWN:
+      case SCROLL_BOTTOM: target = current + 1; break;
+      case SCROLL_THUMB_POSITION:
+      case SCROLL_THUMB_TRACK: target = pos; break;
+      default: return;
+    }
+    if (target == current || target < kFirstPosition || target > kLastPosition) return;
+    const int step = dialog.unitsToPixelsY(kFormHeightUnits) / 10;
+    dialog.scrollContent((current - target) * step);
+    dialog.setScrollPosition(target);
+  }
+
+ private:
+  void fill(TemplateDialog& dialog) {
+    ProfileValues values{};
+    // An unreadable file leaves the whole form empty: only Cancel leads out.
+    if (!read_profile_file(profile_file_, &values)) return;
+    preferences_form_set_box_text(dialog, kCallerKindBox, caller_kind_);
+    preferences_form_set_box_text(dialog, kProfileBox, profile_file_);
+    if (is_client(caller_kind_)) {
+      // What is in force, rather than what the file says.
+      preferences_values_from_settings(client_state().settings, &values);
+      preferences_form_fill(dialog, values, FormPart::All);
+    } else {
+      preferences_form_fill(dialog, values,
+                            is_manager(caller_kind_) ? FormPart::All : FormPart::ServerClientAutoJoin);
+    }
+  }
+
+  void confirm(TemplateDialog& dialog) {
+    const QString caller_kind = preferences_form_box_text(dialog, kCallerKindBox);
+    const QString file_name = preferences_form_box_text(dialog, kProfileBox);
+    ProfileValues values{};
+    preferences_form_read(dialog, &values);
+    const QString invalid = preferences_first_invalid(values);
+    if (!invalid.isEmpty()) {
+      message_box(&dialog, invalid, QString(), MessageIcon::Error, MessageButtons::Ok);
+      return;
+    }
+    if (is_client(caller_kind)) preferences_values_to_settings(values, &client_state().settings);
+    const std::u16string name = file_name.toStdU16String();
+    // A failed save leaves the dialog open, so the user may try again or cancel.
+    if (profile_values_write(name.c_str(), &values) != 0) return;
+    dialog.end(1);
+  }
+
+  QString caller_kind_;
+  QString profile_file_;
+};
+
+}  // namespace
+
+int preferences_dialog_show(QWidget* parent, const QString& caller_kind,
+                            const QString& profile_file) {
+  PreferencesProcedure procedure(caller_kind, profile_file);
+  return run_template_dialog(kPreferencesDialogId, procedure, parent) == 1 ? 1 : 0;
+}

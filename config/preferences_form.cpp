@@ -1,0 +1,213 @@
+#include "config/preferences_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "config/iniparser_internal.h"
+#include "platform/codepage.h"
+#include "platform/dialog_builder.h"
+#include "ui/text_units.h"
+
+namespace {
+
+// Boxes show at most this many characters of a text from the file.
+constexpr std::size_t kShownTextSize = 1024;
+// Names in the hidden boxes and numbers are read with at most 255 characters.
+constexpr int kReadUnits = 255;
+
+constexpr int kEncodingList = 1030;
+constexpr int kEncodingLocal = 0;
+constexpr int kEncodingUtf8 = 1;
+
+// Controls of the settings, by the ids of the form.
+struct TextBox {
+  int id;
+  char* (*field)(ProfileValues&);
+  std::size_t size;
+};
+struct NumberBox {
+  int id;
+  int32_t ProfileValues::*field;
+};
+
+#define TEXT_BOX(box_id, member) \
+  TextBox{box_id, [](ProfileValues& v) { return v.member; }, sizeof(ProfileValues::member)}
+
+constexpr TextBox kServerClientTexts[] = {
+    TEXT_BOX(1001, host), TEXT_BOX(1002, port), TEXT_BOX(1003, pass),    TEXT_BOX(1004, user),
+    TEXT_BOX(1005, name), TEXT_BOX(1006, nick), TEXT_BOX(1007, perform), TEXT_BOX(1008, channels),
+};
+constexpr TextBox kMessageTexts[] = {TEXT_BOX(1011, part), TEXT_BOX(1012, kick),
+                                     TEXT_BOX(1013, quit)};
+#undef TEXT_BOX
+
+constexpr NumberBox kDelayBox{1009, &ProfileValues::delay};
+constexpr NumberBox kOtherNumbers[] = {
+    {1010, &ProfileValues::reconnect_retries},
+    {1014, &ProfileValues::bubble},
+    {1015, &ProfileValues::led_number},
+    {1016, &ProfileValues::led_interval},
+};
+constexpr NumberBox kCheckBoxes[] = {
+    {1028, &ProfileValues::connect_on_startup},
+    {1029, &ProfileValues::sounds},
+};
+
+// One rule of the OK checks: the setting fails when below zero or, for texts, when empty.
+struct Check {
+  const char* message;
+  bool (*fails)(const ProfileValues&);
+};
+
+constexpr Check kChecks[] = {
+    {"Host is invalid.", [](const ProfileValues& v) { return v.host[0] == '\0'; }},
+    {"Port is invalid.", [](const ProfileValues& v) { return v.port[0] == '\0'; }},
+    {"User is invalid.", [](const ProfileValues& v) { return v.user[0] == '\0'; }},
+    {"Name is invalid.", [](const ProfileValues& v) { return v.name[0] == '\0'; }},
+    {"Nick is invalid.", [](const ProfileValues& v) { return v.nick[0] == '\0'; }},
+    {"Auto-join Delay is invalid.", [](const ProfileValues& v) { return v.delay < 0; }},
+    {"Reconnect Retries is invalid.",
+     [](const ProfileValues& v) { return v.reconnect_retries < 0; }},
+    {"Bubble Duration is invalid.", [](const ProfileValues& v) { return v.bubble < 0; }},
+    {"Led Interval is invalid.", [](const ProfileValues& v) { return v.led_interval < 0; }},
+};
+
+QString wide_from_utf8(const char* text) {
+  char16_t wide[kShownTextSize];
+  const int size = codepage_to_wide(CODE_PAGE_UTF8, text, wide, kShownTextSize);
+  return size > 0 ? QString::fromUtf16(wide, size) : QString();
+}
+
+void utf8_from_wide(const QString& text, char* out, std::size_t size) {
+  const std::u16string wide = text.toStdU16String();
+  if (codepage_from_wide(CODE_PAGE_UTF8, wide, out, size) < 0) out[0] = '\0';
+}
+
+QString box_text(const TemplateDialog& dialog, int id) {
+  const auto* box = dialog.controlAs<QLineEdit>(id);
+  return box ? box->text() : QString();
+}
+
+void set_box_text(TemplateDialog& dialog, int id, const QString& text) {
+  if (auto* box = dialog.controlAs<QLineEdit>(id)) box->setText(text);
+}
+
+void fill_texts(TemplateDialog& dialog, ProfileValues& values, std::span<const TextBox> boxes) {
+  for (const TextBox& box : boxes) set_box_text(dialog, box.id, wide_from_utf8(box.field(values)));
+}
+
+void read_texts(const TemplateDialog& dialog, ProfileValues& values,
+                std::span<const TextBox> boxes) {
+  for (const TextBox& box : boxes) utf8_from_wide(box_text(dialog, box.id), box.field(values), box.size);
+}
+
+void fill_number(TemplateDialog& dialog, const ProfileValues& values, const NumberBox& box) {
+  set_box_text(dialog, box.id, QString::number(values.*box.field));
+}
+
+void read_number(const TemplateDialog& dialog, ProfileValues& values, const NumberBox& box) {
+  values.*box.field = preferences_parse_number(box_text(dialog, box.id));
+}
+
+void fill_encoding(TemplateDialog& dialog, int32_t encoding) {
+  auto* list = dialog.controlAs<QComboBox>(kEncodingList);
+  if (!list) return;
+  list->clear();
+  list->addItem(QStringLiteral("Local"));
+  list->addItem(QStringLiteral("UTF-8"));
+  list->setCurrentIndex(encoding != 0 ? kEncodingUtf8 : kEncodingLocal);
+}
+
+int32_t read_encoding(const TemplateDialog& dialog) {
+  const auto* list = dialog.controlAs<QComboBox>(kEncodingList);
+  // No selection counts as UTF-8, the encoding of new profiles.
+  return list && list->currentIndex() == kEncodingLocal ? 0 : 1;
+}
+
+}  // namespace
+
+void preferences_form_fill(TemplateDialog& dialog, const ProfileValues& values, FormPart part) {
+  ProfileValues shown = values;
+  fill_texts(dialog, shown, kServerClientTexts);
+  fill_number(dialog, shown, kDelayBox);
+  if (part != FormPart::All) return;
+  for (const NumberBox& box : kCheckBoxes)
+    if (auto* check = dialog.controlAs<QCheckBox>(box.id)) check->setChecked(shown.*box.field != 0);
+  for (const NumberBox& box : kOtherNumbers) fill_number(dialog, shown, box);
+  fill_texts(dialog, shown, kMessageTexts);
+  fill_encoding(dialog, shown.encoding);
+}
+
+void preferences_form_read(const TemplateDialog& dialog, ProfileValues* values) {
+  read_texts(dialog, *values, kServerClientTexts);
+  read_texts(dialog, *values, kMessageTexts);
+  read_number(dialog, *values, kDelayBox);
+  for (const NumberBox& box : kOtherNumbers) read_number(dialog, *values, box);
+  for (const NumberBox& box : kCheckBoxes) {
+    const auto* check = dialog.controlAs<QCheckBox>(box.id);
+    values->*box.field = check && check->isChecked() ? 1 : 0;
+  }
+  values->encoding = read_encoding(dialog);
+}
+
+QString preferences_form_box_text(const TemplateDialog& dialog, int id) {
+  return text_cut_to_units(box_text(dialog, id), kReadUnits);
+}
+
+void preferences_form_set_box_text(TemplateDialog& dialog, int id, const QString& text) {
+  set_box_text(dialog, id, text);
+}
+
+QString preferences_first_invalid(const ProfileValues& values) {
+  for (const Check& check : kChecks)
+    if (check.fails(values)) return QString::fromUtf8(check.message);
+  return {};
+}
+
+void preferences_values_from_settings(const ProfileSettings& settings, ProfileValues* values) {
+  values->connect_on_startup = settings.connect_on_startup;
+  values->reconnect_retries = settings.reconnect_retries;
+  iniparser_copy_bounded(values->part, sizeof values->part, settings.part);
+  iniparser_copy_bounded(values->kick, sizeof values->kick, settings.kick);
+  iniparser_copy_bounded(values->quit, sizeof values->quit, settings.quit);
+  values->encoding = settings.code_page == CODE_PAGE_UTF8 ? 1 : 0;
+  values->bubble = settings.bubble;
+  values->sounds = settings.sounds;
+  values->led_number = settings.led_number;
+  values->led_interval = settings.led_interval;
+}
+
+void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings) {
+  settings->connect_on_startup = values.connect_on_startup;
+  settings->reconnect_retries = values.reconnect_retries;
+  iniparser_copy_bounded(settings->part, sizeof settings->part, values.part);
+  iniparser_copy_bounded(settings->kick, sizeof settings->kick, values.kick);
+  iniparser_copy_bounded(settings->quit, sizeof settings->quit, values.quit);
+  settings->code_page = values.encoding != 0 ? CODE_PAGE_UTF8 : CODE_PAGE_LOCAL;
+  settings->bubble = values.bubble;
+  settings->sounds = values.sounds;
+  settings->led_number = values.led_number;
+  settings->led_interval = values.led_interval;
+}
+
+int preferences_parse_number(const QString& text) {
+  const QString read = text.left(kReadUnits);
+  qsizetype i = 0;
+  while (i < read.size() && read.at(i).isSpace()) ++i;
+  bool negative = false;
+  if (i < read.size() && (read.at(i) == u'+' || read.at(i) == u'-')) negative = read.at(i++) == u'-';
+  long long number = 0;
+  for (; i < read.size() && read.at(i) >= u'0' && read.at(i) <= u'9'; ++i) {
+    number = number * 10 + (read.at(i).unicode() - u'0');
+    if (number > static_cast<long long>(INT_MAX) + 1) break;  // already out of range
+  }
+  if (negative) number = -number;
+  if (number > INT_MAX) return INT_MAX;
+  if (number < INT_MIN) return INT_MIN;
+  return static_cast<int>(number);
+}

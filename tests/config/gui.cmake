@@ -1,0 +1,6 @@
+# The preferences dialog and the profile manager, in temporary program folders.
+if(TARNWICK_BUILD_GUI AND TARGET tarnwick_test_support_qt)
+  tarnwick_add_test(preferences_dialog_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt)
+endif()
