@@ -1,6 +1,7 @@
 // Incoming lines through the pure classifier: kind, entries, and the naming rules learned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -168,6 +169,43 @@ TEST_F(ClassifierRecord, PingHandsBackItsParameter) {
   line = "PING";
   EXPECT_EQ(classify_line(&irc, line.data(), params, &count, &ping), kLinePing);
   EXPECT_EQ(ping, nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+// Arbitrary lines built from the characters the grammar cares about: whatever the classifier
+// returns, it stays inside six entries that all point into the line.
+TEST(IncomingArbitraryLines, EntriesStayInsideTheArrayAndTheLine) {
+  const char alphabet[] = ": !@#&\1PRIVMSGJOINKICKMODE00135343=()~+x";
+  unsigned seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int round = 0; round < 20000; ++round) {
+    irc_t irc;
+    ASSERT_EQ(irc_init(&irc, "h", "6667", "", "u", "r", "bob", "", "", 0), 0);
+    char line[512];
+    const std::size_t length = next() % 80;
+    line[0] = round % 2 == 0 ? ':' : alphabet[next() % (sizeof alphabet - 1)];
+    for (std::size_t i = 1; i < length; ++i) line[i] = alphabet[next() % (sizeof alphabet - 1)];
+    line[length == 0 ? 0 : length] = '\0';
+    char canary = 0;
+    char *params[7] = {};
+    params[6] = &canary;  // one slot past the six the caller promises: must never be written
+    int count = 0;
+    char *ping = nullptr;
+    const int kind = irc::classify_line(&irc, line, params, &count, &ping);
+    ASSERT_EQ(params[6], &canary);
+    if (kind < IRC_RECV_PRIVMSG) continue;
+    ASSERT_LE(count, 6);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_GE(params[i], line);
+      ASSERT_LE(params[i], line + std::max<std::size_t>(length, 1));
+    }
+    ASSERT_LT(std::strlen(irc.chantypes), sizeof irc.chantypes);
+  }
 }
 
 }  // namespace

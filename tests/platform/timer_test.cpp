@@ -116,3 +116,23 @@ TEST(AutoResetEvent, WaitForTimesOutWithoutASet) {
 
 }  // namespace
 }  // namespace tarnwick::platform
+
+namespace tarnwick::platform {
+namespace {
+
+TEST(AutoResetEvent, TwoQuickSetsReleaseTwoWaiters) {
+  AutoResetEvent event;
+  std::atomic<int> woken{0};
+  std::thread first([&] { event.wait(); ++woken; });
+  std::thread second([&] { event.wait(); ++woken; });
+  std::this_thread::sleep_for(50ms);
+  event.set();
+  event.set();
+  first.join();
+  second.join();
+  EXPECT_EQ(woken, 2);
+  EXPECT_FALSE(event.wait_for(0ms));
+}
+
+}  // namespace
+}  // namespace tarnwick::platform
