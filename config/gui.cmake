@@ -2,5 +2,7 @@
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/preferences_form.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/preferences_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/profile_manager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/profile_row.cpp)
 endif()

@@ -3,6 +3,7 @@
 // keys New, Edit, Remove, Exit and Launch work on the ticked rows.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -48,11 +49,15 @@ class ProfileManager : public QWidget {
 
  private:
   void buildList();
-  bool addRow(const QString& file_name);
-  void removeRow(int slot);
+  // Why file_name cannot be added as a new row (table full, already there); empty when it can.
+  QString refusalToAdd(const QString& file_name) const;
+  void appendRow(const QString& file_name);
+  // Takes the row out (deleting its file when asked) and moves the later rows up one slot.
+  void removeRow(int slot, bool delete_file);
   void placeRow(int slot);
   void placeAll();
   std::vector<int> tickedSlots() const;
+  QStringList tickedFiles() const;
 
   void newProfile();
   void editProfiles();

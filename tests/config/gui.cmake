@@ -3,4 +3,7 @@ if(TARNWICK_BUILD_GUI AND TARGET tarnwick_test_support_qt)
   tarnwick_add_test(preferences_dialog_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt)
+  tarnwick_add_test(profile_manager_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_manager_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt)
 endif()

@@ -22,8 +22,9 @@
 // Polls for the modal until it shows or the deadline passes, then deletes itself.
 class ModalWatcher : public QObject {
  public:
-  ModalWatcher(std::function<bool(QWidget*)> try_act, int timeout_ms)
-      : try_act_(std::move(try_act)), deadline_(timeout_ms) {
+  // A watcher that is not required gives up silently at the deadline.
+  ModalWatcher(std::function<bool(QWidget*)> try_act, int timeout_ms, bool required = true)
+      : try_act_(std::move(try_act)), deadline_(timeout_ms), required_(required) {
     connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);
     timer_.start(10);
   }
@@ -41,13 +42,16 @@ class ModalWatcher : public QObject {
       timer_.start(10);
       return;
     }
-    ADD_FAILURE() << "the expected modal did not show";
-    if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+    if (required_) {
+      ADD_FAILURE() << "the expected modal did not show";
+      if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+    }
     deleteLater();
   }
 
   std::function<bool(QWidget*)> try_act_;
   QDeadlineTimer deadline_;
+  bool required_;
   QTimer timer_;
 };
 
@@ -66,7 +70,7 @@ void watch_modal(std::function<void(Modal*)> act, int timeout_ms = 10000) {
 
 // Runs act on the template dialog of this resource id once it is the modal on top.
 inline void watch_template_dialog(int id, std::function<void(TemplateDialog*)> act,
-                                  int timeout_ms = 10000) {
+                                  int timeout_ms = 10000, bool required = true) {
   new ModalWatcher(
       [id, act = std::move(act)](QWidget* top) {
         auto* dialog = qobject_cast<TemplateDialog*>(top);
@@ -74,7 +78,7 @@ inline void watch_template_dialog(int id, std::function<void(TemplateDialog*)> a
         act(dialog);
         return true;
       },
-      timeout_ms);
+      timeout_ms, required);
 }
 
 // What a message box said, and the button that answered it.
@@ -102,24 +106,32 @@ inline void answer_box(SeenBox* seen, const QString& button_text) {
   });
 }
 
-// Closes, and counts, every message box that shows while it lives: for steps that must stay
-// silent.
-class BoxSentinel : public QObject {
+// Closes, and records, every modal that shows while it lives: for steps that must open none.
+// A message box is recorded by its text, a template dialog as "dialog <id>".
+class ModalSentinel : public QObject {
  public:
-  BoxSentinel() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts_ << box->text();
-        box->reject();
-      }
+  // Only the modals for which watched answers true are taken; by default every one.
+  explicit ModalSentinel(std::function<bool(QDialog*)> watched = [](QDialog*) { return true; }) {
+    connect(&timer_, &QTimer::timeout, this, [this, watched = std::move(watched)] {
+      auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!top || !top->isVisible() || !watched(top)) return;
+      if (auto* box = qobject_cast<QMessageBox*>(top))
+        seen_ << box->text();
+      else if (auto* dialog = qobject_cast<TemplateDialog*>(top))
+        seen_ << QStringLiteral("dialog %1").arg(dialog->form().id);
+      else
+        seen_ << top->windowTitle();
+      top->reject();
     });
     timer_.start(10);
   }
-  const QStringList& texts() const { return texts_; }
+  const QStringList& seen() const { return seen_; }
 
  private:
   QTimer timer_;
-  QStringList texts_;
+  QStringList seen_;
 };
+
+inline bool is_message_box(QDialog* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; }
 
 #endif

@@ -172,7 +172,7 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
 }
 
 TEST_F(PreferencesDialog, FailedSaveKeepsTheDialogOpenAndSilent) {
-  BoxSentinel boxes;
+  ModalSentinel boxes(is_message_box);
   const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
     std::filesystem::remove_all(program_folder_);  // nowhere left to write
     press(dialog, "OK");
@@ -180,11 +180,11 @@ TEST_F(PreferencesDialog, FailedSaveKeepsTheDialogOpenAndSilent) {
     press(dialog, "Cancel");
   });
   EXPECT_EQ(result, 0);
-  EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(boxes.seen().isEmpty()) << boxes.seen().join(" | ").toStdString();
 }
 
 TEST_F(PreferencesDialog, UnreadableProfileLeavesTheFormEmptyAndCannotBeSaved) {
-  BoxSentinel boxes;
+  ModalSentinel boxes(is_message_box);
   const int result = run("manager", "missing.ini", [&](TemplateDialog* dialog) {
     for (int id : {999, 1000, 1001, 1002, 1006, 1009, 1013, 1016}) EXPECT_EQ(text(dialog, id), "") << id;
     EXPECT_EQ(encoding_list(dialog)->count(), 0);
@@ -194,7 +194,7 @@ TEST_F(PreferencesDialog, UnreadableProfileLeavesTheFormEmptyAndCannotBeSaved) {
     press(dialog, "Cancel");
   });
   EXPECT_EQ(result, 0);
-  EXPECT_TRUE(boxes.texts().isEmpty());
+  EXPECT_TRUE(boxes.seen().isEmpty());
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(program_folder_))
     files.push_back(entry.path().filename().string());

@@ -1,0 +1,225 @@
+// The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
+#include "client/client_state.h"
+#include "config/module_path.h"
+#include "config/profile.h"
+#include "config/profile_values.h"
+
+#include "config/profile_manager.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <algorithm>
+
+#include "config/preferences_dialog.h"
+#include "config/profile_row.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/soft_key_bar.h"
+#include "ui/layout.h"
+#include "ui/text_prompt.h"
+
+namespace {
+
+constexpr int kManagerBarId = 205;
+constexpr char16_t kProfileExtension[] = u".ini";
+// A name and ".ini" must fit a 256-unit file name with its terminator.
+constexpr qsizetype kMaxNameLength = kProfilePathSize - 1 - 4;
+
+// The full path of a file in the program's folder; empty when the name cannot form one.
+QString program_file_path(const QString& file_name) {
+  const std::u16string name = file_name.toStdU16String();
+  char16_t path[kProfilePathSize];
+  if (program_dir_path(name.c_str(), path) != 0) return {};
+  return QString::fromUtf16(path);
+}
+
+// The "*.ini" files of the program's folder, in name order.
+QStringList profile_files() {
+  const QString pattern = program_file_path(QStringLiteral("*.ini"));
+  if (pattern.isEmpty()) return {};
+  const QFileInfo where(pattern);
+  QDir folder(where.path(), where.fileName(), QDir::Name, QDir::Files | QDir::CaseSensitive);
+  QStringList usable;
+  for (const QString& name : folder.entryList())
+    if (!program_file_path(name).isEmpty()) usable << name;
+  return usable;
+}
+
+void refuse(QWidget* owner, const char* text, MessageIcon icon) {
+  message_box(owner, QString::fromUtf8(text), QString(), icon, MessageButtons::Ok);
+}
+
+}  // namespace
+
+ProfileManager::ProfileManager(QWidget* parent, ProcessStarter start_process)
+    : QWidget(parent), start_process_(std::move(start_process)) {
+  if (!start_process_) start_process_ = process_start;
+  ClientState& state = client_state();
+  state.dpi_x = screen_dpi_x();
+  state.dpi_y = screen_dpi_y();
+  buildList();
+  state.menu_bar = SoftKeyBar::create(kManagerBarId, this);
+  if (state.menu_bar) connect(state.menu_bar, &SoftKeyBar::command, this, &ProfileManager::runCommand);
+  profiles_label_ = new QLabel(QStringLiteral("Profiles"), this);
+  selected_label_ = new QLabel(QStringLiteral("Selected"), this);
+  for (QLabel* label : {profiles_label_, selected_label_}) label->setTextFormat(Qt::PlainText);
+  placeAll();
+}
+
+ProfileManager::~ProfileManager() = default;
+
+void ProfileManager::buildList() {
+  rows_.clear();
+  for (const QString& name : profile_files()) {
+    // Profiles past the eighth are left out without a word.
+    if (static_cast<int>(rows_.size()) == kMaxRows) break;
+    appendRow(name);
+  }
+}
+
+QString ProfileManager::refusalToAdd(const QString& file_name) const {
+  if (static_cast<int>(rows_.size()) == kMaxRows)
+    return QStringLiteral("Cannot create more profiles.");
+  const bool listed = std::any_of(rows_.begin(), rows_.end(), [&](const QCheckBox* row) {
+    return row->text().compare(file_name, Qt::CaseInsensitive) == 0;
+  });
+  // A file that is there but not listed (made since the list was read) is not overwritten.
+  if (listed || QFileInfo::exists(program_file_path(file_name)))
+    return QStringLiteral("A profile with that name already exists.");
+  return {};
+}
+
+void ProfileManager::appendRow(const QString& file_name) {
+  auto* row = new ProfileRow(file_name, this);
+  rows_.push_back(row);
+  placeRow(static_cast<int>(rows_.size()) - 1);
+  row->show();
+}
+
+void ProfileManager::removeRow(int slot, bool delete_file) {
+  QCheckBox* row = rows_[slot];
+  if (delete_file) {
+    const QString path = program_file_path(row->text());
+    // A file that cannot be deleted is left; the row goes all the same.
+    if (!path.isEmpty()) QFile::remove(path);
+  }
+  delete row;
+  rows_.erase(rows_.begin() + slot);
+  for (int later = slot; later < static_cast<int>(rows_.size()); ++later) placeRow(later);
+}
+
+void ProfileManager::placeRow(int slot) {
+  rows_[slot]->setGeometry(scale_x(5), scale_y(25) + slot * scale_y(20), scale_x(180), scale_y(20));
+}
+
+void ProfileManager::placeAll() {
+  ClientState& state = client_state();
+  state.dpi_x = screen_dpi_x();
+  state.dpi_y = screen_dpi_y();
+  if (profiles_label_) profiles_label_->setGeometry(scale_x(5), scale_y(5), scale_x(75), scale_y(20));
+  if (selected_label_) selected_label_->setGeometry(scale_x(170), scale_y(5), scale_x(75), scale_y(20));
+  for (int slot = 0; slot < static_cast<int>(rows_.size()); ++slot) placeRow(slot);
+  if (SoftKeyBar* bar = state.menu_bar; bar && bar->parentWidget() == this) {
+    const int bar_height = bar->barHeight();
+    bar->setGeometry(0, height() - bar_height, width(), bar_height);
+  }
+}
+
+std::vector<int> ProfileManager::tickedSlots() const {
+  std::vector<int> ticked;
+  for (int slot = 0; slot < static_cast<int>(rows_.size()); ++slot)
+    if (rows_[slot]->isChecked()) ticked.push_back(slot);
+  return ticked;
+}
+
+QStringList ProfileManager::tickedFiles() const {
+  QStringList files;
+  for (int slot : tickedSlots()) files << rows_[slot]->text();
+  return files;
+}
+
+void ProfileManager::runCommand(int id) {
+  switch (id) {
+    case PROFILE_NEW: newProfile(); break;
+    case PROFILE_REMOVE: removeProfiles(); break;
+    case PROFILE_EXIT: close(); break;
+    case PROFILE_LAUNCH: launchProfiles(); break;
+    case PROFILE_EDIT: editProfiles(); break;
+    default: break;
+  }
+}
+
+void ProfileManager::newProfile() {
+  char16_t typed[kProfilePathSize];
+  if (text_prompt_show(this, QStringLiteral("New Profile"), QString(), typed, kProfilePathSize) != 0)
+    return;
+  const QString name = QString::fromUtf16(typed);
+  if (name.isEmpty() || name.size() > kMaxNameLength || profile_name_check(typed) != 0) {
+    refuse(this, "Invalid Profile Name.", MessageIcon::Error);
+    return;
+  }
+  const QString file_name = name + QString::fromUtf16(kProfileExtension);
+  if (const QString refusal = refusalToAdd(file_name); !refusal.isEmpty()) {
+    message_box(this, refusal, QString(), MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  appendRow(file_name);
+  const int slot = static_cast<int>(rows_.size()) - 1;
+  const std::u16string file = file_name.toStdU16String();
+  if (profile_values_write(file.c_str(), &kProfileDefaults) != 0) {
+    // A listed profile without a file would only fail later, in its client.
+    removeRow(slot, false);
+    message_box(this,
+                QStringLiteral("The profile could not be created: %1 cannot be written.").arg(file_name),
+                QString(), MessageIcon::Error, MessageButtons::Ok);
+    return;
+  }
+  // A new profile exists only once its preferences were confirmed.
+  if (preferences_dialog_show(this, QString::fromUtf16(kPreferencesCallerManager), file_name) == 0)
+    removeRow(slot, true);
+}
+
+void ProfileManager::editProfiles() {
+  for (const QString& file_name : tickedFiles())
+    preferences_dialog_show(this, QString::fromUtf16(kPreferencesCallerManager), file_name);
+}
+
+void ProfileManager::removeProfiles() {
+  const MessageAnswer answer = message_box(
+      this,
+      QStringLiteral("Are you sure you want to remove the selected profile(s)? This cannot be undone."),
+      QStringLiteral("Confirmation"), MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::No);
+  if (answer != MessageAnswer::Yes) return;
+  const std::vector<int> ticked = tickedSlots();
+  // From the last to the first, so the slots still to go keep their numbers.
+  for (auto slot = ticked.rbegin(); slot != ticked.rend(); ++slot) removeRow(*slot, true);
+}
+
+void ProfileManager::launchProfiles() {
+  const QStringList files = tickedFiles();
+  if (files.isEmpty()) return;
+  const QString program = QString::fromStdU16String(program_module_path());
+  // A client that cannot be started is not reported: the others still start.
+  for (const QString& file_name : files) start_process_(program, file_name);
+  close();
+}
+
+void ProfileManager::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeAll();
+}
+
+void ProfileManager::closeEvent(QCloseEvent* event) {
+  for (QCheckBox* row : rows_) delete row;
+  rows_.clear();
+  delete profiles_label_;
+  delete selected_label_;
+  profiles_label_ = selected_label_ = nullptr;
+  event->accept();
+  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
