@@ -6,6 +6,7 @@
 
 #include "config/preferences_dialog.h"
 
+#include <QComboBox>
 #include <QString>
 
 #include "platform/dialog_builder.h"
@@ -18,6 +19,8 @@ constexpr int kPreferencesDialogId = 403;
 constexpr int kOkCancelBarId = 203;
 constexpr int kOk = 1;
 constexpr int kCancel = 2;
+constexpr int kEncodingListId = 1030;
+constexpr int kBoxHeightUnits = 12;
 
 // The form scrolls in ten steps over its full height.
 constexpr int kFormHeightUnits = 365;
@@ -44,6 +47,13 @@ bool read_profile_file(const QString& file_name, ProfileValues* values) {
   return loaded;
 }
 
+// The template's height of the encoding list counts its open list, as the handheld's drop-downs
+// do; closed, it is as tall as the boxes beside it, so it does not cover Bubble Duration.
+void fit_encoding_list(TemplateDialog& dialog) {
+  if (auto* list = dialog.controlAs<QComboBox>(kEncodingListId))
+    list->resize(list->width(), dialog.unitsToPixelsY(kBoxHeightUnits));
+}
+
 class PreferencesProcedure : public DialogProcedure {
  public:
   PreferencesProcedure(const QString& caller_kind, const QString& profile_file)
@@ -54,6 +64,7 @@ class PreferencesProcedure : public DialogProcedure {
     if (!bar) return;
     QObject::connect(bar, &SoftKeyBar::command, &dialog, [this, &dialog](int id) { command(dialog, id); });
     dialog.setBottomBar(bar);
+    fit_encoding_list(dialog);
     dialog.setScrollRange(kFirstPosition, kLastPosition);
     dialog.setScrollPosition(kFirstPosition);
     fill(dialog);

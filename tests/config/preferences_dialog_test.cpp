@@ -83,6 +83,8 @@ TEST_F(PreferencesDialog, NewProfileShowsEveryDefault) {
     EXPECT_EQ(encoding->itemText(0), "Local");
     EXPECT_EQ(encoding->itemText(1), "UTF-8");
     EXPECT_EQ(encoding->currentText(), "UTF-8");
+    EXPECT_FALSE(encoding->geometry().intersects(box(dialog, 1014)->geometry()))
+        << "the closed list leaves Bubble Duration uncovered";
     EXPECT_FALSE(box(dialog, 1000)->isEnabled()) << "the profile's name is shown, not edited";
     EXPECT_TRUE(box(dialog, 999)->isHidden());
     press(dialog, "Cancel");
