@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "irc/link.h"
+#include "irc/readers.h"
 #include "irc/text.h"
 #include "platform/timer.h"
 
@@ -132,13 +133,17 @@ void irc_disconnect(irc_t *irc, const char *message) {
   tarnwick::irc::set_link_open(*irc, false);
   char *args[] = {const_cast<char *>(message)};
   irc_send_message(irc, IRC_SEND_QUIT, args, message == nullptr ? 0 : 1);
-  // Under the send lock, so no other thread's send is halfway through the buffer being freed.
-  if (irc->buf.delimiter != nullptr && pthread_mutex_lock(&irc->send_lock) == 0) {
-    close_tcp(&irc->net);
-    buffer_destroy(&irc->buf);
-    pthread_mutex_unlock(&irc->send_lock);
-    pthread_mutex_destroy(&irc->send_lock);
-  }
+  if (irc->buf.delimiter == nullptr || pthread_mutex_lock(&irc->send_lock) != 0) return;
+  // Closing under the send lock: no other thread's send is halfway through the socket.
+  close_tcp(&irc->net);
+  pthread_mutex_unlock(&irc->send_lock);
+  // The closed socket ends a read on another thread; its buffer is freed only once it is out
+  // (a PING answer it still sends needs the lock, hence the lock is not held while waiting).
+  tarnwick::irc::wait_for_readers(*irc);
+  pthread_mutex_lock(&irc->send_lock);
+  buffer_destroy(&irc->buf);
+  pthread_mutex_unlock(&irc->send_lock);
+  pthread_mutex_destroy(&irc->send_lock);
 }
 
 }  // extern "C"

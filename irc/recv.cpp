@@ -3,6 +3,7 @@
 #include "irc/irc.h"
 #include "irc/link.h"
 #include "irc/parse.h"
+#include "irc/readers.h"
 
 using namespace tarnwick::irc;
 
@@ -21,6 +22,7 @@ bool read_line(irc_t *irc) {
 }  // namespace
 
 extern "C" int irc_recv_message(irc_t *irc, char **params, int *count) {
+  const ReaderMark reading(*irc);
   for (;;) {
     if (!link_is_open(*irc) || !read_line(irc)) return -1;
     char *ping_parameter = nullptr;

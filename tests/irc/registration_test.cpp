@@ -1,8 +1,8 @@
 // Registration, perform commands, joins and disconnect against the scripted server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <regex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -10,6 +10,7 @@
 
 #include "irc/connect.h"
 #include "irc/irc.h"
+#include "random_nick.h"
 #include "scripted_server.h"
 
 namespace tarnwick::test {
@@ -52,9 +53,10 @@ TEST_F(Registration, NickInUseTwiceIsAnsweredWithRandomNicks) {
   EXPECT_STREQ(irc.nick, "tarnwick77");
   const std::vector<std::string> lines = sent();
   ASSERT_EQ(lines.size(), 5u) << server.dump();
-  const std::regex random_nick("NICK tarnwick(0|[1-9][0-9]{0,2})");
-  EXPECT_TRUE(std::regex_match(lines[3], random_nick)) << lines[3];
-  EXPECT_TRUE(std::regex_match(lines[4], random_nick)) << lines[4];
+  for (const std::string &line : {lines[3], lines[4]}) {
+    ASSERT_TRUE(line.starts_with("NICK ")) << line;
+    EXPECT_TRUE(is_random_nick(line.substr(5))) << line;
+  }
 }
 
 TEST_F(Registration, PerformSkipsEmptyEntriesAndJoinsStopAtTen) {
@@ -188,6 +190,32 @@ TEST_F(Registration, DisconnectWakesAReaderBlockedOnAnotherThread) {
   irc_disconnect(&irc, "bye");
   reader.join();
   EXPECT_EQ(result, -1);
+}
+
+TEST_F(Registration, DisconnectDuringAFloodWaitsForTheReaderBeforeFreeingItsBuffer) {
+  server.add_script(welcome_script("bob"));
+  init("", "");
+  ASSERT_EQ(irc_connect(&irc), 0);
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    std::string burst;
+    for (int i = 0; i < 200; ++i) burst += ":alice!a@h PRIVMSG #c :flood line " + std::to_string(i) + "\r\n";
+    while (flooding && server.send_raw(burst)) {
+    }
+  });
+  std::atomic<int> messages{0};
+  std::thread reader([&] {
+    char *params[6];
+    int count = 0;
+    while (irc_recv_message(&irc, params, &count) != -1) ++messages;
+  });
+  while (messages < 1000) std::this_thread::yield();
+  irc_disconnect(&irc, "bye");
+  reader.join();
+  flooding = false;
+  server.close_connection();
+  flood.join();
+  EXPECT_EQ(irc.buf.data, nullptr);
 }
 
 }  // namespace

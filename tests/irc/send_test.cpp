@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "irc/irc.h"
 #include "pair_session.h"
+#include "random_nick.h"
 
 namespace tarnwick::test {
 namespace {
@@ -114,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, OutgoingTest, ::testing::ValuesIn(kCases),
 
 TEST(OutgoingRandomNick, IsTarnwickAndANumberBelow1000) {
   PairSession session;
-  const std::regex form("NICK tarnwick(0|[1-9][0-9]{0,2})\r\n");
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(irc_send_message(&session.irc(), IRC_SEND_NICK, nullptr, 0), 0);
     const std::string wire = session.sent();
-    EXPECT_TRUE(std::regex_match(wire, form)) << wire;
+    ASSERT_TRUE(wire.starts_with("NICK ") && wire.ends_with("\r\n")) << wire;
+    EXPECT_TRUE(is_random_nick(wire.substr(5, wire.size() - 7))) << wire;
   }
 }
 
