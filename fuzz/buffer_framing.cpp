@@ -85,9 +85,16 @@ class FramingRun {
     compare();
   }
 
-  // As the transport receives: straight into the free area, at most what is free.
+  // As the transport receives: straight into the free area, at most what is free. A peer that
+  // floods sends the same bytes again and again, which fills the buffer to its last byte.
   void receive() {
-    std::string_view chunk = reader_.payload(reader_.choice(0, 1500));
+    const std::string_view burst = reader_.payload(reader_.choice(0, 1500));
+    const std::uint32_t repeats = reader_.choice(1, 256);
+    for (std::uint32_t i = 0; i < repeats && findings_.clean() && fed_ < kMostBytesFed; ++i)
+      receive_once(burst);
+  }
+
+  void receive_once(std::string_view chunk) {
     while (!chunk.empty() && findings_.clean()) {
       const int free = buffer_get_avaiable_write_size(&buffer_);
       if (!findings_.expect(free > 0, "no free byte left for the next receive")) return;
@@ -98,6 +105,7 @@ class FramingRun {
       fed_ += count;
       const int size = buffer_write_size_after(&buffer_, static_cast<int>(count));
       findings_.expect(size == model_.data_size(), "buffer_write_size_after: wrong data size");
+      compare_size();
       chunk.remove_prefix(count);
     }
   }
@@ -106,12 +114,13 @@ class FramingRun {
   void append() {
     const std::string_view chunk = reader_.payload(reader_.choice(0, 700));
     const std::uint32_t repeats = reader_.choice(1, 128);
-    for (std::uint32_t i = 0; i < repeats && findings_.clean(); ++i) {
+    for (std::uint32_t i = 0; i < repeats && findings_.clean() && fed_ < kMostBytesFed; ++i) {
       model_.adjust(static_cast<std::int64_t>(chunk.size()));
       model_.bytes.append(chunk);
       fed_ += chunk.size();
       const int size = buffer_write_data(&buffer_, chunk.data(), static_cast<int>(chunk.size()));
       findings_.expect(size == model_.data_size(), "buffer_write_data: wrong data size");
+      compare_size();
     }
   }
 
@@ -141,6 +150,7 @@ class FramingRun {
                        "buffer_read_get_data copied the wrong bytes");
     model_.bytes.erase(0, size);
     model_.adjust(0);
+    compare_size();
   }
 
   // A message larger than the destination stays where it is.
@@ -171,14 +181,19 @@ class FramingRun {
                      "buffer_validate_data stamped the wrong bytes");
   }
 
-  void compare() {
-    if (!findings_.clean()) return;
+  // After every call: a growth that the next call halves again is only visible right away.
+  void compare_size() {
     findings_.expect(buffer_.length == static_cast<std::int32_t>(model_.bytes.size()),
                      "length differs from the bytes fed minus the bytes taken");
-    findings_.expect(std::string_view(buffer_.data, buffer_.length) == model_.bytes,
-                     "stored bytes differ from the stream");
     findings_.expect(buffer_.capacity == model_.capacity, "capacity does not follow the growth rule");
     findings_.expect(buffer_.length < buffer_.capacity, "no free byte after an adjustment");
+  }
+
+  void compare() {
+    if (!findings_.clean()) return;
+    compare_size();
+    findings_.expect(std::string_view(buffer_.data, buffer_.length) == model_.bytes,
+                     "stored bytes differ from the stream");
   }
 
   ByteReader reader_;
