@@ -192,7 +192,7 @@ TEST_F(Registration, DisconnectWakesAReaderBlockedOnAnotherThread) {
   EXPECT_EQ(result, -1);
 }
 
-TEST_F(Registration, DisconnectDuringAFloodWaitsForTheReaderBeforeFreeingItsBuffer) {
+TEST_F(Registration, DisconnectDuringAFloodEndsTheReaderAndReleasesTheBuffer) {
   server.add_script(welcome_script("bob"));
   init("", "");
   ASSERT_EQ(irc_connect(&irc), 0);
