@@ -1,0 +1,297 @@
+#include "client/dispatch.h"
+
+#include "client/alerts.h"
+#include "client/client_messages.h"
+#include "client/client_state.h"
+#include "platform/codepage.h"
+#include "platform/tab_control.h"
+#include "ui/chat_thread.h"
+#include "ui/chat_window.h"
+#include "ui/message_view.h"
+#include "ui/nick_list.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+// Room of the output line, terminator included.
+constexpr int kLineSize = 1024;
+constexpr char16_t kStatusTab[] = u".status";
+constexpr char kActionPrefix[] = "ACTION ";
+constexpr int kActionPrefixLength = 7;
+// One NAMES reply line names at most this many members (a 512-byte line cannot hold more).
+constexpr int kMostNames = 256;
+
+// Colours, 0x00BBGGRR.
+constexpr ColourRecord kNoticeColour{0, 0x00FFFF00};
+constexpr ColourRecord kActionColour{0, 0x0000C0C0};
+constexpr ColourRecord kNickColour{0, 0x00800080};
+constexpr ColourRecord kJoinColour{0, 0x00808000};
+constexpr ColourRecord kPartColour{0, 0x00000080};
+constexpr ColourRecord kQuitColour{0, 0x000000FF};
+constexpr ColourRecord kKickColour{0, 0x00808080};
+constexpr ColourRecord kNickInUseColour{0, 0x00FF00FF};
+constexpr ColourRecord kTopicIsColour{0, 0x00008000};
+constexpr ColourRecord kTopicColour{0, 0x0000FF00};
+constexpr ColourRecord kModeColour{0, 0x00FF0000};
+
+struct Context {
+  QWidget* window;
+  IncomingMessage& message;
+
+  QStringView w(int i) const { return QStringView(message.wide[i]); }
+  const char* p(int i) const { return message.params[i]; }
+  int n() const { return message.count; }
+};
+
+// The line of a format: each "%s" takes the next argument; cut to the output line's room.
+QString fill(QStringView format, std::initializer_list<QStringView> args) {
+  QString line;
+  auto next = args.begin();
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's' && next != args.end()) {
+      line += *next++;
+      ++i;
+    } else {
+      line += format[i];
+    }
+  }
+  line.truncate(kLineSize - 1);
+  return line;
+}
+
+// The chat operations run whole on the window thread; the tab control is read there too, so a
+// tab bar destroyed by the shutdown is seen as gone rather than used.
+template <class Operation>
+auto with_tabs(Operation operation) {
+  return on_window_thread([&] { return operation(client_state().tab_control.data()); });
+}
+
+void append_to(QStringView tab, const QString& text, const ColourRecord* colour, int brk) {
+  with_tabs([&](TabControl* tabs) { return chat_view_append_to(tabs, tab, text, colour, brk); });
+}
+
+void edit_nick_list(QStringView tab, std::optional<QStringView> nick, int mode) {
+  with_tabs([&](TabControl* tabs) {
+    const int index = chat_window_find(tabs, tab);
+    return index < 0 ? -1 : nick_list_edit(tabs, index, nick, mode);
+  });
+}
+
+void open_window(int kind, const char16_t* name) {
+  client_send_message(UM_OPEN_WINDOW, kind, reinterpret_cast<intptr_t>(name));
+}
+
+bool is_own_nick(const char* nick) {
+  return std::strcmp(nick, client_state().session.nick) == 0;
+}
+
+void send_names(char* channel) {
+  char* args[] = {channel};
+  irc_send_message(&client_state().session, IRC_SEND_NAMES, args, 1);
+}
+
+void raise_alert_if_named(const Context& c, const char* text) {
+  if (find_nocase(text, client_state().session.nick) != nullptr) alert_raise(c.window);
+}
+
+// A channel message opens (or reopens) the channel's tab; a private message or action opens the
+// sender's; a notice to the user goes to the status tab.
+void route_message(const Context& c, const QString& text, const ColourRecord* colour,
+                   bool is_notice) {
+  if (irc_validate_channel(&client_state().session, c.p(3)) == 0) {
+    open_window(CHAT_CHANNEL, c.message.wide[3]);
+    append_to(c.w(3), text, colour, BREAK_STAMPED);
+  } else if (is_notice) {
+    append_to(kStatusTab, text, colour, BREAK_STAMPED);
+  } else {
+    open_window(CHAT_PLAIN, c.message.wide[0]);
+    append_to(c.w(0), text, colour, BREAK_STAMPED);
+  }
+}
+
+// :a!u@h PRIVMSG #c :hello
+void on_privmsg(const Context& c) {
+  raise_alert_if_named(c, c.p(4));
+  route_message(c, fill(u"%s: %s", {c.w(0), c.w(4)}), nullptr, false);
+}
+
+// :a!u@h NOTICE me :text
+void on_notice(const Context& c) {
+  raise_alert_if_named(c, c.p(4));
+  route_message(c, fill(u"%s: %s", {c.w(0), c.w(4)}), &kNoticeColour, true);
+}
+
+// :a!u@h PRIVMSG #c :\1ACTION waves\1   /   :a!u@h PRIVMSG me :\1VERSION\1
+void on_ctcp(const Context& c) {
+  if (std::strncmp(c.p(4), kActionPrefix, kActionPrefixLength) != 0) {
+    // A request: shown, never answered.
+    append_to(kStatusTab, fill(u"%s", {c.w(4)}), nullptr, BREAK_STAMPED);
+    return;
+  }
+  c.message.params[4] += kActionPrefixLength;
+  convert_params(c.message.params + 4, 1, c.message.wide + 4);
+  raise_alert_if_named(c, c.p(4));
+  route_message(c, fill(u"%s %s", {c.w(0), c.w(4)}), &kActionColour, false);
+}
+
+// :old!u@h NICK :new
+void on_nick(const Context& c) {
+  const QString text = fill(u"nickchange %s -> %s", {c.w(0), c.w(3)});
+  with_tabs([&](TabControl* tabs) {
+    chat_view_nick_renamed(tabs, c.w(0), c.w(3), text, &kNickColour, BREAK_STAMPED);
+  });
+}
+
+// :a!u@h JOIN :#c
+void on_join(const Context& c) {
+  if (is_own_nick(c.p(0))) {
+    open_window(CHAT_CHANNEL, c.message.wide[3]);
+    return;
+  }
+  append_to(c.w(3), fill(u"%s joined", {c.w(0)}), &kJoinColour, BREAK_STAMPED);
+  edit_nick_list(c.w(3), c.w(0), NICK_ADD);
+}
+
+// :a!u@h PART #c [:reason]
+void on_part(const Context& c) {
+  const QString text = c.n() == 4 ? fill(u"%s parted", {c.w(0)})
+                                  : fill(u"%s parted (%s)", {c.w(0), c.w(4)});
+  if (is_own_nick(c.p(0))) edit_nick_list(c.w(3), std::nullopt, NICK_REMOVE);
+  append_to(c.w(3), text, &kPartColour, BREAK_STAMPED);
+  edit_nick_list(c.w(3), c.w(0), NICK_REMOVE);
+}
+
+// :a!u@h QUIT [:reason]
+void on_quit(const Context& c) {
+  const QString text = c.n() == 3 ? fill(u"%s quit", {c.w(0)})
+                                  : fill(u"%s quit (%s)", {c.w(0), c.w(3)});
+  with_tabs([&](TabControl* tabs) {
+    chat_view_nick_left(tabs, c.w(0), text, &kQuitColour, BREAK_STAMPED);
+  });
+}
+
+// :a!u@h KICK #c victim [:reason]
+void on_kick(const Context& c) {
+  const QString text = c.n() == 5 ? fill(u"%s kicked by %s", {c.w(4), c.w(0)})
+                                  : fill(u"%s kicked by %s (%s)", {c.w(4), c.w(0), c.w(5)});
+  if (is_own_nick(c.p(4))) edit_nick_list(c.w(3), std::nullopt, NICK_REMOVE);
+  append_to(c.w(3), text, &kKickColour, BREAK_STAMPED);
+  edit_nick_list(c.w(3), c.w(4), NICK_REMOVE);
+}
+
+// :srv 001 me :Welcome   (registration has taken it already)
+void on_welcome(const Context&) {}
+
+// :srv 433 me wanted :Nickname is already in use
+void on_nick_in_use(const Context&) {
+  with_tabs([&](TabControl* tabs) {
+    return chat_view_append_current(tabs, u"nick already in use", &kNickInUseColour,
+                                    BREAK_STAMPED);
+  });
+}
+
+// :srv 353 me = #c :@alice +bob carol   (P: srv, #c, names)
+void on_names(const Context& c) {
+  char* names[kMostNames];
+  int count = 0;
+  irc_tokenize_nicklist(&client_state().session, c.message.params[2], names, &count);
+  with_tabs([&](TabControl* tabs) { nick_list_merge_names(tabs, c.w(1), names, count); });
+}
+
+// :srv 372 me :- hi   (P: srv, everything after the numeric)
+void on_other(const Context& c) {
+  QString text;
+  for (int i = 0; i < c.n(); ++i) text += fill(u"%s ", {c.w(i)});
+  text.truncate(kLineSize - 1);
+  append_to(kStatusTab, text, nullptr, BREAK_STAMPED);
+}
+
+// :srv 332 me #c :topic
+void on_topic_is(const Context& c) {
+  append_to(c.w(2), fill(u"Topic is '%s'", {c.w(3)}), &kTopicIsColour, BREAK_PLAIN);
+}
+
+// :a!u@h TOPIC #c :topic
+void on_topic(const Context& c) {
+  append_to(c.w(3), fill(u"Topic changed by %s to '%s'", {c.w(0), c.w(4)}), &kTopicColour,
+            BREAK_PLAIN);
+}
+
+bool changes_member_modes(const char* modes) {
+  const char* member_modes = client_state().session.prefix_modes;
+  for (const char* at = modes; *at != '\0'; ++at)
+    if (std::strchr(member_modes, *at) != nullptr) return true;
+  return false;
+}
+
+// :srv MODE #c +nt [args]   /   :a!u@h MODE #c +o b
+void on_channel_mode(const Context& c) {
+  if (c.n() <= 4) {
+    const QString text = c.n() == 3 ? fill(u"%s sets modes: %s", {c.w(0), c.w(2)})
+                                    : fill(u"%s sets modes: %s %s", {c.w(0), c.w(2), c.w(3)});
+    append_to(c.w(1), text, &kModeColour, BREAK_STAMPED);
+    return;
+  }
+  if (c.n() >= 7) return;
+  // The NAMES reply brings the members' new prefixes into the nick list.
+  if (changes_member_modes(c.p(4))) send_names(c.message.params[3]);
+  const QString text = c.n() == 5 ? fill(u"%s sets modes: %s", {c.w(0), c.w(4)})
+                                  : fill(u"%s sets modes: %s %s", {c.w(0), c.w(4), c.w(5)});
+  append_to(c.w(3), text, &kModeColour, BREAK_STAMPED);
+}
+
+// :me MODE me :+i   /   :me!u@h MODE me :+i
+void on_user_mode(const Context& c) {
+  const bool user_prefix = c.n() >= 5;
+  const QStringView modes = user_prefix ? c.w(4) : c.w(2);
+  const QStringView target = user_prefix ? c.w(3) : c.w(1);
+  append_to(kStatusTab, fill(u"%s sets modes: %s %s", {c.w(0), modes, target}), &kModeColour,
+            BREAK_STAMPED);
+}
+
+struct DispatchRow {
+  int kind;
+  int min_count;
+  void (*handle)(const Context&);
+};
+
+constexpr DispatchRow kDispatchTable[] = {
+    {IRC_RECV_PRIVMSG, 5, on_privmsg},
+    {IRC_RECV_NOTICE, 5, on_notice},
+    {IRC_RECV_CTCP, 5, on_ctcp},
+    {IRC_RECV_NICK, 4, on_nick},
+    {IRC_RECV_JOIN, 4, on_join},
+    {IRC_RECV_PART, 4, on_part},
+    {IRC_RECV_QUIT, 3, on_quit},
+    {IRC_RECV_KICK, 5, on_kick},
+    {IRC_RECV_WELCOME, 0, on_welcome},
+    {IRC_RECV_NICK_IN_USE, 4, on_nick_in_use},
+    {IRC_RECV_NAMES, 3, on_names},
+    {IRC_RECV_OTHER, 2, on_other},
+    {IRC_RECV_TOPIC_IS, 4, on_topic_is},
+    {IRC_RECV_TOPIC, 5, on_topic},
+    {IRC_RECV_CHANNEL_MODE, 3, on_channel_mode},
+    {IRC_RECV_USER_MODE, 3, on_user_mode},
+};
+
+}  // namespace
+
+void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]) {
+  const uint32_t code_page = client_state().settings.code_page;
+  for (int i = 0; i < count && i < kMostParams; ++i)
+    codepage_to_wide(code_page, params[i], wide[i], kWideParamSize);
+}
+
+void dispatch_message(QWidget* window, IncomingMessage& message) {
+  for (const DispatchRow& row : kDispatchTable) {
+    if (row.kind != message.kind) continue;
+    if (message.count >= row.min_count) row.handle(Context{window, message});
+    return;
+  }
+}

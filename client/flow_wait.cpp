@@ -1,0 +1,90 @@
+#include "client/flow_wait.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+bool waiting = false;
+QPointer<QWidget> close_refused;  // the window whose close a wait refused
+
+bool is_user_input(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_window(QObject* target) {
+  return target->isWidgetType() && static_cast<QWidget*>(target)->isWindow();
+}
+
+// Drops the user's input and refuses closes for as long as it is installed.
+class InputBlock : public QObject {
+ public:
+  InputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Close && is_window(target)) {
+      close_refused = static_cast<QWidget*>(target);
+      event->ignore();
+      return true;
+    }
+    return is_user_input(event->type());
+  }
+};
+
+}  // namespace
+
+int run_while_window_waits(const std::function<int()>& work) {
+  if (QCoreApplication::instance() == nullptr || waiting) return work();
+  waiting = true;
+  close_refused = nullptr;
+  int result = -1;
+  {
+    InputBlock block;
+    QEventLoop loop;
+    std::atomic<bool> finished{false};
+    std::thread helper([&] {
+      result = work();
+      finished.store(true);
+      QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    if (!finished.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    helper.join();
+  }
+  waiting = false;
+  return result;
+}
+
+bool flow_waiting() { return waiting; }
+
+bool flow_wait_take_refused_close(const QWidget* window) {
+  if (window == nullptr || close_refused != window) return false;
+  close_refused = nullptr;
+  return true;
+}

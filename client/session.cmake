@@ -1,0 +1,9 @@
+# The session machinery: client window messages, receive thread and its dispatch, connection flows.
+if(TARNWICK_BUILD_GUI)
+  target_sources(tarnwick_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/client_messages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_wait.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/receive_thread.cpp)
+endif()

@@ -1,0 +1,200 @@
+// Every kind of server message against a scripted server: where its line goes, its exact text,
+// colour and stamp, the chat windows it opens, the nick-list change, what the client sends back
+// and whether the alert is raised; messages with too few parameters are dropped.
+#include "session_fixture.h"
+
+#include "platform/chat_view.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDefault = 0;
+const char kJoinC[] = ":me!u@h JOIN :#c";
+
+struct ShownLine {
+  const char16_t* tab;
+  const char16_t* text;
+  uint32_t colour;
+  bool stamped;
+};
+
+struct DispatchCase {
+  const char* description;
+  std::vector<std::string> setup;      // server lines before the one under test
+  std::string line;                    // the line under test
+  std::vector<ShownLine> shown = {};   // every line it adds; nothing else changes
+  const char16_t* nick_tab = nullptr;  // the nick list to check afterwards
+  std::vector<const char16_t*> nicks = {};  // its entries in list order
+  std::vector<std::string> sent = {};  // what the client sends in answer
+  bool alert = false;
+  std::vector<const char16_t*> tabs_after = {};  // the tabs afterwards, when it matters
+};
+
+const DispatchCase kCases[] = {
+    {"ChannelMessageInDefaultColour", {kJoinC}, ":a!u@h PRIVMSG #c :hello",
+     {{u"#c", u"a: hello", kDefault, true}}},
+    {"OwnNickInAnyCaseRaisesTheAlert", {kJoinC}, ":a!u@h PRIVMSG #c :hi ME",
+     {{u"#c", u"a: hi ME", kDefault, true}}, nullptr, {}, {}, true},
+    {"PrivateMessageOpensTheSendersTab", {}, ":a!u@h PRIVMSG me :hi",
+     {{u"a", u"a: hi", kDefault, true}}, nullptr, {}, {}, false, {u".status", u"a"}},
+    {"ChannelMessageReopensAClosedChannel", {}, ":a!u@h PRIVMSG #c :back",
+     {{u"#c", u"a: back", kDefault, true}}, nullptr, {}, {}, false, {u".status", u"#c"}},
+    {"NoticeToMeGoesToStatus", {}, ":a!u@h NOTICE me :x",
+     {{u".status", u"a: x", 0x00FFFF00, true}}},
+    {"NoticeToChannelGoesToTheChannel", {kJoinC}, ":a!u@h NOTICE #c :x",
+     {{u"#c", u"a: x", 0x00FFFF00, true}}},
+    {"ServerNoticeIsShownNowhere", {}, ":srv NOTICE me :x", {}},
+    {"CtcpRequestShownAndNotAnswered", {}, ":a!u@h PRIVMSG me :\x01VERSION\x01",
+     {{u".status", u"VERSION", kDefault, true}}, nullptr, {}, {}, false, {u".status"}},
+    {"ActionInItsColour", {kJoinC}, ":a!u@h PRIVMSG #c :\x01" "ACTION waves\x01",
+     {{u"#c", u"a waves", 0x0000C0C0, true}}},
+    {"ActionNamingMeRaisesTheAlert", {kJoinC}, ":a!u@h PRIVMSG #c :\x01" "ACTION pokes me\x01",
+     {{u"#c", u"a pokes me", 0x0000C0C0, true}}, nullptr, {}, {}, true},
+    {"OwnJoinOpensTheChannelWithoutALine", {}, kJoinC, {}, u"#c", {}, {}, false,
+     {u".status", u"#c"}},
+    {"OtherJoinIsShownAndListed", {kJoinC}, ":b!u@h JOIN :#c",
+     {{u"#c", u"b joined", 0x00808000, true}}, u"#c", {u"b"}},
+    {"PartWithReasonDropsTheMember", {kJoinC, ":srv 353 me = #c :me b"}, ":b!u@h PART #c :later",
+     {{u"#c", u"b parted (later)", 0x00000080, true}}, u"#c", {u"me"}},
+    {"OwnPartEmptiesTheList", {kJoinC, ":srv 353 me = #c :me b"}, ":me!u@h PART #c",
+     {{u"#c", u"me parted", 0x00000080, true}}, u"#c", {}},
+    {"QuitIsShownInEveryTabThatListsTheNick",
+     {kJoinC, ":me!u@h JOIN :#d", ":me!u@h JOIN :#e", ":srv 353 me = #c :me a",
+      ":srv 353 me = #d :@a b"},
+     ":a!u@h QUIT",
+     {{u"#c", u"a quit", 0x000000FF, true}, {u"#d", u"a quit", 0x000000FF, true}}, u"#d", {u"b"}},
+    {"QuitWithMessage", {kJoinC, ":srv 353 me = #c :me a"}, ":a!u@h QUIT :gone",
+     {{u"#c", u"a quit (gone)", 0x000000FF, true}}, u"#c", {u"me"}},
+    {"KickOfMeWithoutReasonClearsTheList", {kJoinC, ":srv 353 me = #c :me a b"}, ":a!u@h KICK #c me",
+     {{u"#c", u"me kicked by a", 0x00808080, true}}, u"#c", {}},
+    {"KickOfMeWithReason", {kJoinC, ":srv 353 me = #c :me a"}, ":a!u@h KICK #c me :bye",
+     {{u"#c", u"me kicked by a (bye)", 0x00808080, true}}, u"#c", {}},
+    {"KickOfAnotherDropsOnlyThem", {kJoinC, ":srv 353 me = #c :me @a b"}, ":a!u@h KICK #c b :spam",
+     {{u"#c", u"b kicked by a (spam)", 0x00808080, true}}, u"#c", {u"@a", u"me"}},
+    {"NickChangeRenamesTheMember", {kJoinC, ":srv 353 me = #c :me +a"}, ":a!u@h NICK :z",
+     {{u"#c", u"nickchange a -> z", 0x00800080, true}}, u"#c", {u"me", u"z"}},
+    {"NickInUseGoesToTheSelectedTab", {}, ":srv 433 me x :Nickname is already in use",
+     {{u".status", u"nick already in use", 0x00FF00FF, true}}},
+    {"NamesReplyFillsTheList", {kJoinC}, ":srv 353 me = #c :@a +b c", {}, u"#c",
+     {u"+b", u"@a", u"c"}},
+    {"NumericShowsTheRestAsReceived", {}, ":srv 372 me :- hi",
+     {{u".status", u"srv me :- hi ", kDefault, true}}},
+    {"TopicIsOnAPlainLine", {kJoinC}, ":srv 332 me #c :the topic",
+     {{u"#c", u"Topic is 'the topic'", 0x00008000, false}}},
+    {"TopicChangeOnAPlainLine", {kJoinC}, ":a!u@h TOPIC #c :new one",
+     {{u"#c", u"Topic changed by a to 'new one'", 0x0000FF00, false}}},
+    {"MemberModeAsksForNames", {kJoinC}, ":a!u@h MODE #c +o b",
+     {{u"#c", u"a sets modes: +o b", 0x00FF0000, true}}, nullptr, {}, {"NAMES #c"}},
+    {"ServerChannelModeSendsNothing", {kJoinC}, ":srv MODE #c +nt",
+     {{u"#c", u"srv sets modes: +nt", 0x00FF0000, true}}},
+    {"ServerChannelModeWithArgument", {kJoinC}, ":srv MODE #c +l 10",
+     {{u"#c", u"srv sets modes: +l 10", 0x00FF0000, true}}},
+    {"NonMemberUserModeSendsNothing", {kJoinC}, ":a!u@h MODE #c +m",
+     {{u"#c", u"a sets modes: +m", 0x00FF0000, true}}},
+    {"UserModeWithFullPrefix", {}, ":me!u@h MODE me :+i",
+     {{u".status", u"me sets modes: +i me", 0x00FF0000, true}}},
+    {"UserModeWithBarePrefix", {}, ":me MODE me :+i",
+     {{u".status", u"me sets modes: +i me", 0x00FF0000, true}}},
+    {"ShortPrivmsgIsDropped", {}, ":a!u@h PRIVMSG #c", {}, nullptr, {}, {}, false, {u".status"}},
+    {"ShortKickIsDropped", {kJoinC, ":srv 353 me = #c :me a"}, ":a!u@h KICK #c", {}, u"#c",
+     {u"a", u"me"}},
+    {"ShortTopicIsDropped", {kJoinC}, ":a!u@h TOPIC #c", {}},
+    {"ShortPartIsDropped", {kJoinC, ":srv 353 me = #c :me a"}, ":a!u@h PART", {}, u"#c",
+     {u"a", u"me"}},
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.description; }
+
+class DispatchTest : public SessionTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+}  // namespace
+
+TEST_P(DispatchTest, ShowsSendsAndListsAsTheKindSays) {
+  const DispatchCase& c = GetParam();
+  TestProfile profile;
+  profile.led_number = 0;
+  profile.led_interval = 60000;
+  write_profile(profile);
+  open_window();
+  connect_client();
+  for (const std::string& line : c.setup) ASSERT_TRUE(server_.send_line(line));
+  ASSERT_TRUE(sync_with_receive_thread());
+  const std::size_t sent_before = server_.texts().size();
+  QStringList before;
+  for (const QString& tab : tab_names())
+    for (const QString& line : lines_of(tab)) before << tab + u'|' + line;
+
+  ASSERT_TRUE(server_.send_line(c.line));
+  ASSERT_TRUE(sync_with_receive_thread());
+
+  QStringList expected = before;
+  for (const ShownLine& shown : c.shown) {
+    const QString tab = QString::fromUtf16(shown.tab);
+    const QString text = QString::fromUtf16(shown.text);
+    const QStringList lines = lines_of(tab);
+    ASSERT_FALSE(lines.isEmpty()) << "no line in " << tab.toStdString();
+    // The line under test is the last one before the sync line (which lands in .status).
+    QString line = lines.back();
+    if (tab == u".status") {
+      ASSERT_GE(lines.size(), 2);
+      line = lines[lines.size() - 2];
+    }
+    EXPECT_EQ(without_stamp(line), text) << tab.toStdString();
+    EXPECT_EQ(line.startsWith(QString::fromUtf16(kStamp)), shown.stamped) << line.toStdString();
+    ChatView* view = view_of(tab);
+    ASSERT_NE(view, nullptr);
+    const int at = view->text().lastIndexOf(without_stamp(line));
+    EXPECT_EQ(view->content().colourAt(at), shown.colour) << tab.toStdString();
+    EXPECT_EQ(view->content().colourAt(view->text().lastIndexOf(line)), shown.colour)
+        << "the stamp takes the line's colour";
+    expected << tab + u'|' + line;
+  }
+  QStringList after;
+  for (const QString& tab : tab_names())
+    for (const QString& line : lines_of(tab))
+      if (!line.contains(QStringLiteral("sync-"))) after << tab + u'|' + line;
+  QStringList expected_without_sync;
+  for (const QString& line : expected)
+    if (!line.contains(QStringLiteral("sync-"))) expected_without_sync << line;
+  after.sort();
+  expected_without_sync.sort();
+  EXPECT_EQ(after, expected_without_sync) << "lines appeared or vanished elsewhere";
+
+  if (c.nick_tab != nullptr) {
+    QStringList nicks;
+    for (const char16_t* nick : c.nicks) nicks << QString::fromUtf16(nick);
+    EXPECT_EQ(nicks_of(QString::fromUtf16(c.nick_tab)), nicks);
+  }
+  if (!c.tabs_after.empty()) {
+    QStringList tabs;
+    for (const char16_t* tab : c.tabs_after) tabs << QString::fromUtf16(tab);
+    EXPECT_EQ(tab_names(), tabs);
+  }
+  std::vector<std::string> sent = server_.texts();
+  sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(sent_before));
+  EXPECT_EQ(sent, c.sent) << server_.dump();
+  EXPECT_EQ(led_brightness(), c.alert ? "1" : "0") << "alert";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DispatchTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DispatchCase>& info) {
+                           return std::string(info.param.description);
+                         });
+
+TEST_F(SessionTest, PrivateTabHasNoNickListAndChannelTabHasOne) {
+  write_profile({});
+  open_window();
+  connect_client();
+  server_.send_line(":a!u@h PRIVMSG me :hi");
+  server_.send_line(kJoinC);
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_NE(view_of(QStringLiteral("a")), nullptr);
+  EXPECT_EQ(nick_list_of(QStringLiteral("a")), nullptr);
+  EXPECT_NE(nick_list_of(QStringLiteral("#c")), nullptr);
+}

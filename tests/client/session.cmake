@@ -1,0 +1,8 @@
+# The session machinery against a scripted IRC server and a real ngircd: the dispatch of every
+# message kind, the connection flows, the client window and its children.
+if(TARNWICK_BUILD_GUI)
+  tarnwick_add_test(session_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/dispatch_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
+endif()

@@ -1,0 +1,87 @@
+#include "ui/client_controls.h"
+
+#include "client/client_state.h"
+#include "platform/input_panel.h"
+#include "platform/line_edit.h"
+#include "platform/soft_key_bar.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+#include "ui/client_window.h"
+#include "ui/layout.h"
+
+#include <QPushButton>
+
+namespace {
+
+void place(QWidget* widget, const LayoutRect& rect) {
+  widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
+}
+
+QPushButton* create_button(QWidget* window, const QString& text, int id, const LayoutRect& rect) {
+  auto* button = new QPushButton(text, window);
+  button->setProperty("controlId", id);
+  button->setAccessibleName(text);
+  place(button, rect);
+  button->show();
+  return button;
+}
+
+LineEdit* create_input_line(QWidget* window, const LayoutRect& rect) {
+  auto* line = new LineEdit(window);
+  line->setObjectName(QStringLiteral("input_line"));
+  line->setAccessibleName(QStringLiteral("Message"));
+  place(line, rect);
+  line->show();
+  if (QObject* behaviour = client_state().input_line_proc) line->installEventFilter(behaviour);
+  line->setTypedLimit(kInputTypedLimit);
+  return line;
+}
+
+TabControl* create_tab_bar(QWidget* window, const LayoutRect& rect) {
+  auto* tabs = new TabControl(window);
+  tabs->setProperty("controlId", kTabBarId);
+  tabs->setAccessibleName(QStringLiteral("Conversations"));
+  place(tabs, rect);
+  tabs->show();
+  tabs->setPadding(scale_x(3), scale_y(1));
+  return tabs;
+}
+
+}  // namespace
+
+void client_controls_create(QWidget* window) {
+  ClientState& state = client_state();
+  const ClientLayout& layout = state.layout;
+  state.input_line = create_input_line(window, layout.input_rect);
+  state.send_button = create_button(window, QStringLiteral("Send"), kSendButtonId, layout.send_rect);
+  state.send_button->setDefault(true);
+  state.tab_control = create_tab_bar(window, layout.tabs_rect);
+  state.close_button = create_button(window, QStringLiteral("x"), kCloseButtonId, layout.close_rect);
+  state.close_button->setAccessibleName(QStringLiteral("Close tab"));
+  state.sip_control = new InputPanel(window);
+  if (auto* client = qobject_cast<ClientWindow*>(window)) client->adoptControls();
+}
+
+void client_controls_destroy() {
+  ClientState& state = client_state();
+  delete state.sip_control.data();
+  delete state.input_line.data();
+  delete state.send_button.data();
+  if (TabControl* tabs = state.tab_control) {
+    for (int i = tabs->itemCount() - 1; i >= 0; --i) chat_window_close(tabs, i);
+    delete tabs;
+  }
+  delete state.close_button.data();
+}
+
+SoftKeyBar* menu_bar_create(QWidget* window, int id) {
+  ClientState& state = client_state();
+  SoftKeyBar* bar = SoftKeyBar::create(id, window);
+  state.menu_bar = bar;
+  if (bar == nullptr) return nullptr;
+  const int height = bar->barHeight();
+  bar->setGeometry(0, window->height() - height, window->width(), height);
+  bar->show();
+  if (auto* client = qobject_cast<ClientWindow*>(window)) client->adoptMenuBar(bar);
+  return bar;
+}

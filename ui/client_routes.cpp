@@ -1,0 +1,36 @@
+#include "ui/client_routes.h"
+
+#include "ui/client_window.h"
+#include "ui/commands.h"
+#include "ui/input_line.h"
+
+namespace {
+
+void menu_command(ClientWindow* window, int id) { client_command(window, id); }
+
+void send_command(ClientWindow* window, int) { input_send(window); }
+
+struct CommandRoute {
+  int first;
+  int last;
+  void (*run)(ClientWindow* window, int id);
+};
+
+constexpr CommandRoute kCommandRoutes[] = {
+    {200, 200, menu_command},  // "x": close the selected tab
+    {201, 201, send_command},  // "Send" and Enter in the input line
+    {600, 616, menu_command},  // the soft keys' and menus' commands
+};
+
+}  // namespace
+
+void route_command(ClientWindow* window, int id) {
+  for (const CommandRoute& route : kCommandRoutes) {
+    if (id >= route.first && id <= route.last) {
+      route.run(window, id);
+      return;
+    }
+  }
+}
+
+void route_nick_double_tap(ClientWindow* window, ListBox* list) { nick_double_tap(window, list); }

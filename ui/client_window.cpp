@@ -1,0 +1,210 @@
+#include "ui/client_window.h"
+
+#include "client/client_messages.h"
+#include "client/client_state.h"
+#include "client/connection.h"
+#include "client/flow_wait.h"
+#include "platform/line_edit.h"
+#include "platform/list_box.h"
+#include "platform/soft_key_bar.h"
+#include "platform/tab_control.h"
+#include "platform/wait_cursor.h"
+#include "ui/chat_window.h"
+#include "ui/client_controls.h"
+#include "ui/client_routes.h"
+#include "ui/input_line.h"
+#include "ui/layout.h"
+#include "ui/message_view.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kFailedToConnect[] = u"FAILED TO CONNECT";
+constexpr char16_t kFailedToReconnect[] = u"FAILED TO RECONNECT";
+
+void post_application_quit(int exit_code) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [exit_code] { QCoreApplication::exit(exit_code); },
+      Qt::QueuedConnection);
+}
+
+void place(QWidget* widget, const LayoutRect& rect) {
+  if (widget != nullptr) widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
+}
+
+void copy_profile_file(const QString& profile_file) {
+  char16_t* out = client_state().profile_file;
+  const int length = std::min<int>(static_cast<int>(profile_file.size()), kStateTextSize - 1);
+  std::copy_n(profile_file.utf16(), length, out);
+  out[length] = u'\0';
+}
+
+// The wait cursor, keeping the cursor it replaces.
+void show_busy() {
+  ClientState& state = client_state();
+  if (state.saved_cursor) return;
+  const QCursor* shown = QGuiApplication::overrideCursor();
+  state.saved_cursor = shown != nullptr ? *shown : QCursor();
+  wait_cursor_set();
+}
+
+void show_idle() {
+  ClientState& state = client_state();
+  if (!state.saved_cursor) return;
+  wait_cursor_restore();
+  state.saved_cursor.reset();
+}
+
+}  // namespace
+
+ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidget* parent)
+    : QWidget(parent), quit_(quit ? std::move(quit) : QuitRequest(post_application_quit)) {
+  resize(360, 640);
+  client_messages_install(
+      [this](int message, intptr_t wparam, intptr_t lparam) {
+        return clientMessage(message, wparam, lparam);
+      });
+  ClientState& state = client_state();
+  state.dpi_x = screen_dpi_x();
+  state.dpi_y = screen_dpi_y();
+  copy_profile_file(profile_file);
+  // Before the first channel tab, so that every nick list gets the tap-and-hold menu.
+  nick_menu_install(this);
+  started_ = client_start(this) == 0;
+  if (!started_) quit_(0);
+  layoutChildren();
+}
+
+ClientWindow::~ClientWindow() {
+  if (!shut_down_) {
+    shut_down_ = true;
+    client_shutdown();
+    quit_(0);
+  }
+  client_messages_install(nullptr);
+}
+
+void ClientWindow::command(int id) {
+  if (!started_ || shut_down_) return;
+  route_command(this, id);
+}
+
+intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t lparam) {
+  switch (message) {
+    case UM_QUIT: shutdownAndQuit(); break;
+    case UM_OPEN_WINDOW: openChatWindow(static_cast<int>(wparam), reinterpret_cast<const char16_t*>(lparam)); break;
+    case UM_CLOSE_WINDOW: closeChatWindow(reinterpret_cast<const char16_t*>(lparam)); break;
+    case UM_BUSY: show_busy(); break;
+    case UM_IDLE: show_idle(); break;
+    case UM_DISCONNECT:
+    case UM_CONNECT:
+    case UM_RECONNECT: connectionMessage(message); break;
+    default: break;
+  }
+  return 0;
+}
+
+// The session machinery is gone after the shutdown (and never came up after a failed start):
+// nothing may connect again.
+void ClientWindow::connectionMessage(int message) {
+  if (!started_ || shut_down_) return;
+  TabControl* tabs = client_state().tab_control;
+  if (message == UM_DISCONNECT) {
+    client_disconnect(this);
+  } else if (message == UM_CONNECT) {
+    if (client_connect(this) != 0) chat_view_append_all(tabs, kFailedToConnect, nullptr, BREAK_PLAIN);
+  } else if (client_reconnect(this) != 0) {
+    chat_view_append_all(client_state().tab_control, kFailedToReconnect, nullptr, BREAK_PLAIN);
+  }
+  // A close that came while the flow waited is carried out now that it has ended.
+  if (flow_wait_take_refused_close(this)) close();
+}
+
+void ClientWindow::openChatWindow(int kind, const char16_t* name) {
+  if (name == nullptr) return;
+  ClientState& state = client_state();
+  TabControl* tabs = state.tab_control;
+  if (chat_window_create(this, tabs, QStringView(name), kind) != 0) return;
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, tabs->itemCount() - 1, &window) != 0 || !window->nick_list) return;
+  ListBox* list = window->nick_list;
+  connect(list, &ListBox::entryDoubleClicked, this, [this, list] { nickDoubleTapped(list); });
+}
+
+void ClientWindow::closeChatWindow(const char16_t* name) {
+  if (name == nullptr) return;
+  TabControl* tabs = client_state().tab_control;
+  const int index = chat_window_find(tabs, QStringView(name));
+  if (index >= 0) chat_window_close(tabs, index);
+}
+
+void ClientWindow::nickDoubleTapped(ListBox* list) {
+  if (!started_ || shut_down_) return;
+  route_nick_double_tap(this, list);
+}
+
+void ClientWindow::adoptControls() {
+  ClientState& state = client_state();
+  if (TabControl* tabs = state.tab_control) {
+    connect(tabs, &TabControl::selectionChanging, this, [tabs] { chat_window_show(tabs, 0); });
+    connect(tabs, &TabControl::selectionChanged, this, [tabs] { chat_window_show(tabs, 1); });
+    // Closes the tab only: nothing goes to the server, and no question is asked.
+    connect(tabs, &TabControl::rightClicked, this, [tabs] { chat_window_close_current(tabs); });
+  }
+  if (QPushButton* send = state.send_button)
+    connect(send, &QPushButton::clicked, this, [this] { command(kSendButtonId); });
+  if (QPushButton* close_tab = state.close_button)
+    connect(close_tab, &QPushButton::clicked, this, [this] { command(kCloseButtonId); });
+  if (LineEdit* input = state.input_line)
+    connect(input, &LineEdit::enterPressed, this, [this] { command(kSendButtonId); });
+  layoutChildren();
+}
+
+void ClientWindow::adoptMenuBar(SoftKeyBar* bar) {
+  connect(bar, &SoftKeyBar::command, this, &ClientWindow::command);
+  layoutChildren();
+}
+
+void ClientWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutChildren();
+}
+
+// The children share the window above the soft-key bar, as on the handheld, where the window
+// ends where the bar begins.
+void ClientWindow::layoutChildren() {
+  ClientState& state = client_state();
+  state.dpi_x = screen_dpi_x();
+  state.dpi_y = screen_dpi_y();
+  int bar_height = 0;
+  if (SoftKeyBar* bar = state.menu_bar; bar != nullptr && bar->parentWidget() == this) {
+    bar_height = bar->barHeight();
+    bar->setGeometry(0, height() - bar_height, width(), bar_height);
+  }
+  client_layout_update(width(), height() - bar_height);
+  const ClientLayout& layout = state.layout;
+  place(state.input_line, layout.input_rect);
+  place(state.send_button, layout.send_rect);
+  place(state.tab_control, layout.tabs_rect);
+  place(state.close_button, layout.close_rect);
+  chat_windows_layout(state.tab_control);
+}
+
+void ClientWindow::closeEvent(QCloseEvent* event) {
+  shutdownAndQuit();
+  event->accept();
+}
+
+void ClientWindow::shutdownAndQuit() {
+  if (!shut_down_) {
+    shut_down_ = true;
+    client_shutdown();
+  }
+  quit_(0);
+}

@@ -1,0 +1,7 @@
+# The client window: its children, soft-key bar, layout, routing and client window messages.
+if(TARNWICK_BUILD_GUI)
+  target_sources(tarnwick_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/client_controls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/client_routes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/client_window.cpp)
+endif()
