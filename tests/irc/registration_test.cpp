@@ -165,6 +165,8 @@ TEST_P(Disconnect, SaysGoodbyeAndReleasesEverything) {
   EXPECT_EQ(irc.link_open, 0);
   EXPECT_EQ(irc.net.host, nullptr);
   EXPECT_EQ(irc.buf.data, nullptr);
+  irc_disconnect(&irc, GetParam().message);  // a second one finds nothing to release
+  EXPECT_EQ(irc.net.host, nullptr);
 }
 
 const DisconnectCase kDisconnects[] = {
