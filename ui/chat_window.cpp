@@ -46,7 +46,10 @@ ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   auto* list = new ListBox(parent);
   list->setProperty("controlId", NICK_LIST_ID);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Its scrolling extent (150) is always wider than the list (70) at every resolution, so the
+  // bar is always wanted; keeping it on also spares the list a show-hide cycle of the bar each
+  // time its geometry is recomputed.
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   place(list, rect);
   install_filter(list, client_state().nick_list_proc);
   return list;
@@ -150,6 +153,9 @@ int chat_window_create(QWidget* parent, TabControl* tabs, QStringView name, int 
       destroy(window);
       return -1;
     }
+    // A tab bar destroyed with its tabs still open (the client window going away) takes the
+    // records with it; closing the tab first cuts this tie, since it destroys the view.
+    QObject::connect(tabs, &QObject::destroyed, window->view, [window] { delete window; });
     set_visible(*window, false);
     if (window->nick_list) window->nick_list->setHorizontalExtent(scale_x(150));
     chat_window_show(tabs, 1);

@@ -82,7 +82,7 @@ void NickIndex::sync(const ListBox& list, const BareNickRules& rules) {
 }
 
 const std::vector<NickIndex::Entry>* NickIndex::find(std::string_view bare) const {
-  const auto found = by_bare_.find(std::string(bare));
+  const auto found = by_bare_.find(bare);
   return found == by_bare_.end() ? nullptr : &found->second;
 }
 
@@ -100,7 +100,7 @@ void NickIndex::add(ListBox& list, const QString& text) {
 }
 
 bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
-  const auto found = by_bare_.find(std::string(bare));
+  const auto found = by_bare_.find(bare);
   if (found == by_bare_.end()) return false;
   std::vector<Entry>& entries = found->second;
   int first = -1;
@@ -136,7 +136,7 @@ std::vector<int> NickIndex::positions_differing(const ListBox& list, std::string
 }
 
 void NickIndex::forget_differing(std::string_view bare, std::string_view keep) {
-  const auto found = by_bare_.find(std::string(bare));
+  const auto found = by_bare_.find(bare);
   if (found == by_bare_.end()) return;
   std::vector<Entry>& entries = found->second;
   const auto kept = std::remove_if(entries.begin(), entries.end(),

@@ -71,7 +71,14 @@ private:
   void insert(const QString& text);
   void remove_one(std::string_view bare, const QString& text);
 
-  std::unordered_map<std::string, std::vector<Entry>> by_bare_;
+  // Looked up by string_view without building a string per look-up.
+  struct BareHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view bare) const {
+      return std::hash<std::string_view>{}(bare);
+    }
+  };
+  std::unordered_map<std::string, std::vector<Entry>, BareHash, std::equal_to<>> by_bare_;
   int entries_ = 0; // every entry of the list, those without a bare nick included
   BareNickRules rules_;
   bool built_ = false;

@@ -22,17 +22,18 @@ QApplication& application() {
   static char name[] = "chat_bench";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own statics may be gone by the time a static QApplication would be.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // A client window with a status tab and one channel tab, on screen at 480 x 640.
 struct Client {
+  QApplication& app = application();
   std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
   TabControl* tabs = new TabControl(window.get());
 
-  Client() {
-    application();
+  explicit Client(int selected = 1) {
     ClientState& state = client_state();
     state.dpi_x = state.dpi_y = 96;
     client_layout_update(480, 640);
@@ -41,7 +42,7 @@ struct Client {
     window->resize(480, 640);
     chat_window_create(window.get(), tabs, u".status", CHAT_PLAIN);
     chat_window_create(window.get(), tabs, u"#bench", CHAT_CHANNEL);
-    chat_window_select(tabs, 1);
+    chat_window_select(tabs, selected);
     window->show();
     QApplication::processEvents();
   }
@@ -88,8 +89,9 @@ void merge_all(TabControl* tabs, std::vector<std::vector<std::string>> lines) {
   }
 }
 
+// Argument 1: the channel's tab is selected, its nick list on screen; 0: the status tab is.
 void BM_MergeNamesIntoEmptyList(benchmark::State& state) {
-  Client client;
+  Client client(static_cast<int>(state.range(0)));
   const auto lines = names_reply(10000);
   for (auto _ : state) {
     state.PauseTiming();
@@ -98,14 +100,14 @@ void BM_MergeNamesIntoEmptyList(benchmark::State& state) {
     merge_all(client.tabs, lines);
   }
 }
-BENCHMARK(BM_MergeNamesIntoEmptyList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeNamesIntoEmptyList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_MergeNamesIntoFullList(benchmark::State& state) {
-  Client client;
+  Client client(static_cast<int>(state.range(0)));
   const auto lines = names_reply(10000);
   merge_all(client.tabs, lines);
   for (auto _ : state) merge_all(client.tabs, lines);
 }
-BENCHMARK(BM_MergeNamesIntoFullList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeNamesIntoFullList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

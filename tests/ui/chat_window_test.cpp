@@ -186,3 +186,38 @@ TEST_F(ChatWindowTest, LayoutMovesHiddenTabsAndScrollsEachViewOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel tab on screen, its nick list narrower than its scrolling extent, settles.
+TEST_F(ChatWindowTest, AChannelTabOnScreenSettles) {
+  window_->show();
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_window_select(tabs_, 1), 0);
+  fill(1, {"@op", "alice", "a-member-with-a-name-wider-than-the-list"});
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_TRUE(list(1)->isVisible());
+  EXPECT_EQ(list(1)->count(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The client window goes away with its tabs open: the records go with the tab bar (the sanitizer
+// build reports a leak otherwise) and nothing is freed twice.
+TEST(ChatWindowTeardown, DestroyingTheWindowWithOpenTabsFreesTheRecords) {
+  client_state_reset();
+  client_layout_update(240, 268);
+  auto window = std::make_unique<QWidget>();
+  auto* tabs = new TabControl(window.get());
+  ASSERT_EQ(chat_window_create(window.get(), tabs, u".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_window_create(window.get(), tabs, u"#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_window_close(tabs, 1), 0);
+  ASSERT_EQ(chat_window_create(window.get(), tabs, u"#b", CHAT_CHANNEL), 0);
+  window.reset();
+  client_state_reset();
+}
+
+}  // namespace
