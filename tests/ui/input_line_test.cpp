@@ -1,0 +1,220 @@
+// The Send command and the nick lists' menu and double tap, against a scripted server.
+#include "talk_fixture.h"
+
+#include "qt_test_support.h"
+#include "ui/chat_window.h"
+#include "ui/input_line.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct SendCase {
+  const char* description;
+  const char* tab;
+  int kind;
+  bool connected;
+  QString typed;
+  std::vector<std::string> wire;  // what reaches the server
+  QString echo;                   // the stamped echo, or empty when none is written
+};
+
+void PrintTo(const SendCase& c, std::ostream* out) { *out << c.description; }
+
+const SendCase kSendCases[] = {
+    {"MessageToChannel", "#chan", CHAT_CHANNEL, true, "hello", {"PRIVMSG #chan :hello"},
+     "[09:05:09] me: hello"},
+    {"MessageToPrivatePartner", "bob", CHAT_PLAIN, true, "hi there", {"PRIVMSG bob :hi there"},
+     "[09:05:09] me: hi there"},
+    {"RawLineFromStatus", ".status", CHAT_PLAIN, true, "JOIN #chan", {"JOIN #chan"},
+     "[09:05:09] me: JOIN #chan"},
+    {"NonAsciiInUtf8", "#chan", CHAT_CHANNEL, true, QString::fromUtf8("gr\xc3\xbc\xc3\x9f"),
+     {"PRIVMSG #chan :gr\xc3\xbc\xc3\x9f"}, QString::fromUtf8("[09:05:09] me: gr\xc3\xbc\xc3\x9f")},
+    {"SlashLineNeitherSentNorEchoed", "#chan", CHAT_CHANNEL, true, "/join #chan", {}, ""},
+    {"LineTooLongForTheSessionKept", "#chan", CHAT_CHANNEL, true, QString(600, 'x'), {}, ""},
+    {"EmptyInputDoesNothing", "#chan", CHAT_CHANNEL, true, "", {}, ""},
+    {"OfflineKeepsTheText", "#chan", CHAT_CHANNEL, false, "hello", {}, ""},
+};
+
+class SendTest : public TalkFixture, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendTest, WireEchoAndInputLine) {
+  const SendCase& c = GetParam();
+  connect_session();
+  if (!c.connected) client_state().connected = 0;
+  const int tab = open_tab(QString::fromUtf8(c.tab), c.kind);
+  input_->setText(c.typed);
+  const QString before = tab_text(tab);
+
+  const int result = input_send(window_.get());
+
+  EXPECT_EQ(sent_since_registration(), c.wire) << server_.dump();
+  if (c.echo.isEmpty()) {
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(tab_text(tab), before) << "nothing may be echoed";
+    EXPECT_EQ(input_->text(), c.typed) << "the text stays for another try";
+  } else {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tab_text(tab), before + "\r\n" + c.echo);
+    EXPECT_EQ(input_->text(), QString());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Send, SendTest, ::testing::ValuesIn(kSendCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(TalkFixture, SendWithoutSelectedTabKeepsTheText) {
+  connect_session();
+  input_->setText("hello");
+  EXPECT_EQ(input_send(window_.get()), -1);
+  EXPECT_THAT(sent_since_registration(), IsEmpty());
+  EXPECT_EQ(input_->text(), "hello");
+}
+
+TEST_F(TalkFixture, SendAfterTheConnectionBrokeKeepsTheText) {
+  connect_session();
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  irc_disconnect(&client_state().session, nullptr);  // connected stays 1 until the reader notices
+  input_->setText("hello");
+  EXPECT_EQ(input_send(window_.get()), -1);
+  EXPECT_EQ(input_->text(), "hello");
+  EXPECT_FALSE(tab_text(tab).contains("me: hello"));
+}
+
+struct NickMenuCase {
+  const char* description;
+  int command;
+  const char* kick_message;
+  std::vector<std::string> wire;
+};
+
+void PrintTo(const NickMenuCase& c, std::ostream* out) { *out << c.description; }
+
+const NickMenuCase kNickMenuCases[] = {
+    {"KickBan", NICK_MENU_KICK_BAN, "bye", {"KICK #chan bob :bye", "MODE #chan +b bob"}},
+    {"KickWithMessage", NICK_MENU_KICK, "bye", {"KICK #chan bob :bye"}},
+    {"KickWithEmptyMessage", NICK_MENU_KICK, "", {"KICK #chan bob :"}},
+    {"Ban", NICK_MENU_BAN, "bye", {"MODE #chan +b bob"}},
+    {"UnknownCommand", 615, "bye", {}},
+};
+
+class NickMenuTest : public TalkFixture, public ::testing::WithParamInterface<NickMenuCase> {};
+
+TEST_P(NickMenuTest, ActsOnTheSelectedEntrysBareNick) {
+  const NickMenuCase& c = GetParam();
+  connect_session();
+  std::strcpy(client_state().settings.kick, c.kick_message);
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  select_nick(tab, {"+carol", "@bob", "dave"}, "@bob");
+
+  nick_menu_command(nick_list(tab), c.command);
+
+  EXPECT_EQ(sent_since_registration(), c.wire) << server_.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(NickMenu, NickMenuTest, ::testing::ValuesIn(kNickMenuCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(TalkFixture, NickMenuWithoutSelectedEntrySendsNothing) {
+  connect_session();
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  nick_list(tab)->addSorted("@bob");
+  EXPECT_EQ(nick_menu_command(nick_list(tab), NICK_MENU_KICK), -1);
+  EXPECT_THAT(sent_since_registration(), IsEmpty());
+}
+
+// The menu runs its own event loop: it is answered from a timer that polls for it.
+void when_popup_shows(std::function<void(QMenu*)> act) {
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      act(menu);
+    }
+  });
+  poll->start();
+}
+
+TEST_F(TalkFixture, RightClickOnAnEntryOpensTheNickMenuForIt) {
+  connect_session();
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  ListBox* list = nick_list(tab);
+  list->addSorted("@bob");
+  list->addSorted("carol");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QStringList items;
+  bool answered = false;
+  when_popup_shows([&](QMenu* menu) {
+    QAction* kick = nullptr;
+    for (QAction* action : menu->actions()) {
+      items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+      if (action->text() == "Kick") kick = action;
+    }
+    if (kick != nullptr) menu->setActiveAction(kick);
+    QTest::keyClick(menu, kick != nullptr ? Qt::Key_Return : Qt::Key_Escape);
+    answered = true;
+  });
+  const QRect row = list->visualRect(list->model()->index(1, 0));  // carol
+  QTest::mouseClick(list->viewport(), Qt::RightButton, {}, row.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+  EXPECT_EQ(items, QStringList({"Kick", "Kick-Ban", "Ban", "-", "Copy Nick"}));
+  EXPECT_THAT(sent_since_registration(), ElementsAre("KICK #chan carol :bye"));
+}
+
+TEST_F(TalkFixture, CopyNickAppendsBareNicksWithoutTouchingTheClipboard) {
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  QApplication::clipboard()->setText("on the clipboard");
+  input_->setText("hi ");
+  select_nick(tab, {"@bob", "+carol"}, "@bob");
+  EXPECT_EQ(nick_menu_command(nick_list(tab), NICK_MENU_COPY_NICK), 0);
+  select_nick(tab, {}, "+carol");
+  EXPECT_EQ(nick_menu_command(nick_list(tab), NICK_MENU_COPY_NICK), 0);
+
+  EXPECT_EQ(input_->text(), "hi bob carol ");
+  EXPECT_EQ(input_->cursorPosition(), input_->text().size());
+  EXPECT_FALSE(input_->hasSelectedText());
+  EXPECT_EQ(QApplication::clipboard()->text(), "on the clipboard");
+}
+
+TEST_F(TalkFixture, CopyNickRefusesToOutgrowTheLine) {
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  const QString full(1020, 'a');
+  input_->setText(full);
+  select_nick(tab, {"@bob"}, "@bob");
+  EXPECT_EQ(nick_menu_command(nick_list(tab), NICK_MENU_COPY_NICK), -1);
+  EXPECT_EQ(input_->text(), full);
+}
+
+TEST_F(TalkFixture, DoubleTapOpensThenSelectsThePrivateTab) {
+  const int channel = open_tab("#chan", CHAT_CHANNEL);
+  select_nick(channel, {"@bob", "carol"}, "@bob");
+
+  EXPECT_EQ(nick_double_tap(window_.get(), nick_list(channel)), 0);
+  EXPECT_EQ(tab_names(), QStringList({"#chan", "bob"}));
+  EXPECT_EQ(tabs_->currentSelection(), 1);
+
+  select_tab(channel);
+  EXPECT_EQ(nick_double_tap(window_.get(), nick_list(channel)), 0);
+  EXPECT_EQ(tab_names(), QStringList({"#chan", "bob"}));
+  EXPECT_EQ(tabs_->currentSelection(), 1);
+}
+
+TEST_F(TalkFixture, DoubleTapWithoutSelectionOpensNothing) {
+  const int channel = open_tab("#chan", CHAT_CHANNEL);
+  nick_list(channel)->addSorted("@bob");
+  EXPECT_EQ(nick_double_tap(window_.get(), nick_list(channel)), -1);
+  EXPECT_EQ(tab_names(), QStringList({"#chan"}));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "ui/commands.h"
+
+#include "client/client_messages.h"
+#include "client/client_state.h"
+#include "config/preferences_dialog.h"
+#include "platform/message_box.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+#include "ui/session_text.h"
+#include "ui/text_prompt.h"
+
+#include <QWidget>
+
+namespace {
+
+// Prompts hold names and topics of at most 255 characters.
+constexpr int kPromptCapacity = kStateTextSize;
+
+// The selected tab's name in session bytes when it names a channel, else null.
+const char* selected_channel() {
+  if (!read_selected_tab_name()) return nullptr;
+  const char* name = client_state().input.tab_name_converted;
+  return irc_validate_channel(&client_state().session, name) == 0 ? name : nullptr;
+}
+
+// Asks under title; the answer, or an empty text when the user cancelled or entered nothing.
+QString prompt(QWidget* window, const QString& title, const QString& initial) {
+  char16_t answer[kPromptCapacity];
+  if (text_prompt_show(window, title, initial, answer, kPromptCapacity) != 0) return {};
+  return QString::fromUtf16(answer);
+}
+
+void ask_before_leaving_status(QWidget* window) {
+  if (client_state().connected.load() == 0) return;
+  const MessageAnswer answer = message_box(
+      window, QStringLiteral("About to disconnect. Do you wish to reconnect?"),
+      QStringLiteral("Disconnect"), MessageIcon::Question, MessageButtons::YesNoCancel,
+      MessageAnswer::Cancel);
+  if (answer == MessageAnswer::Yes) client_send_message(UM_RECONNECT);
+  if (answer == MessageAnswer::No) client_send_message(UM_DISCONNECT);
+}
+
+// The "x": the status tab stays (leaving it means disconnecting, which is asked first); a
+// channel is parted with the profile's part message before its tab closes.
+void close_selected_tab(QWidget* window) {
+  if (!read_selected_tab_name()) return;
+  ClientState& state = client_state();
+  const char* name = state.input.tab_name_converted;
+  if (is_status_tab(name)) {
+    ask_before_leaving_status(window);
+    return;
+  }
+  if (irc_validate_channel(&state.session, name) == 0)
+    session_send(IRC_SEND_PART, {name, state.settings.part});
+  chat_window_close_current(state.tab_control);
+}
+
+void set_topic(QWidget* window) {
+  const QString topic = prompt(window, QStringLiteral("Set Topic"), QString());
+  if (topic.isEmpty()) return;
+  const char* channel = selected_channel();
+  char converted[kStateTextSize];
+  if (channel == nullptr || to_session_text(topic, converted, sizeof converted) < 0) return;
+  session_send(IRC_SEND_TOPIC_SET, {channel, converted});
+}
+
+void get_topic() {
+  if (const char* channel = selected_channel()) session_send(IRC_SEND_TOPIC_GET, {channel});
+}
+
+// The nick is taken as typed; the server hears of it only when the user writes.
+void open_private(QWidget* window) {
+  const QString nick = prompt(window, QStringLiteral("Open Private"), QString());
+  if (nick.isEmpty()) return;
+  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(nick.utf16()));
+  TabControl* tabs = client_state().tab_control;
+  const int index = chat_window_find(tabs, nick);
+  if (index >= 0) chat_window_select(tabs, index);
+}
+
+// The channel's tab appears when the server confirms the join.
+void join_channel(QWidget* window) {
+  const QString channel = prompt(window, QStringLiteral("Join Channel"), QStringLiteral("#"));
+  char converted[kStateTextSize];
+  if (channel.isEmpty() || to_session_text(channel, converted, sizeof converted) < 0) return;
+  session_send(IRC_SEND_JOIN, {converted});
+}
+
+void preferences(QWidget* window) {
+  const QString profile = QString::fromUtf16(client_state().profile_file);
+  preferences_dialog_show(window, QString::fromUtf16(kPreferencesCallerClient), profile);
+}
+
+}  // namespace
+
+int client_command(QWidget* window, int id) {
+  switch (id) {
+    case CMD_CLOSE_TAB: close_selected_tab(window); break;
+    case CMD_CONNECT:
+    case CMD_MENU_CONNECT: client_send_message(UM_CONNECT); break;
+    case CMD_DISCONNECT:
+    case CMD_MENU_DISCONNECT: client_send_message(UM_DISCONNECT); break;
+    case CMD_OPTIONS: break;
+    case CMD_ABOUT: about_box_show(window); break;
+    case CMD_HELP: help_box_show(window); break;
+    case CMD_EXIT: if (window != nullptr) window->close(); break;
+    case CMD_PREFERENCES: preferences(window); break;
+    case CMD_SET_TOPIC: set_topic(window); break;
+    case CMD_GET_TOPIC: get_topic(); break;
+    case CMD_OPEN_PRIVATE: open_private(window); break;
+    case CMD_JOIN_CHANNEL: join_channel(window); break;
+    default: return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "ui/input_line.h"
+
+#include "client/client_messages.h"
+#include "client/client_state.h"
+#include "platform/line_edit.h"
+#include "platform/list_box.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+#include "ui/message_view.h"
+#include "ui/session_text.h"
+
+#include <cstring>
+
+namespace {
+
+// The Send command's texts are formed in buffers of 1024 characters.
+constexpr int kLineCapacity = 1023;
+
+// The line that goes on the wire for the selected tab: a raw line from the status tab, a message
+// to the channel or partner elsewhere. A line beginning with "/" would look like a command the
+// client understood, so it is sent nowhere.
+int send_typed_line(const char* tab, const char* text) {
+  if (text[0] == '/') return -1;
+  if (is_status_tab(tab)) return session_send(IRC_SEND_RAW, {text});
+  return session_send(IRC_SEND_PRIVMSG, {tab, text});
+}
+
+void echo_own_line(const QString& text) {
+  ClientState& state = client_state();
+  const QString nick = from_session_text(state.session.nick);
+  const QString echo = QStringLiteral("%1: %2").arg(nick, text).left(kLineCapacity);
+  chat_view_append_current(state.tab_control, echo, nullptr, BREAK_STAMPED);
+}
+
+// The selected entry's bare nick in session bytes (in entry, which must hold 256 bytes), or null.
+const char* selected_bare_nick(ListBox* list, char* entry, std::size_t size) {
+  if (list == nullptr) return nullptr;
+  const QString text = list->textAt(list->currentSelection());
+  if (text.isEmpty() || to_session_text(text, entry, size) < 0) return nullptr;
+  return irc_get_nick(&client_state().session, entry);
+}
+
+int kick(const char* channel, const char* nick) {
+  return session_send(IRC_SEND_KICK, {channel, nick, client_state().settings.kick});
+}
+
+int ban(const char* channel, const char* nick) {
+  return session_send(IRC_SEND_MODE, {channel, "+b", nick});
+}
+
+int channel_command(int id, const char* nick) {
+  if (!read_selected_tab_name()) return -1;
+  const char* channel = client_state().input.tab_name_converted;
+  switch (id) {
+    case NICK_MENU_KICK:
+      return kick(channel, nick);
+    case NICK_MENU_KICK_BAN:
+      // The ban follows the kick even when the kick was refused: the server decides each.
+      return (kick(channel, nick) == 0) & (ban(channel, nick) == 0) ? 0 : -1;
+    case NICK_MENU_BAN:
+      return ban(channel, nick);
+    default:
+      return -1;
+  }
+}
+
+// Copy Nick: text that would outgrow the line's buffer is refused rather than cut, since a cut
+// nick would name somebody else.
+int copy_nick(const char* nick) {
+  LineEdit* input = client_state().input_line;
+  if (input == nullptr) return -1;
+  const QString composed = input->text() + from_session_text(nick) + QLatin1Char(' ');
+  if (composed.size() > kLineCapacity) return -1;
+  input->setText(composed);
+  input->placeCaret(static_cast<int>(composed.size()));
+  input->setFocus(Qt::OtherFocusReason);
+  return 0;
+}
+
+}  // namespace
+
+int input_send(QWidget* /*window*/) {
+  ClientState& state = client_state();
+  InputBuffers& input = state.input;
+  if (state.connected.load() == 0 || state.input_line == nullptr) return -1;
+  const QString text = state.input_line->text();
+  if (text.isEmpty() || text.size() > kLineCapacity) return -1;
+  if (to_session_text(text, input.text_converted, sizeof input.text_converted) < 0) return -1;
+  if (!read_selected_tab_name()) return -1;
+  if (send_typed_line(input.tab_name_converted, input.text_converted) != 0) return -1;
+  state.input_line->clear();
+  echo_own_line(text);
+  return 0;
+}
+
+int nick_double_tap(QWidget* /*window*/, ListBox* list) {
+  char entry[1024];
+  const char* nick = selected_bare_nick(list, entry, sizeof entry);
+  if (nick == nullptr) return -1;
+  const QString name = from_session_text(nick).left(kStateTextSize - 1);
+  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(name.utf16()));
+  TabControl* tabs = client_state().tab_control;
+  const int index = chat_window_find(tabs, name);
+  if (index < 0) return -1;
+  chat_window_select(tabs, index);
+  return 0;
+}
+
+int nick_menu_command(ListBox* list, int id) {
+  char entry[kStateTextSize];
+  const char* nick = selected_bare_nick(list, entry, sizeof entry);
+  if (nick == nullptr) return -1;
+  if (id == NICK_MENU_COPY_NICK) return copy_nick(nick);
+  return channel_command(id, nick);
+}

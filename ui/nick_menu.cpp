@@ -1,0 +1,76 @@
+// The nick lists' tap-and-hold menu (menu 204).
+#include "ui/input_line.h"
+
+#include "client/client_state.h"
+#include "platform/gesture.h"
+#include "platform/list_box.h"
+#include "resources/resources.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+constexpr int kNickMenuId = 204;
+constexpr char kGestureProperty[] = "tarnwickNickGesture";
+
+// The first popup of menu 204 as a Qt menu; each action carries its command id.
+void fill_nick_menu(QMenu& menu) {
+  const Menu* resource = resource_menu(kNickMenuId);
+  if (resource == nullptr || resource->popups.empty()) return;
+  for (const MenuItem& item : resource->popups.front().items) {
+    if (item.is_separator) {
+      menu.addSeparator();
+      continue;
+    }
+    menu.addAction(QString::fromUtf8(item.text))->setData(item.id);
+  }
+}
+
+void show_nick_menu(ListBox* list, QPoint viewport_pos) {
+  QMenu menu(list);
+  fill_nick_menu(menu);
+  QAction* chosen = menu.exec(list->viewport()->mapToGlobal(viewport_pos));
+  if (chosen != nullptr && list != nullptr) nick_menu_command(list, chosen->data().toInt());
+}
+
+// Watches every nick list it is installed on (the list and its viewport). The hold gesture goes
+// onto the viewport, which receives the pen; it is attached at the first event a list sees, since
+// chat_window_create installs this filter while the list is being built.
+class NickMenuFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* /*event*/) override {
+    ListBox* list = qobject_cast<ListBox*>(watched);
+    if (list == nullptr && watched->parent() != nullptr)
+      list = qobject_cast<ListBox*>(watched->parent());
+    if (list != nullptr && !list->property(kGestureProperty).toBool()) attach(list);
+    return false;
+  }
+
+ private:
+  static void attach(ListBox* list) {
+    list->setProperty(kGestureProperty, true);
+    HoldGesture* gesture = watch_hold_gesture(list->viewport());
+    QObject::connect(gesture, &HoldGesture::recognized, list, [list](int result, QPoint pos) {
+      if (result != GESTURE_CONTEXT_MENU) return;
+      // Opened once the list has taken the press, so the entry under the pen is the selected one.
+      QPointer<ListBox> guard(list);
+      QTimer::singleShot(0, list, [guard, pos] {
+        if (guard != nullptr) show_nick_menu(guard, pos);
+      });
+    });
+  }
+};
+
+}  // namespace
+
+QObject* nick_menu_install(QWidget* window) {
+  auto* filter = new NickMenuFilter(window);
+  client_state().nick_list_proc = filter;
+  return filter;
+}

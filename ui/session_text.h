@@ -1,0 +1,31 @@
+// Texts crossing between the user interface (wide) and the session (the profile's code page),
+// and the session sends the talk commands make. Window thread only.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <initializer_list>
+
+// The status tab is the tab whose name begins with these seven characters.
+inline constexpr char kStatusTabPrefix[] = ".status";
+
+// text in the session's code page (ClientState::settings.code_page) in out (size bytes, always
+// terminated). Returns the bytes written, or -1 when the text did not fit whole (out then holds
+// a cut copy that must not be sent).
+int to_session_text(QStringView text, char* out, std::size_t size);
+
+// Session bytes as wide text.
+QString from_session_text(const char* text);
+
+// Reads the selected tab's name into ClientState::input.tab_name and, converted, into
+// input.tab_name_converted. false when no tab is selected (or the name does not convert whole).
+bool read_selected_tab_name();
+
+// True when name (session bytes) names the status tab.
+bool is_status_tab(const char* name);
+
+// irc_send_message on the client's session with these arguments (never changed by the send).
+// 0 when sent, -1 when refused or failed.
+int session_send(int code, std::initializer_list<const char*> args);
