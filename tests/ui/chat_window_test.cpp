@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -218,6 +219,35 @@ TEST(ChatWindowTeardown, DestroyingTheWindowWithOpenTabsFreesTheRecords) {
   ASSERT_EQ(chat_window_create(window.get(), tabs, u"#b", CHAT_CHANNEL), 0);
   window.reset();
   client_state_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the mouse presses that reach the controls it watches.
+class PressCounter : public QObject {
+public:
+  int presses = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) ++presses;
+    return false;  // the control's own handling still runs
+  }
+};
+
+TEST_F(ChatWindowTest, TheInstalledFiltersWatchEveryNewViewAndNickList) {
+  PressCounter view_filter;
+  PressCounter list_filter;
+  client_state().view_proc = &view_filter;
+  client_state().nick_list_proc = &list_filter;
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  QTest::mousePress(view(0)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(view(0)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mousePress(list(0)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(list(0)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(view_filter.presses, 1);
+  EXPECT_EQ(list_filter.presses, 1);
+  ASSERT_EQ(chat_window_close(tabs_, 0), 0);
 }
 
 }  // namespace
