@@ -1,0 +1,85 @@
+#include "client/startup.h"
+
+#include "client/client_state.h"
+#include "client/window_dump.h"
+#include "config/module_path.h"
+#include "config/profile_manager.h"
+#include "platform/single_instance.h"
+#include "resources/app_icon.h"
+#include "resources/resources.h"
+#include "ui/client_window.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A phone-sized portrait window where the handheld would fill its screen.
+constexpr int kDefaultWidth = 360;
+constexpr int kDefaultHeight = 640;
+
+void copy_text(char16_t* out, int capacity, std::u16string_view text) {
+  const std::size_t count = std::min<std::size_t>(text.size(), capacity - 1);
+  std::copy_n(text.data(), count, out);
+  out[count] = u'\0';
+}
+
+void set_start_up_fields() {
+  ClientState& state = client_state();
+  state.view_background = 0x00FFFFFF;
+  state.default_text_colour = 0;
+  const QString name = QString::fromUtf8(resource_string(IDS_APP_NAME));
+  copy_text(state.window_title, kStateTextSize,
+            {reinterpret_cast<const char16_t*>(name.utf16()), static_cast<std::size_t>(name.size())});
+}
+
+// The program file's path; false when it is unknown or too long for the record.
+bool set_module_path() {
+  const std::u16string path = program_module_path();
+  if (path.empty() || path.size() >= static_cast<std::size_t>(kStateTextSize)) return false;
+  copy_text(client_state().module_path, kStateTextSize, path);
+  return true;
+}
+
+std::unique_ptr<QWidget> create_main_window(const QString& command_line) {
+  if (command_line.isEmpty()) {
+    auto manager = std::make_unique<ProfileManager>();
+    manager->resize(kDefaultWidth, kDefaultHeight);
+    return manager;
+  }
+  auto client = std::make_unique<ClientWindow>(command_line);
+  ClientWindow* window = client.get();
+  accelerators_install(window, [window](int command) { window->command(command); });
+  return client;
+}
+
+}  // namespace
+
+int program_run(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationDisplayName(QString::fromUtf8(resource_string(IDS_APP_NAME)));
+  set_start_up_fields();
+  if (!set_module_path()) return 0;
+  const QString command_line = command_line_of(argc, argv);
+  ClientState& state = client_state();
+  const std::u16string_view arguments(reinterpret_cast<const char16_t*>(command_line.utf16()),
+                                      static_cast<std::size_t>(command_line.size()));
+  if (build_window_title(state.window_title, kStateTextSize, arguments) != 0) return 0;
+  const QString title = QString::fromUtf16(state.window_title);
+
+  // Held until the process ends: one window per title, so each profile runs once.
+  SingleInstance instance(title.toStdString());
+  if (!instance.acquired()) return 0;
+
+  QApplication::setWindowIcon(app_icon(IDI_APP_ICON));
+  std::unique_ptr<QWidget> window = create_main_window(command_line);
+  window->setWindowTitle(title);
+  close_on_termination_signals(window.get());
+  window_dump_start(window.get());
+  window->show();
+  const int exit_code = QApplication::exec();
+  window.reset();
+  return exit_code;
+}

@@ -1,0 +1,37 @@
+// Program start-up: the mode from the command line, the main window's title, one window per
+// title, the accelerators, the event loop, and SIGTERM / SIGINT closing the main window as its
+// own close does.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string_view>
+
+class QWidget;
+
+// Appends the title part of command_line to title, a terminated text in a buffer of capacity
+// units; the whole title is cut at capacity - 1 units. An empty command line appends
+// " Profile Manager". Otherwise the argument must hold ".ini": the profile name runs from after
+// its last '/' (from its start without one) to before its first ".ini", and one blank and the name
+// are appended. Returns 0, or -1 with title unchanged when the argument names no profile: no
+// ".ini", or its first ".ini" lies before its last '/' (a folder name, not a profile's).
+int build_window_title(char16_t* title, int capacity, std::u16string_view command_line);
+
+// The command line as one text: the arguments after the program's name, joined by blanks, taken
+// literally.
+QString command_line_of(int argc, char** argv);
+
+// Installs accelerator table 104 on the main window: each entry runs its command through
+// run_command, but only while window itself has the keyboard focus (no child of it has), since
+// the command goes to the window that has the focus.
+void accelerators_install(QWidget* window, std::function<void(int command)> run_command);
+
+// SIGTERM and SIGINT close window (as its close button does) from the event loop. Installed once
+// per process; a later call retargets them.
+void close_on_termination_signals(QWidget* window);
+
+// The whole program: start-up, the main window of the chosen mode, the event loop. Returns the
+// exit code: the event loop's, or 0 when start-up gives up (no program path, an argument that
+// names no profile, a window with the same title already running).
+int program_run(int argc, char** argv);

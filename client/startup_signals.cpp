@@ -1,0 +1,80 @@
+// Termination signals and accelerators: both reach the main window through its event loop.
+#include "client/startup.h"
+
+#include "resources/resources.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+QPointer<QWidget> signal_target;
+
+// Only async-signal-safe work here: one byte into the pipe wakes the event loop.
+void on_termination_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
+}
+
+void drain_signal_pipe() {
+  char bytes[16];
+  [[maybe_unused]] const ssize_t read_count = ::read(signal_pipe[0], bytes, sizeof bytes);
+}
+
+bool open_signal_pipe() {
+  if (signal_pipe[0] >= 0) return true;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0)
+    return false;
+  auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+    drain_signal_pipe();
+    if (signal_target != nullptr) signal_target->close();
+  });
+  struct sigaction action = {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  return true;
+}
+
+QKeySequence key_sequence_of(const Accelerator& accelerator) {
+  int combination = accelerator.key;
+  if (accelerator.modifiers & ACCEL_CONTROL) combination |= Qt::CTRL;
+  if (accelerator.modifiers & ACCEL_SHIFT) combination |= Qt::SHIFT;
+  if (accelerator.modifiers & ACCEL_ALT) combination |= Qt::ALT;
+  return QKeySequence(combination);
+}
+
+constexpr int kAcceleratorTable = 104;
+
+}  // namespace
+
+void close_on_termination_signals(QWidget* window) {
+  signal_target = window;
+  open_signal_pipe();
+}
+
+void accelerators_install(QWidget* window, std::function<void(int command)> run_command) {
+  for (const Accelerator& accelerator : resource_accelerators(kAcceleratorTable)) {
+    auto* shortcut = new QShortcut(key_sequence_of(accelerator), window);
+    shortcut->setContext(Qt::WindowShortcut);
+    const int command = accelerator.command;
+    QObject::connect(shortcut, &QShortcut::activated, window, [window, command, run_command] {
+      // With the focus in a child (the input line), the command would go to that child, which
+      // has no use for it.
+      QWidget* focus = QApplication::focusWidget();
+      if (focus == nullptr || focus == window) run_command(command);
+    });
+  }
+}

@@ -1,0 +1,85 @@
+#include "client/window_dump.h"
+
+#include "client/client_state.h"
+#include "platform/chat_view.h"
+#include "platform/line_edit.h"
+#include "platform/list_box.h"
+#include "platform/soft_key_bar.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+
+#include <QFile>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+constexpr int kDumpIntervalMs = 100;
+
+QString geometry_of(const QWidget* window, const QWidget* widget) {
+  if (widget == nullptr || !widget->isVisible()) return QStringLiteral("-");
+  const QPoint at = widget->mapTo(window, QPoint(0, 0));
+  return QStringLiteral("%1\t%2\t%3\t%4").arg(at.x()).arg(at.y()).arg(widget->width()).arg(widget->height());
+}
+
+void dump_tab(QStringList& out, TabControl* tabs, int index) {
+  ChatWindow* chat = nullptr;
+  const QString prefix = QString::number(index);
+  out << QStringLiteral("tab\t%1\t%2\t%3").arg(prefix).arg(tabs->currentSelection() == index).arg(tabs->itemText(index));
+  if (chat_window_get(tabs, index, &chat) != 0) return;
+  if (chat->view != nullptr)
+    for (const QString& line : chat->view->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+      out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
+  if (chat->nick_list != nullptr)
+    for (int i = 0; i < chat->nick_list->count(); ++i)
+      out << QStringLiteral("nick\t%1\t%2").arg(prefix, chat->nick_list->textAt(i));
+}
+
+QString snapshot(QWidget* window) {
+  ClientState& state = client_state();
+  QStringList out;
+  out << QStringLiteral("title\t%1").arg(window->windowTitle());
+  out << QStringLiteral("connected\t%1").arg(state.connected.load());
+  if (state.input_line != nullptr)
+    out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, state.input_line), state.input_line->text());
+  out << QStringLiteral("send\t%1").arg(geometry_of(window, state.send_button));
+  if (state.menu_bar != nullptr)
+    for (int i = 0; QPushButton* key = state.menu_bar->key(i); ++i)
+      out << QStringLiteral("key\t%1\t%2").arg(geometry_of(window, key), key->text());
+  if (TabControl* tabs = state.tab_control)
+    for (int i = 0; i < tabs->itemCount(); ++i) dump_tab(out, tabs, i);
+  return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// Written whole or not at all, so a reader never sees half a snapshot.
+void write_file(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(bytes);
+  file.commit();
+}
+
+}  // namespace
+
+void window_dump_start(QWidget* window) {
+  const QString dump_path = qEnvironmentVariable("TARNWICK_WINDOW_DUMP");
+  const QString grab_path = qEnvironmentVariable("TARNWICK_WINDOW_GRAB");
+  if (dump_path.isEmpty() && grab_path.isEmpty()) return;
+  auto* timer = new QTimer(window);
+  auto last = std::make_shared<QString>();
+  QPointer<QWidget> guard(window);
+  QObject::connect(timer, &QTimer::timeout, window, [guard, dump_path, grab_path, last] {
+    if (guard == nullptr) return;
+    const QString now = snapshot(guard);
+    if (now == *last) return;
+    *last = now;
+    // The picture first: once the text shows a state, its picture is already there.
+    if (!grab_path.isEmpty()) guard->grab().save(grab_path, "PNG");
+    if (!dump_path.isEmpty()) write_file(dump_path, now.toUtf8());
+  });
+  timer->start(kDumpIntervalMs);
+}
