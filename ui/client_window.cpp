@@ -82,11 +82,7 @@ ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidge
 }
 
 ClientWindow::~ClientWindow() {
-  if (!shut_down_) {
-    shut_down_ = true;
-    client_shutdown();
-    quit_(0);
-  }
+  shutdownAndQuit();
   client_messages_install(nullptr);
 }
 

@@ -1,0 +1,338 @@
+// The connection flows against the scripted server: connect on start-up, failed connects, lost
+// connections with and without retries, the question after a lost connection, the user's
+// disconnect, a profile made invalid between connections, and the shutdown.
+#include "session_fixture.h"
+
+#include "client/connection.h"
+#include "platform/soft_key_bar.h"
+#include "platform/tab_control.h"
+#include "qt_test_support.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using tarnwick::test::Script;
+
+namespace {
+
+// A loopback port that nothing listens on.
+std::string unused_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return std::to_string(ntohs(address.sin_port));
+}
+
+// Records whether any modal box showed up (and closes it) for as long as it lives.
+class ModalSpy {
+ public:
+  ModalSpy() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      seen = true;
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) text = box->text();
+      modal->close();
+    });
+    poll_.start(10);
+  }
+  QString text;
+  bool seen = false;
+
+ private:
+  QTimer poll_;
+};
+
+int quit_lines(const std::vector<std::string>& texts) {
+  int quits = 0;
+  for (const std::string& text : texts) quits += text.rfind("QUIT", 0) == 0 ? 1 : 0;
+  return quits;
+}
+
+}  // namespace
+
+class ConnectionTest : public SessionTest {};
+
+struct StartupCase {
+  const char* description;
+  int connect_on_startup;
+  bool online;
+};
+
+void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.description; }
+
+class StartupTest : public SessionTest, public ::testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupTest, ConnectsByItselfOnlyWhenTheProfileSaysSo) {
+  TestProfile profile;
+  profile.connect_on_startup = GetParam().connect_on_startup;
+  write_profile(profile);
+  open_window();
+  ASSERT_TRUE(window_->started());
+  // Posted: the window exists before the connection starts.
+  EXPECT_FALSE(connected());
+  spin_for(300);
+  EXPECT_EQ(connected(), GetParam().online);
+  EXPECT_EQ(server_.connections(), GetParam().online ? 1 : 0);
+  EXPECT_EQ(menu_bar_id(), GetParam().online ? kOnlineMenuBar : kOfflineMenuBar);
+  EXPECT_EQ(lines_of(QStringLiteral(".status")),
+            GetParam().online ? QStringList{QStringLiteral("CONNECTED")} : QStringList{});
+}
+
+const StartupCase kStartupCases[] = {
+    {"OnStartup", 1, true},
+    {"NotOnStartup", 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profiles, StartupTest, ::testing::ValuesIn(kStartupCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(ConnectionTest, UnreachableServerFailsOfflineWithTheCursorRestored) {
+  TestProfile profile;
+  profile.port = unused_port();
+  write_profile(profile);
+  open_window();
+  client_send_message(UM_CONNECT);
+  EXPECT_FALSE(connected());
+  EXPECT_EQ(lines_of(QStringLiteral(".status")), QStringList{QStringLiteral("FAILED TO CONNECT")})
+      << "on a new line without a stamp";
+  EXPECT_EQ(menu_bar_id(), kOfflineMenuBar);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ConnectionTest, ConnectWhileConnectedFailsAndStaysOnline) {
+  write_profile({});
+  open_window();
+  connect_client();
+  client_send_message(UM_CONNECT);
+  EXPECT_TRUE(connected());
+  EXPECT_EQ(server_.connections(), 1);
+  EXPECT_EQ(lines_of(QStringLiteral(".status")),
+            (QStringList{QStringLiteral("CONNECTED"), QStringLiteral("FAILED TO CONNECT")}));
+  EXPECT_EQ(menu_bar_id(), kOnlineMenuBar);
+}
+
+TEST_F(ConnectionTest, LostConnectionWithRetriesReconnectsWithoutAQuestion) {
+  write_profile({});
+  open_window();
+  connect_client();
+  ModalSpy spy;
+  server_.close_connection();
+  ASSERT_TRUE(spin_until([&] { return connected() && lines_of(u".status"_s).size() == 3; }))
+      << lines_of(u".status"_s).join(u'|').toStdString() << server_.dump();
+  EXPECT_EQ(lines_of(QStringLiteral(".status")),
+            (QStringList{QStringLiteral("CONNECTED"), QStringLiteral("DISCONNECTED"),
+                         QStringLiteral("CONNECTED")}));
+  EXPECT_EQ(menu_bar_id(), kOnlineMenuBar);
+  // The new connection is read: a line of it reaches the status tab.
+  EXPECT_TRUE(sync_with_receive_thread());
+  EXPECT_FALSE(spy.seen) << spy.text.toStdString();
+}
+
+struct QuestionCase {
+  const char* description;
+  const char* answer;
+  bool reconnects;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.description; }
+
+class QuestionTest : public SessionTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(QuestionTest, LostConnectionWithoutRetriesAsksTheUser) {
+  TestProfile profile;
+  profile.reconnect_retries = 0;
+  write_profile(profile);
+  open_window();
+  connect_client();
+  QString asked;
+  bool missing = false;
+  answer_next_modal(QString::fromUtf8(GetParam().answer), &asked, &missing);
+  server_.close_connection();
+  ASSERT_TRUE(spin_until([&] { return !asked.isEmpty(); }));
+  EXPECT_EQ(asked, QStringLiteral("Do you really want to reconnect?"));
+  EXPECT_FALSE(missing);
+  if (GetParam().reconnects) {
+    ASSERT_TRUE(spin_until([&] { return connected(); }));
+    EXPECT_EQ(server_.connections(), 2);
+    EXPECT_EQ(menu_bar_id(), kOnlineMenuBar);
+    EXPECT_EQ(lines_of(QStringLiteral(".status")),
+              (QStringList{QStringLiteral("CONNECTED"), QStringLiteral("DISCONNECTED"),
+                           QStringLiteral("CONNECTED")}));
+  } else {
+    spin_for(300);
+    EXPECT_FALSE(connected());
+    EXPECT_EQ(server_.connections(), 1);
+    EXPECT_EQ(menu_bar_id(), kOfflineMenuBar);
+    EXPECT_EQ(lines_of(QStringLiteral(".status")),
+              (QStringList{QStringLiteral("CONNECTED"), QStringLiteral("DISCONNECTED")}));
+  }
+}
+
+const QuestionCase kQuestionCases[] = {
+    {"AnsweredNoStaysOffline", "No", false},
+    {"AnsweredYesConnects", "Yes", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuestionTest, ::testing::ValuesIn(kQuestionCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(ConnectionTest, UserDisconnectSendsQuitAndNeitherAsksNorReconnects) {
+  TestProfile profile;
+  profile.reconnect_retries = 0;  // a lost connection would ask
+  write_profile(profile);
+  open_window();
+  connect_client();
+  ModalSpy spy;
+  client_send_message(UM_DISCONNECT);
+  EXPECT_FALSE(connected());
+  ASSERT_TRUE(server_.wait_for_close(1));
+  EXPECT_EQ(server_.texts().back(), "QUIT :bye now");
+  spin_for(500);
+  EXPECT_FALSE(spy.seen) << spy.text.toStdString();
+  EXPECT_EQ(server_.connections(), 1);
+  EXPECT_EQ(menu_bar_id(), kOfflineMenuBar);
+  EXPECT_EQ(lines_of(QStringLiteral(".status")),
+            (QStringList{QStringLiteral("CONNECTED"), QStringLiteral("DISCONNECTED")}));
+}
+
+TEST_F(ConnectionTest, DisconnectEmptiesEveryNickList) {
+  write_profile({});
+  open_window();
+  connect_client();
+  server_.send_line(":me!u@h JOIN :#c");
+  server_.send_line(":srv 353 me = #c :@me a b");
+  ASSERT_TRUE(sync_with_receive_thread());
+  ASSERT_EQ(nicks_of(u"#c"_s).size(), 3);
+  client_send_message(UM_DISCONNECT);
+  EXPECT_TRUE(nicks_of(u"#c"_s).isEmpty());
+  EXPECT_EQ(without_stamp(lines_of(u"#c"_s).back()), u"DISCONNECTED"_s);
+}
+
+struct InvalidProfileCase {
+  const char* description;
+  int message;
+  QStringList status_lines;
+};
+
+void PrintTo(const InvalidProfileCase& c, std::ostream* out) { *out << c.description; }
+
+class InvalidProfileTest : public SessionTest,
+                           public ::testing::WithParamInterface<InvalidProfileCase> {};
+
+TEST_P(InvalidProfileTest, SaysSoAndStaysOffline) {
+  write_profile({});
+  open_window();
+  connect_client();
+  if (GetParam().message == UM_CONNECT) client_send_message(UM_DISCONNECT);
+  TestProfile broken;
+  broken.host = "";
+  write_profile(broken);
+  QString shown;
+  answer_next_modal(QStringLiteral("OK"), &shown);
+  client_send_message(GetParam().message);
+  EXPECT_EQ(shown, QStringLiteral("Config file is invalid."));
+  EXPECT_FALSE(connected());
+  EXPECT_EQ(menu_bar_id(), kOfflineMenuBar);
+  EXPECT_EQ(lines_of(QStringLiteral(".status")), GetParam().status_lines);
+  EXPECT_EQ(server_.connections(), 1);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+const InvalidProfileCase kInvalidProfileCases[] = {
+    {"AtConnect", UM_CONNECT, {u"CONNECTED"_s, u"DISCONNECTED"_s, u"FAILED TO CONNECT"_s}},
+    {"AtReconnect", UM_RECONNECT, {u"CONNECTED"_s, u"DISCONNECTED"_s, u"FAILED TO RECONNECT"_s}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Flows, InvalidProfileTest, ::testing::ValuesIn(kInvalidProfileCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(ConnectionTest, ReconnectUsesTheProfileAsItIsNow) {
+  write_profile({});
+  open_window();
+  connect_client();
+  tarnwick::test::ScriptedServer second;
+  second.add_script(tarnwick::test::welcome_script("other"));
+  TestProfile changed;
+  changed.port = second.port_text();
+  changed.nick = "other";
+  changed.channels = "#new";
+  write_profile(changed);
+  client_send_message(UM_RECONNECT);
+  ASSERT_TRUE(connected());
+  EXPECT_TRUE(second.wait_for_line("NICK other").has_value());
+  EXPECT_TRUE(second.wait_for_line("JOIN :#new").has_value()) << second.dump();
+  EXPECT_EQ(quit_lines(server_.texts()), 1);
+  close_window();
+}
+
+TEST_F(ConnectionTest, InvalidProfileAtStartEndsTheProgram) {
+  TestProfile broken;
+  broken.host = "";
+  write_profile(broken);
+  QString shown;
+  answer_next_modal(QStringLiteral("OK"), &shown);
+  open_window();
+  EXPECT_FALSE(window_->started());
+  EXPECT_EQ(shown, QStringLiteral("Config file is invalid."));
+  EXPECT_EQ(quit_requests_, 1);
+  EXPECT_EQ(client_state().menu_bar, nullptr);
+  EXPECT_EQ(client_state().tab_control, nullptr);
+  EXPECT_FALSE(client_state().receive_thread.joinable());
+}
+
+TEST_F(ConnectionTest, ShutdownWhileConnectedSendsQuitAndSwitchesTheLedOff) {
+  TestProfile profile;
+  profile.led_number = 0;
+  profile.led_interval = 60000;
+  write_profile(profile);
+  open_window();
+  connect_client();
+  server_.send_line(":a!u@h PRIVMSG me :hello me");
+  ASSERT_TRUE(sync_with_receive_thread());
+  ASSERT_EQ(led_brightness(), "1");
+  window_->close();
+  EXPECT_EQ(quit_requests_, 1);
+  ASSERT_TRUE(server_.wait_for_close(1));
+  EXPECT_EQ(server_.texts().back(), "QUIT :bye now");
+  EXPECT_EQ(led_brightness(), "0");
+  EXPECT_FALSE(client_state().receive_thread.joinable());
+  close_window();  // the destruction that follows a close finds nothing left to do
+  EXPECT_EQ(quit_lines(server_.texts()), 1);
+  EXPECT_EQ(quit_requests_, 2);
+}
+
+TEST_F(ConnectionTest, ShutdownWhileTheReceiveThreadWaitsForTheWindowThreadDoesNotHang) {
+  write_profile({});
+  open_window();
+  connect_client();
+  // Each line opens a tab: the receive thread is soon parked in a call to the window thread,
+  // which does not serve it until the shutdown.
+  for (int i = 0; i < 50; ++i)
+    server_.send_line(":a" + std::to_string(i) + "!u@h PRIVMSG me :hi");
+  std::this_thread::sleep_for(200ms);
+  const auto started = std::chrono::steady_clock::now();
+  close_window();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  ASSERT_TRUE(server_.wait_for_close(1));
+  EXPECT_EQ(quit_lines(server_.texts()), 1);
+}
