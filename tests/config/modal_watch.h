@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -24,7 +25,7 @@ class ModalWatcher : public QObject {
  public:
   // A watcher that is not required gives up silently at the deadline.
   ModalWatcher(std::function<bool(QWidget*)> try_act, int timeout_ms, bool required = true)
-      : try_act_(std::move(try_act)), deadline_(timeout_ms), required_(required) {
+      : QObject(qApp), try_act_(std::move(try_act)), deadline_(timeout_ms), required_(required) {
     connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);
     timer_.start(10);
   }
@@ -68,10 +69,11 @@ void watch_modal(std::function<void(Modal*)> act, int timeout_ms = 10000) {
       timeout_ms);
 }
 
-// Runs act on the template dialog of this resource id once it is the modal on top.
-inline void watch_template_dialog(int id, std::function<void(TemplateDialog*)> act,
-                                  int timeout_ms = 10000, bool required = true) {
-  new ModalWatcher(
+// Runs act on the template dialog of this resource id once it is the modal on top. The watcher
+// deletes itself once it acted or gave up; a test that ends before may delete it.
+inline QPointer<ModalWatcher> watch_template_dialog(int id, std::function<void(TemplateDialog*)> act,
+                                                    int timeout_ms = 10000, bool required = true) {
+  return new ModalWatcher(
       [id, act = std::move(act)](QWidget* top) {
         auto* dialog = qobject_cast<TemplateDialog*>(top);
         if (!dialog || dialog->form().id != id) return false;

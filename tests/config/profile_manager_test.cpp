@@ -270,7 +270,7 @@ TEST_F(ProfileManagerTest, NewWhereTheFileCannotBeWrittenSaysSoAndListsNothing) 
   bool preferences_opened = false;
   answer_prompt("home");
   answer_box(&error, "OK");
-  watch_template_dialog(
+  QPointer<ModalWatcher> preferences_watch = watch_template_dialog(
       kPreferencesId,
       [&](TemplateDialog* dialog) {
         preferences_opened = true;
@@ -282,6 +282,7 @@ TEST_F(ProfileManagerTest, NewWhereTheFileCannotBeWrittenSaysSoAndListsNothing) 
   EXPECT_EQ(error.icon, QMessageBox::Critical);
   EXPECT_TRUE(manager.rows().empty());
   EXPECT_FALSE(preferences_opened);
+  delete preferences_watch;
 }
 
 TEST_F(ProfileManagerTest, RemovingRowsOneAndThreeOfFiveMovesTheOthersUp) {
