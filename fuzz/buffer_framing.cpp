@@ -18,9 +18,11 @@ namespace {
 constexpr int kInitialCapacity = 8192;
 constexpr int kLineLimit = 512;
 constexpr std::int64_t kBase = 262144;
-// Repeated chunks let a short input push the buffer through several growth steps; the total is
-// capped so one input stays quick.
-constexpr std::size_t kMostBytesFed = 1u << 20;
+// Repeated chunks let a short input push the buffer through its growth steps (past 262144 bytes
+// stored, where the factor-4 step and the halving happen). Every take moves the rest of the
+// stored bytes, so the bytes fed and the takes are capped to keep one input quick.
+constexpr std::size_t kMostBytesFed = 320u << 10;
+constexpr int kMostTakes = 4096;
 
 // What the buffer should hold, and the capacity the rule gives.
 struct Model {
@@ -58,7 +60,8 @@ class FramingRun {
   FramingRun &operator=(const FramingRun &) = delete;
 
   std::string run() {
-    while (!reader_.empty() && findings_.clean() && fed_ < kMostBytesFed) step();
+    while (!reader_.empty() && findings_.clean() && fed_ < kMostBytesFed && takes_ < kMostTakes)
+      step();
     return findings_.fault();
   }
 
@@ -75,25 +78,30 @@ class FramingRun {
     open();
   }
 
+  // Floods are rarer than single receives: every call searches the stored bytes from the front,
+  // so a flood costs far more than it usually teaches.
   void step() {
-    switch (reader_.choice(0, 3)) {
-      case 0: receive(); break;
-      case 1: append(); break;
-      case 2: take_all(); break;
+    switch (reader_.choice(0, 7)) {
+      case 0: case 1: receive_once(reader_.payload(reader_.choice(0, 1500))); break;
+      case 2: append_once(reader_.payload(reader_.choice(0, 700))); break;
+      case 3: flood(); break;
+      case 4: case 5: take_all(); break;
       default: stamp_delimiter(); break;
     }
     compare();
   }
 
-  // As the transport receives: straight into the free area, at most what is free. A peer that
-  // floods sends the same bytes again and again, which fills the buffer to its last byte.
-  void receive() {
+  // A peer that floods sends the same bytes again and again: received, they fill the buffer to
+  // its last byte; appended, they push it through the growth steps.
+  void flood() {
+    const bool receiving = reader_.flag();
     const std::string_view burst = reader_.payload(reader_.choice(0, 1500));
     const std::uint32_t repeats = reader_.choice(1, 256);
     for (std::uint32_t i = 0; i < repeats && findings_.clean() && fed_ < kMostBytesFed; ++i)
-      receive_once(burst);
+      receiving ? receive_once(burst) : append_once(burst);
   }
 
+  // As the transport receives: straight into the free area, at most what is free.
   void receive_once(std::string_view chunk) {
     while (!chunk.empty() && findings_.clean()) {
       const int free = buffer_get_avaiable_write_size(&buffer_);
@@ -110,18 +118,13 @@ class FramingRun {
     }
   }
 
-  // A copied append, repeated to reach the larger capacities.
-  void append() {
-    const std::string_view chunk = reader_.payload(reader_.choice(0, 700));
-    const std::uint32_t repeats = reader_.choice(1, 128);
-    for (std::uint32_t i = 0; i < repeats && findings_.clean() && fed_ < kMostBytesFed; ++i) {
-      model_.adjust(static_cast<std::int64_t>(chunk.size()));
-      model_.bytes.append(chunk);
-      fed_ += chunk.size();
-      const int size = buffer_write_data(&buffer_, chunk.data(), static_cast<int>(chunk.size()));
-      findings_.expect(size == model_.data_size(), "buffer_write_data: wrong data size");
-      compare_size();
-    }
+  void append_once(std::string_view chunk) {
+    model_.adjust(static_cast<std::int64_t>(chunk.size()));
+    model_.bytes.append(chunk);
+    fed_ += chunk.size();
+    const int size = buffer_write_data(&buffer_, chunk.data(), static_cast<int>(chunk.size()));
+    findings_.expect(size == model_.data_size(), "buffer_write_data: wrong data size");
+    compare_size();
   }
 
   // The reader's loop: take messages until none is complete; an over-long one ends the link.
@@ -136,12 +139,14 @@ class FramingRun {
         if (size > kLineLimit) refuse_long_message(size);
         return reconnect();
       }
+      if (takes_ >= kMostTakes) return;
       take(size, discard);
       if (!findings_.clean()) return;
     }
   }
 
   void take(int size, bool discard) {
+    ++takes_;
     char line[kLineLimit];
     const int taken = discard ? buffer_read_data(&buffer_) : buffer_read_get_data(&buffer_, line, kLineLimit);
     if (!findings_.expect(taken == size, "taking a message returned the wrong size")) return;
@@ -201,6 +206,7 @@ class FramingRun {
   buffer_t buffer_{};
   Model model_;
   std::size_t fed_ = 0;
+  int takes_ = 0;
 };
 
 }  // namespace

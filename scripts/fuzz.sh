@@ -19,11 +19,16 @@ echo "== fuzz build $build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_BUILD_GUI=OFF -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=OFF \
   -DTARNWICK_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" 2>&1 | grep -vE '^\[ *[0-9]+%\]' || true
-[[ ${PIPESTATUS[0]} -eq 0 ]] || { echo "fuzz: build failed"; exit 1; }
+[[ $build = /* ]] || build=$root/$build
+out=$build/out
+mkdir -p "$out"
+if ! cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" >"$out/build.log" 2>&1; then
+  grep -vE '^\[ *[0-9]+%\]' "$out/build.log"
+  echo "fuzz: build failed"
+  exit 1
+fi
 
-out=$root/$build/out
-rm -rf "$out/corpus" "$out/logs"
+rm -rf "$out/corpus" "$out/logs" "$out/faults"
 mkdir -p "$out/corpus" "$out/logs" "$out/faults"
 # The INI target writes every input to a file: a memory-backed folder keeps that quick.
 scratch_base=/dev/shm

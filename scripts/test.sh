@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh
+bash scripts/fuzz.sh 20  # every fuzz target for 20 s; ahead of the suites, whose ctest summary ends the log
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
