@@ -28,3 +28,5 @@ void ProfileRow::paintEvent(QPaintEvent*) {
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
   }
 }
+
+bool ProfileRow::hitButton(const QPoint& pos) const { return rect().contains(pos); }

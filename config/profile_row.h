@@ -13,4 +13,6 @@ class ProfileRow : public QCheckBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The whole row toggles the box, the name at its left end included.
+  bool hitButton(const QPoint& pos) const override;
 };

@@ -379,6 +379,17 @@ TEST_F(ProfileManagerTest, ExitClosesWithoutStartingAnything) {
   EXPECT_TRUE(exists("a.ini"));
 }
 
+TEST_F(ProfileManagerTest, TappingANameTogglesItsRow) {
+  make_profiles({"a.ini"});
+  ProfileManager& manager = open();
+  QCheckBox* row = manager.rows()[0];
+  const QPoint on_the_name(scale_x(3), row->height() / 2);
+  QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, on_the_name);
+  EXPECT_FALSE(row->isChecked());
+  QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, on_the_name);
+  EXPECT_TRUE(row->isChecked());
+}
+
 TEST_F(ProfileManagerTest, RowsFollowTheScreenResolution) {
   make_profiles({"a.ini", "b.ini"});
   ProfileManager& manager = open();
