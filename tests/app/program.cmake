@@ -1,0 +1,14 @@
+# Start-up: the title rule and the accelerator in-process, and the real program run as a user
+# runs it (titles, one window per title, termination signals, end to end against ngircd).
+if(TARNWICK_BUILD_GUI AND TARGET tarnwick_test_support_qt)
+  tarnwick_add_test(startup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt)
+endif()
+if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
+  tarnwick_add_test(program_test SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
+    LIBS tarnwick_test_support_core GTest::gtest_main)
+  target_compile_definitions(program_test PRIVATE TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>")
+  add_dependencies(program_test tarnwick)
+endif()
