@@ -1,6 +1,8 @@
 // The receive buffer against a plain model of the byte stream: every byte that goes in comes out
 // once, in order, in CR LF-terminated messages of at most 512 bytes, and the capacity follows the
 // growth and halving rule exactly.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>

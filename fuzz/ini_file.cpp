@@ -1,6 +1,7 @@
 // The input as the bytes of an INI file: what the reader keeps obeys its line rules, a write and a
 // new read give back what was held, and the getters and setters find what the reference lookup
 // finds.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/iniparser.h"
@@ -98,6 +100,56 @@ void check_entry_rules(const std::vector<Entry> &entries, Findings &findings) {
     }
   }
 }
+
+// The entries the file's lines give: read in pieces of at most 1023 bytes (a longer line arrives
+// in several, and the line end of a piece that filled the buffer is no blank line), each piece
+// blank, comment, section header or key line by its first non-blank character.
+class ReferenceReader {
+ public:
+  std::vector<Entry> read(std::string_view file) {
+    bool continues_line = false;
+    while (!file.empty()) {
+      const std::size_t end = std::min(file.find('\n'), kLongestPiece - 1);
+      const std::string_view piece = file.substr(0, end + 1);
+      file.remove_prefix(piece.size());
+      if (!(continues_line && piece.find_first_not_of(kBlanks) == std::string_view::npos)) line(piece);
+      continues_line = !piece.ends_with('\n');
+    }
+    return std::move(entries_);
+  }
+
+ private:
+  static constexpr std::size_t kLongestPiece = 1024;
+
+  void line(std::string_view text) {
+    text = trim_right(text);
+    const std::size_t start = text.find_first_not_of(kBlanks);
+    text = start == std::string_view::npos ? std::string_view() : text.substr(start);
+    if (text.empty()) return add(INIPARSER_BLANK, "", "");
+    if (text.front() == ';') return add(INIPARSER_COMMENT, "", text.substr(1));
+    if (text.front() == '[') return header(text.substr(1));
+    if (!section_open_) return;
+    const std::size_t equals = text.find_first_of("=;");
+    if (equals == std::string_view::npos || text[equals] != '=') return;
+    std::string_view value = text.substr(equals + 1);
+    value = value.substr(std::min(value.find_first_not_of(kBlanks), value.size()));
+    add(INIPARSER_KEY, trim_right(text.substr(0, equals)), trim_right(value.substr(0, value.find(';'))));
+  }
+
+  void header(std::string_view after_bracket) {
+    const std::size_t end = after_bracket.find_first_of("];");
+    section_open_ = end != std::string_view::npos && after_bracket[end] == ']' && end > 0;
+    if (end != std::string_view::npos && after_bracket[end] == ']')
+      add(INIPARSER_SECTION, after_bracket.substr(0, end), "");
+  }
+
+  void add(int kind, std::string_view name, std::string_view value) {
+    entries_.push_back({kind, std::string(name.substr(0, 63)), std::string(value.substr(0, 511))});
+  }
+
+  std::vector<Entry> entries_;
+  bool section_open_ = false;
+};
 
 // What a write and a new read make of the entries: only a text cut at its field's end can lose
 // blanks that the cut left at its end.
@@ -211,6 +263,11 @@ std::string check_ini_file(Input input) {
   if (!findings.expect(loaded.load(source), "iniparser_load refused a readable file")) return findings.fault();
   const std::vector<Entry> entries = loaded.entries();
   check_entry_rules(entries, findings);
+  // A NUL byte ends a line's text for the reader; what it does with the rest of that line is
+  // not pinned down here.
+  const std::string_view bytes(reinterpret_cast<const char *>(input.data()), input.size());
+  if (bytes.find('\0') == std::string_view::npos)
+    findings.expect(entries == ReferenceReader().read(bytes), "the entries differ from the file's lines");
 
   findings.expect(iniparser_store(loaded.get(), first.c_str()) == 0, "iniparser_store failed");
   Store reread;

@@ -44,16 +44,20 @@ constexpr std::array kLayouts = {
 };
 
 // Command words in the order they are tried; a command matches the first word it begins with.
+// MODE and PRIVMSG give one of two kinds, decided by their parameters.
 struct Command {
   std::string_view word;
   bool needs_rest;
+  int kind;
 };
 constexpr std::array kCommands = {
-    Command{"JOIN", true},  Command{"KICK", true},    Command{"MODE", true},
-    Command{"NICK", true},  Command{"NOTICE", true},  Command{"PART", true},
-    Command{"PRIVMSG", true}, Command{"QUIT", false}, Command{"TOPIC", true},
-    Command{"001", true},   Command{"005", true},     Command{"332", true},
-    Command{"353", true},   Command{"433", true},
+    Command{"JOIN", true, IRC_RECV_JOIN},       Command{"KICK", true, IRC_RECV_KICK},
+    Command{"MODE", true, IRC_RECV_USER_MODE},  Command{"NICK", true, IRC_RECV_NICK},
+    Command{"NOTICE", true, IRC_RECV_NOTICE},   Command{"PART", true, IRC_RECV_PART},
+    Command{"PRIVMSG", true, IRC_RECV_PRIVMSG}, Command{"QUIT", false, IRC_RECV_QUIT},
+    Command{"TOPIC", true, IRC_RECV_TOPIC},     Command{"001", true, IRC_RECV_WELCOME},
+    Command{"005", true, kLineSkipped},         Command{"332", true, IRC_RECV_TOPIC_IS},
+    Command{"353", true, IRC_RECV_NAMES},       Command{"433", true, IRC_RECV_NICK_IN_USE},
 };
 
 std::string_view shape_of(int kind) {
@@ -91,25 +95,17 @@ bool follow_shape(std::string_view shape, LineCursor cursor, Expected &expected)
   return true;
 }
 
-int kind_for(std::string_view word, LineCursor cursor, const NamingRules &rules) {
-  if (word == "MODE") {
+int kind_for(const Command &command, LineCursor cursor, const NamingRules &rules) {
+  if (command.word == "MODE") {
     const auto target = cursor.word();
     return target && rules.is_channel(*target) ? IRC_RECV_CHANNEL_MODE : IRC_RECV_USER_MODE;
   }
-  if (word == "PRIVMSG") {
+  if (command.word == "PRIVMSG") {
     cursor.word();
     const auto text = cursor.trailing();
     return text && text->starts_with('\1') ? IRC_RECV_CTCP : IRC_RECV_PRIVMSG;
   }
-  constexpr std::array<std::pair<std::string_view, int>, 12> kFixed = {{
-      {"JOIN", IRC_RECV_JOIN}, {"KICK", IRC_RECV_KICK}, {"NICK", IRC_RECV_NICK},
-      {"NOTICE", IRC_RECV_NOTICE}, {"PART", IRC_RECV_PART}, {"QUIT", IRC_RECV_QUIT},
-      {"TOPIC", IRC_RECV_TOPIC}, {"001", IRC_RECV_WELCOME}, {"005", kLineSkipped},
-      {"332", IRC_RECV_TOPIC_IS}, {"353", IRC_RECV_NAMES}, {"433", IRC_RECV_NICK_IN_USE},
-  }};
-  for (const auto &[fixed, kind] : kFixed)
-    if (fixed == word) return kind;
-  return IRC_RECV_OTHER;
+  return command.kind;
 }
 
 // The reference reading of a prefixed line with at least a command word.
@@ -124,7 +120,7 @@ Expected expect_prefixed(std::string_view prefix, std::string_view command, Line
       break;
     }
   if (match == nullptr && !rest.open()) return Expected{};
-  expected.kind = match == nullptr ? IRC_RECV_OTHER : kind_for(match->word, rest, rules);
+  expected.kind = match == nullptr ? IRC_RECV_OTHER : kind_for(*match, rest, rules);
   if (match != nullptr && match->word == "005") {
     expected.isupport = rest.remaining();
     return expected;
