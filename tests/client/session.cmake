@@ -14,3 +14,11 @@ if(TARNWICK_BUILD_GUI)
     LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core
     LABELS slow)
 endif()
+# The whole client against a real ngircd and a second user on a plain socket.
+if(TARNWICK_BUILD_GUI)
+  tarnwick_add_test(session_ngircd_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/raw_user.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ngircd_session_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
+endif()

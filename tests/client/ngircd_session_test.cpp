@@ -1,0 +1,106 @@
+// The whole client against a real ngircd, with a second user on a plain socket: joins, talk both
+// ways, a private message, op and deop, a topic, a nick change, a kick and a quit, checked in the
+// client's tabs, lines and nick lists.
+#include "session_fixture.h"
+
+#include "client/client_state.h"
+#include "ngircd_server.h"
+#include "platform/line_edit.h"
+#include "platform/tab_control.h"
+#include "qt_test_support.h"
+#include "raw_user.h"
+
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+class NgircdSessionTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    try {
+      ngircd_ = std::make_unique<tarnwick::test::NgircdServer>();
+    } catch (const std::runtime_error& error) {
+      GTEST_SKIP() << error.what();
+    }
+  }
+  void TearDown() override {
+    SessionTest::TearDown();
+    ngircd_.reset();
+  }
+
+  // Sends a raw line from the client, as the status tab's input would.
+  void client_raw(const char* line) {
+    char* args[] = {const_cast<char*>(line)};
+    ASSERT_EQ(irc_send_message(&client_state().session, IRC_SEND_RAW, args, 1), 0);
+  }
+  bool shows(const QString& tab, const QString& text) { return wait_for_line(tab, text); }
+  bool lists(const QString& tab, const QStringList& nicks) {
+    return spin_until([&] { return nicks_of(tab) == nicks; });
+  }
+
+  std::unique_ptr<tarnwick::test::NgircdServer> ngircd_;
+};
+
+TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
+  TestProfile profile;
+  profile.port = ngircd_->port_text();
+  profile.channels = "#t";
+  write_profile(profile);
+  open_window();
+  connect_client();
+  const QString channel = u"#t"_s;
+  ASSERT_TRUE(spin_until([&] { return tab_names().contains(channel); })) << ngircd_->log();
+  ASSERT_TRUE(lists(channel, {u"@me"_s}));
+
+  RawIrcUser bob;
+  ASSERT_TRUE(bob.connect_as(ngircd_->port(), "bob")) << bob.dump();
+  bob.send_line("JOIN #t");
+  EXPECT_TRUE(shows(channel, u"bob joined"_s));
+  EXPECT_TRUE(lists(channel, {u"@me"_s, u"bob"_s}));
+
+  bob.send_line("PRIVMSG #t :hello there");
+  EXPECT_TRUE(shows(channel, u"bob: hello there"_s));
+
+  QTest::mouseClick(client_state().tab_control, Qt::LeftButton, {},
+                    client_state().tab_control->tabRect(1).center());
+  QTest::keyClicks(client_state().input_line, u"hi bob"_s);
+  QTest::keyClick(client_state().input_line, Qt::Key_Return);
+  EXPECT_TRUE(bob.wait_for("PRIVMSG #t :hi bob")) << bob.dump();
+
+  bob.send_line("PRIVMSG me :psst");
+  EXPECT_TRUE(shows(u"bob"_s, u"bob: psst"_s));
+
+  client_raw("MODE #t +o bob");
+  EXPECT_TRUE(shows(channel, u"me sets modes: +o bob"_s));
+  EXPECT_TRUE(lists(channel, {u"@bob"_s, u"@me"_s})) << "the NAMES reply brought the new prefix";
+
+  bob.send_line("TOPIC #t :new topic");
+  EXPECT_TRUE(shows(channel, u"Topic changed by bob to 'new topic'"_s));
+
+  bob.send_line("NICK robert");
+  EXPECT_TRUE(shows(channel, u"nickchange bob -> robert"_s));
+  EXPECT_TRUE(lists(channel, {u"@me"_s, u"robert"_s}));
+
+  bob.send_line("MODE #t -o me");
+  EXPECT_TRUE(shows(channel, u"robert sets modes: -o me"_s));
+  EXPECT_TRUE(lists(channel, {u"@robert"_s, u"me"_s}));
+
+  bob.send_line("KICK #t me :out");
+  EXPECT_TRUE(shows(channel, u"me kicked by robert (out)"_s));
+  EXPECT_TRUE(lists(channel, {}));
+
+  client_raw("JOIN #t");
+  EXPECT_TRUE(lists(channel, {u"@robert"_s, u"me"_s}));
+  bob.send_line("QUIT :gone home");
+  ASSERT_TRUE(spin_until([&] {
+    for (const QString& line : lines_of(channel))
+      if (without_stamp(line).startsWith(u"robert quit ("_s)) return true;
+    return false;
+  })) << lines_of(channel).join(u'\n').toStdString();
+  EXPECT_TRUE(lists(channel, {u"me"_s}));
+  EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"#t"_s, u"bob"_s}));
+}
