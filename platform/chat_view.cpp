@@ -149,10 +149,17 @@ void ChatView::syncScrollBar() {
   sync_pending_ = false;
   syncing_ = true;
   QScrollBar* bar = verticalScrollBar();
-  bar->setRange(0, bottomTopLine());
+  const int bottom_top = bottomTopLine();
+  const int top = at_bottom_ ? bottom_top : topLine();
+  bar->setRange(0, bottom_top);
   bar->setPageStep(std::max(1, viewport()->height() / std::max(1, fontMetrics().height())));
-  bar->setValue(topLine());
+  bar->setValue(top);
   syncing_ = false;
+  // A view that is never painted (a tab in the background) still lays out its bottom lines here;
+  // without this its cache would keep the layouts of every line it ever showed, trimmed or not.
+  if (text_.lineCount() > 0)
+    layouts_->keepOnly(text_.lineSerial(std::min(top, bottom_top)),
+                       text_.lineSerial(text_.lineCount() - 1));
 }
 
 void ChatView::scrollContentsBy(int, int) {

@@ -1,0 +1,115 @@
+#include "client_process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace tarnwick::flood {
+namespace {
+
+std::filesystem::path make_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-flood-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("flood: no temporary folder");
+  return pattern;
+}
+
+// A hard link where the file system allows it (fast, no space), else a copy.
+void place_binary(const std::filesystem::path &binary, const std::filesystem::path &target) {
+  std::error_code error;
+  std::filesystem::create_hard_link(binary, target, error);
+  if (error) std::filesystem::copy_file(binary, target);
+}
+
+void write_profile(const std::filesystem::path &file, int port, const std::string &nick) {
+  std::ofstream out(file, std::ios::binary);
+  out << "[server]\nhost=127.0.0.1\nport=" << port << "\npass=\n[client]\nuser=flood\nname=Flood Test\n"
+      << "nick=" << nick << "\nperform=\n[autojoin]\nchannels=\ndelay=0\n[connection]\n"
+      << "connect_on_startup=1\nreconnect_retries=0\n[messages]\npart=\nkick=\nquit=done\n"
+      << "[miscellaneous]\nencoding=1\nbubble=0\nsounds=0\nled_number=-1\nled_interval=0\n";
+}
+
+double kib_field(const std::string &status, const std::string &key) {
+  const auto at = status.find(key + ":");
+  if (at == std::string::npos) return 0;
+  return std::strtod(status.c_str() + at + key.size() + 1, nullptr) / 1024.0;
+}
+
+}  // namespace
+
+std::filesystem::path client_binary() {
+  if (const char *set = std::getenv("TARNWICK_CLIENT"); set != nullptr && *set != '\0') return set;
+  return TARNWICK_CLIENT_BINARY;
+}
+
+ClientProcess::ClientProcess(const std::filesystem::path &binary, int port, const std::string &nick)
+    : folder_(make_folder()) {
+  const auto program = folder_ / "tarnwick";
+  place_binary(binary, program);
+  write_profile(folder_ / "flood.ini", port, nick);
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("flood: fork failed");
+  if (pid_ == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No bubbles: without a session bus the notifications have nowhere to go.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::execl(program.c_str(), program.c_str(), "flood.ini", static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+}
+
+ClientProcess::~ClientProcess() {
+  stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+bool ClientProcess::alive() {
+  int status = 0;
+  return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+ClientUsage ClientProcess::usage() const {
+  ClientUsage usage;
+  std::ifstream stat_file("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+  // Fields after the command's closing bracket: state is field 3, utime 14, stime 15.
+  if (const auto close = stat.rfind(')'); close != std::string::npos) {
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+      if (index >= 14) ticks += std::strtod(field.c_str(), nullptr);
+    usage.cpu_seconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+  std::ifstream status_file("/proc/" + std::to_string(pid_) + "/status");
+  const std::string status((std::istreambuf_iterator<char>(status_file)), std::istreambuf_iterator<char>());
+  usage.peak_mib = kib_field(status, "VmHWM");
+  usage.resident_mib = kib_field(status, "VmRSS");
+  return usage;
+}
+
+void ClientProcess::stop() {
+  if (pid_ <= 0) return;
+  // SIGTERM closes the window as its close button does; a client that does not go is killed.
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid_, &status, WNOHANG) != 0) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+}  // namespace tarnwick::flood

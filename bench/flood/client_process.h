@@ -1,0 +1,43 @@
+// The real client program run for a flood: a copy of the binary in a fresh program folder (the
+// client looks for profiles beside its own file) with a profile that connects on start-up to the
+// flood server, started offscreen, measured through /proc and ended at the end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace tarnwick::flood {
+
+struct ClientUsage {
+  double cpu_seconds = 0;  // user + system time so far
+  double peak_mib = 0;     // VmHWM: the peak resident set
+  double resident_mib = 0; // VmRSS: the resident set now
+};
+
+class ClientProcess {
+ public:
+  // Prepares the folder and starts binary with a profile for 127.0.0.1:port and nick; throws
+  // std::runtime_error when the folder or the process cannot be made.
+  ClientProcess(const std::filesystem::path &binary, int port, const std::string &nick);
+  ~ClientProcess();
+  ClientProcess(const ClientProcess &) = delete;
+  ClientProcess &operator=(const ClientProcess &) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Still running (not exited, not a zombie waiting for us).
+  bool alive();
+  ClientUsage usage() const;
+
+ private:
+  void stop();
+
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+};
+
+// The client binary: $TARNWICK_CLIENT when set, else the build's own program.
+std::filesystem::path client_binary();
+
+}  // namespace tarnwick::flood
