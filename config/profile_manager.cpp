@@ -38,20 +38,23 @@ QString program_file_path(const QString& file_name) {
   return QString::fromUtf16(path);
 }
 
-// The "*.ini" files of the program's folder, in name order.
+// The "*.ini" files of the program's folder ("*.INI" and folders are not profiles), in name
+// order regardless of case.
 QStringList profile_files() {
   const QString pattern = program_file_path(QStringLiteral("*.ini"));
   if (pattern.isEmpty()) return {};
   const QFileInfo where(pattern);
-  QDir folder(where.path(), where.fileName(), QDir::Name, QDir::Files | QDir::CaseSensitive);
+  QDir folder(where.path(), where.fileName(), QDir::Name | QDir::IgnoreCase,
+              QDir::Files | QDir::CaseSensitive);
   QStringList usable;
   for (const QString& name : folder.entryList())
     if (!program_file_path(name).isEmpty()) usable << name;
   return usable;
 }
 
-void refuse(QWidget* owner, const char* text, MessageIcon icon) {
-  message_box(owner, QString::fromUtf8(text), QString(), icon, MessageButtons::Ok);
+// A box with the application's own caption that the user acknowledges.
+void tell(QWidget* owner, const QString& text, MessageIcon icon) {
+  message_box(owner, text, QString(), icon, MessageButtons::Ok);
 }
 
 }  // namespace
@@ -160,12 +163,12 @@ void ProfileManager::newProfile() {
     return;
   const QString name = QString::fromUtf16(typed);
   if (name.isEmpty() || name.size() > kMaxNameLength || profile_name_check(typed) != 0) {
-    refuse(this, "Invalid Profile Name.", MessageIcon::Error);
+    tell(this, QStringLiteral("Invalid Profile Name."), MessageIcon::Error);
     return;
   }
   const QString file_name = name + QString::fromUtf16(kProfileExtension);
   if (const QString refusal = refusalToAdd(file_name); !refusal.isEmpty()) {
-    message_box(this, refusal, QString(), MessageIcon::Warning, MessageButtons::Ok);
+    tell(this, refusal, MessageIcon::Warning);
     return;
   }
   appendRow(file_name);
@@ -174,9 +177,8 @@ void ProfileManager::newProfile() {
   if (profile_values_write(file.c_str(), &kProfileDefaults) != 0) {
     // A listed profile without a file would only fail later, in its client.
     removeRow(slot, false);
-    message_box(this,
-                QStringLiteral("The profile could not be created: %1 cannot be written.").arg(file_name),
-                QString(), MessageIcon::Error, MessageButtons::Ok);
+    tell(this, QStringLiteral("The profile could not be created: %1 cannot be written.").arg(file_name),
+         MessageIcon::Error);
     return;
   }
   // A new profile exists only once its preferences were confirmed.

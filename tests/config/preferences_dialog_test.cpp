@@ -4,6 +4,7 @@
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
 #include "client/client_state.h"
 #include "config/profile.h"
+#include "config/preferences_form.h"
 #include "config/profile_values.h"
 #include "irc/irc.h"
 #include "profile_fixture.h"
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -327,5 +329,34 @@ TEST_P(PreferencesScroll, FormMovesInTenSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Scrolling, PreferencesScroll, testing::ValuesIn(kScrollCases),
                          [](const testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+
+struct NumberCase {
+  const char* name;
+  QString text;
+  int number;
+  friend void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const NumberCase kNumberCases[] = {
+    {"Plain", "5000", 5000},
+    {"BlanksAndSign", "  +42", 42},
+    {"Negative", "-3", -3},
+    {"TrailingTextIgnored", "12ms", 12},
+    {"NoNumberIsZero", "abc", 0},
+    {"EmptyIsZero", "", 0},
+    {"LoneSignIsZero", "-", 0},
+    {"TooLargeIsTheLargestInt", "99999999999999999999", INT_MAX},
+    {"TooSmallIsTheSmallestInt", "-99999999999999999999", INT_MIN},
+    {"DigitsPast255CharactersAreNotRead", QString(254, u' ') + "12", 1},
+};
+
+class PreferencesNumber : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(PreferencesNumber, ReadsLikeTheForm) {
+  EXPECT_EQ(preferences_parse_number(GetParam().text), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, PreferencesNumber, testing::ValuesIn(kNumberCases),
+                         [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
 
 }  // namespace

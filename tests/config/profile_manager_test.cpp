@@ -122,13 +122,14 @@ TEST_F(ProfileManagerTest, EmptyFolderShowsTheLabelsAndTheCommandsDoNothing) {
 }
 
 TEST_F(ProfileManagerTest, ListsAtMostEightIniFilesTickedInNameOrder) {
-  for (int i = 9; i >= 0; --i) write("p" + std::to_string(i) + ".ini", "");
+  for (int i = 9; i >= 1; --i) write("p" + std::to_string(i) + ".ini", "");
+  write("Z0.ini", "");  // last of the ten when case is not told apart
   write("notes.txt", "");
   write("SHOUT.INI", "");
   std::filesystem::create_directory(file("folder.ini"));
   ProfileManager& manager = open();
-  EXPECT_EQ(row_texts(), QStringList({"p0.ini", "p1.ini", "p2.ini", "p3.ini", "p4.ini", "p5.ini",
-                                      "p6.ini", "p7.ini"}));
+  EXPECT_EQ(row_texts(), QStringList({"p1.ini", "p2.ini", "p3.ini", "p4.ini", "p5.ini", "p6.ini",
+                                      "p7.ini", "p8.ini"}));
   for (int slot = 0; slot < static_cast<int>(manager.rows().size()); ++slot) {
     EXPECT_TRUE(manager.rows()[slot]->isChecked()) << slot;
     EXPECT_EQ(manager.rows()[slot]->geometry(), row_place(slot)) << slot;
