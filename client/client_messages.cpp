@@ -21,6 +21,8 @@ Handler installed_handler;
 // Window thread only.
 int hold_depth = 0;
 std::deque<std::function<void()>> held_messages;
+int receive_thread_calls = 0;
+std::deque<std::function<void()>> idle_work;
 
 Handler current_handler() {
   std::lock_guard guard(handler_lock);
@@ -72,10 +74,24 @@ struct PendingSend {
 intptr_t send_from_other_thread(int message, intptr_t wparam, intptr_t lparam) {
   auto pending = std::make_shared<PendingSend>();
   post_to_window_thread([pending, message, wparam, lparam] {
-    deliver_or_hold(message,
-        [pending, message, wparam, lparam] { pending->complete(deliver(message, wparam, lparam)); });
+    deliver_or_hold(message, [pending, message, wparam, lparam] {
+      intptr_t result;
+      {
+        ReceiveThreadCall call;
+        result = deliver(message, wparam, lparam);
+      }
+      pending->complete(result);
+    });
   });
   return pending->wait();
+}
+
+// Queued, so that whatever call just ended has returned to its sender before the work runs.
+void run_idle_work_later() {
+  while (!idle_work.empty()) {
+    post_to_window_thread(std::move(idle_work.front()));
+    idle_work.pop_front();
+  }
 }
 
 // A message held on the window thread outlives its sender's call, so its name goes with it.
@@ -124,6 +140,22 @@ void client_messages_hold_end() {
     held_messages.pop_front();
     delivery();
   }
+  if (!client_busy()) run_idle_work_later();
 }
 
-bool client_messages_held() { return hold_depth > 0; }
+ReceiveThreadCall::ReceiveThreadCall() { ++receive_thread_calls; }
+
+ReceiveThreadCall::~ReceiveThreadCall() {
+  --receive_thread_calls;
+  if (!client_busy()) run_idle_work_later();
+}
+
+bool client_busy() { return hold_depth > 0 || receive_thread_calls > 0; }
+
+void client_when_idle(std::function<void()> fn) {
+  if (!client_busy()) {
+    fn();
+    return;
+  }
+  idle_work.push_back(std::move(fn));
+}

@@ -4,8 +4,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
 
 #include <atomic>
 #include <thread>
@@ -13,7 +11,6 @@
 namespace {
 
 bool waiting = false;
-QPointer<QWidget> close_refused;  // the window whose close a wait refused
 
 bool is_user_input(QEvent::Type type) {
   switch (type) {
@@ -37,23 +34,14 @@ bool is_user_input(QEvent::Type type) {
   }
 }
 
-bool is_window(QObject* target) {
-  return target->isWidgetType() && static_cast<QWidget*>(target)->isWindow();
-}
-
-// Drops the user's input and refuses closes for as long as it is installed.
+// Drops the user's input for as long as it is installed.
 class InputBlock : public QObject {
  public:
   InputBlock() { QCoreApplication::instance()->installEventFilter(this); }
   ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject* target, QEvent* event) override {
-    if (event->type() == QEvent::Close && is_window(target)) {
-      close_refused = static_cast<QWidget*>(target);
-      event->ignore();
-      return true;
-    }
+  bool eventFilter(QObject*, QEvent* event) override {
     return is_user_input(event->type());
   }
 };
@@ -63,7 +51,6 @@ class InputBlock : public QObject {
 int run_while_window_waits(const std::function<int()>& work) {
   if (QCoreApplication::instance() == nullptr || waiting) return work();
   waiting = true;
-  close_refused = nullptr;
   int result = -1;
   {
     InputBlock block;
@@ -82,9 +69,3 @@ int run_while_window_waits(const std::function<int()>& work) {
 }
 
 bool flow_waiting() { return waiting; }
-
-bool flow_wait_take_refused_close(const QWidget* window) {
-  if (window == nullptr || close_refused != window) return false;
-  close_refused = nullptr;
-  return true;
-}

@@ -3,6 +3,7 @@
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/dispatch.h"
+#include "client/message_hold.h"
 #include "platform/message_box.h"
 #include "platform/window_thread.h"
 
@@ -63,6 +64,7 @@ bool user_wants_reconnect(QWidget* window) {
   bool yes = false;
   QPointer<QWidget> owner(window);
   run_on_window_thread([&] {
+    ReceiveThreadCall call;
     if (client_state().running.load() == 0 || !owner) return;
     yes = message_box(owner, QString::fromUtf16(kReconnectQuestion),
                       QString::fromUtf16(kReconnectCaption), MessageIcon::Question,

@@ -3,7 +3,7 @@
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/connection.h"
-#include "client/flow_wait.h"
+#include "client/message_hold.h"
 #include "platform/line_edit.h"
 #include "platform/list_box.h"
 #include "platform/soft_key_bar.h"
@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -93,7 +94,7 @@ void ClientWindow::command(int id) {
 
 intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t lparam) {
   switch (message) {
-    case UM_QUIT: shutdownAndQuit(); break;
+    case UM_QUIT: quitWhenIdle(); break;
     case UM_OPEN_WINDOW: openChatWindow(static_cast<int>(wparam), reinterpret_cast<const char16_t*>(lparam)); break;
     case UM_CLOSE_WINDOW: closeChatWindow(reinterpret_cast<const char16_t*>(lparam)); break;
     case UM_BUSY: show_busy(); break;
@@ -118,8 +119,12 @@ void ClientWindow::connectionMessage(int message) {
   } else if (client_reconnect(this) != 0) {
     chat_view_append_all(client_state().tab_control, kFailedToReconnect, nullptr, BREAK_PLAIN);
   }
-  // A close that came while the flow waited is carried out now that it has ended.
-  if (flow_wait_take_refused_close(this)) close();
+}
+
+void ClientWindow::quitWhenIdle() {
+  client_when_idle([window = QPointer<ClientWindow>(this)] {
+    if (window) window->shutdownAndQuit();
+  });
 }
 
 void ClientWindow::openChatWindow(int kind, const char16_t* name) {
@@ -192,7 +197,17 @@ void ClientWindow::layoutChildren() {
   chat_windows_layout(state.tab_control);
 }
 
+// Inside a flow or a call served for the receive thread the shutdown would pull the session from
+// under the flow or wait for a thread that waits for this very call: the close comes once they
+// have ended.
 void ClientWindow::closeEvent(QCloseEvent* event) {
+  if (client_busy()) {
+    event->ignore();
+    client_when_idle([window = QPointer<ClientWindow>(this)] {
+      if (window) window->close();
+    });
+    return;
+  }
   shutdownAndQuit();
   event->accept();
 }

@@ -54,6 +54,7 @@ class ClientWindow : public QWidget {
  private:
   void layoutChildren();
   void shutdownAndQuit();
+  void quitWhenIdle();
   void openChatWindow(int kind, const char16_t* name);
   void closeChatWindow(const char16_t* name);
   void connectionMessage(int message);

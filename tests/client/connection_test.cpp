@@ -8,6 +8,7 @@
 #include "platform/tab_control.h"
 #include "qt_test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -335,4 +336,24 @@ TEST_F(ConnectionTest, ShutdownWhileTheReceiveThreadWaitsForTheWindowThreadDoesN
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   ASSERT_TRUE(server_.wait_for_close(1));
   EXPECT_EQ(quit_lines(server_.texts()), 1);
+}
+
+TEST_F(ConnectionTest, CloseWhileTheReconnectQuestionIsUpDoesNotHang) {
+  TestProfile profile;
+  profile.reconnect_retries = 0;
+  write_profile(profile);
+  open_window();
+  connect_client();
+  bool asked = false;
+  // As a termination signal would: the window is closed while the box waits for its answer.
+  when_modal_shows([&](QWidget* modal) {
+    asked = true;
+    window_->close();
+    if (QAbstractButton* no = find_button(modal, u"No"_s)) no->click();
+  });
+  server_.close_connection();
+  ASSERT_TRUE(spin_until([&] { return quit_requests_ == 1; }));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(client_state().receive_thread.joinable());
+  EXPECT_EQ(server_.connections(), 1);
 }

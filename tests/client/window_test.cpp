@@ -307,7 +307,8 @@ TEST_F(WindowTest, CloseDuringAConnectIsCarriedOutWhenTheFlowEnds) {
   open_window();
   QTimer::singleShot(50, [&] { window_->close(); });
   client_send_message(UM_CONNECT);
-  EXPECT_EQ(quit_requests_, 1);
+  EXPECT_EQ(quit_requests_, 0) << "not inside the flow";
+  ASSERT_TRUE(spin_until([&] { return quit_requests_ == 1; }));
   const auto join = server_.wait_for_line("JOIN :#c");
   const auto quit = server_.wait_for_line("QUIT :bye now");
   ASSERT_TRUE(join && quit) << server_.dump();
