@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <ostream>
@@ -378,6 +379,13 @@ TEST_F(ProfileManagerTest, ExitClosesWithoutStartingAnything) {
   EXPECT_TRUE(started_.empty());
   EXPECT_TRUE(manager.rows().empty()) << "closing takes the rows down";
   EXPECT_TRUE(exists("a.ini"));
+}
+
+TEST_F(ProfileManagerTest, ClosingEndsTheProgramWithExitCodeZero) {
+  ProfileManager& manager = open();
+  QTimer::singleShot(0, &manager, [&manager] { manager.close(); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });  // the manager never ended it
+  EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 TEST_F(ProfileManagerTest, TappingANameTogglesItsRow) {
