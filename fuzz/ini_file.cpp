@@ -109,8 +109,9 @@ class ReferenceReader {
   std::vector<Entry> read(std::string_view file) {
     bool continues_line = false;
     while (!file.empty()) {
-      const std::size_t end = std::min(file.find('\n'), kLongestPiece - 1);
-      const std::string_view piece = file.substr(0, end + 1);
+      const std::size_t newline = file.find('\n');
+      const std::size_t line_length = newline == std::string_view::npos ? file.size() : newline + 1;
+      const std::string_view piece = file.substr(0, std::min(line_length, kLongestPiece));
       file.remove_prefix(piece.size());
       if (!(continues_line && piece.find_first_not_of(kBlanks) == std::string_view::npos)) line(piece);
       continues_line = !piece.ends_with('\n');
@@ -119,7 +120,8 @@ class ReferenceReader {
   }
 
  private:
-  static constexpr std::size_t kLongestPiece = 1024;
+  // One read of the reader's 1024-byte buffer: 1023 bytes and the terminator.
+  static constexpr std::size_t kLongestPiece = 1023;
 
   void line(std::string_view text) {
     text = trim_right(text);
