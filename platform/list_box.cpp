@@ -84,6 +84,7 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(t
   setTextElideMode(Qt::ElideNone);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ListBox::widenHorizontalRange);
   connect(this, &QListView::doubleClicked, this,
           [this](const QModelIndex& index) { emit entryDoubleClicked(index.row()); });
 }
@@ -132,11 +133,19 @@ void ListBox::setHorizontalExtent(int pixels) {
   updateGeometries();
 }
 
-// The list view sizes its horizontal range by its entries; the extent widens it further.
 void ListBox::updateGeometries() {
   QListView::updateGeometries();
+  widenHorizontalRange();
+}
+
+// The list view sizes its horizontal range by its entries; the extent widens it further. This
+// runs on every change of the range, not only after updateGeometries: the list view lays out its
+// scroll bars in the middle of its own geometry update, and a range it left narrower for that
+// moment would hide an as-needed bar that the extent then shows again, resizing the viewport
+// and starting the next update, for ever.
+void ListBox::widenHorizontalRange() {
   QScrollBar* bar = horizontalScrollBar();
-  int extra = horizontal_extent_ - viewport()->width();
+  const int extra = horizontal_extent_ - viewport()->width();
   if (extra > bar->maximum())
     bar->setRange(0, extra);
 }

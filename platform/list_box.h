@@ -42,6 +42,8 @@ protected:
   void updateGeometries() override;
 
 private:
+  void widenHorizontalRange();
+
   ListBoxModel* model_;
   int horizontal_extent_ = 0;
 };

@@ -6,12 +6,19 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -151,5 +158,76 @@ TEST_F(ShownListBox, HorizontalExtentWidensTheScrollRange) {
   list_->setHorizontalExtent(0);
   EXPECT_EQ(list_->horizontalScrollBar()->maximum(), 0);
 }
+
+// Ends the whole test program with a message when it is not dismissed in time: a list that never
+// settles keeps the window thread inside one pass of the event loop, where no timer of the test
+// itself can run any more.
+class Watchdog {
+public:
+  Watchdog(std::chrono::seconds limit, const char* what)
+      : thread_([this, limit, what] {
+          std::unique_lock lock(mutex_);
+          if (!dismissed_.wait_for(lock, limit, [this] { return done_; })) {
+            std::fprintf(stderr, "Watchdog: %s\n", what);
+            std::_Exit(EXIT_FAILURE);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    dismissed_.notify_one();
+    thread_.join();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable dismissed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+struct ExtentCase {
+  const char* name;
+  int entries;
+};
+
+class WideExtentWithBarAsNeeded : public ::testing::TestWithParam<ExtentCase> {};
+
+// The nick list's case: 70 pixels wide, scrollable across 150.
+TEST_P(WideExtentWithBarAsNeeded, SettlesWithTheBarShownAcrossTheExtent) {
+  Watchdog watchdog(std::chrono::seconds(20),
+                    "the shown list box kept laying itself out and never let the event loop idle");
+  ListBox list;
+  list.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  for (int i = 0; i < GetParam().entries; ++i)
+    list.addSorted(QString("nick%1").arg(i));
+  list.resize(70, 200);
+  list.setHorizontalExtent(150);
+  list.show();
+  bool idle = false;
+  QTimer::singleShot(0, &list, [&idle] { idle = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&idle] { return idle; }, 5000));
+
+  QScrollBar* bar = list.horizontalScrollBar();
+  QSignalSpy range_changes(bar, &QScrollBar::rangeChanged);
+  QTest::qWait(50);
+  EXPECT_EQ(range_changes.count(), 0);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 150 - list.viewport()->width());
+
+  list.setHorizontalExtent(0);
+  ASSERT_TRUE(QTest::qWaitFor([bar] { return !bar->isVisible(); }, 5000));
+  EXPECT_EQ(bar->maximum(), 0);
+}
+
+const ExtentCase extent_cases[] = {
+    {"few_entries", 3},
+    {"more_entries_than_fit", 60},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShownList, WideExtentWithBarAsNeeded, ::testing::ValuesIn(extent_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
