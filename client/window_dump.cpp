@@ -30,6 +30,8 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
   ChatWindow* chat = nullptr;
   const QString prefix = QString::number(index);
   out << QStringLiteral("tab\t%1\t%2\t%3").arg(prefix).arg(tabs->currentSelection() == index).arg(tabs->itemText(index));
+  const QRect rect = tabs->tabRect(index).translated(tabs->mapTo(tabs->window(), QPoint(0, 0)));
+  out << QStringLiteral("tabrect\t%1\t%2\t%3\t%4\t%5").arg(prefix).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
   if (chat_window_get(tabs, index, &chat) != 0) return;
   if (chat->view != nullptr)
     for (const QString& line : chat->view->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
@@ -43,6 +45,8 @@ QString snapshot(QWidget* window) {
   ClientState& state = client_state();
   QStringList out;
   out << QStringLiteral("title\t%1").arg(window->windowTitle());
+  const QRect frame = window->geometry();
+  out << QStringLiteral("window\t%1\t%2\t%3\t%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
   out << QStringLiteral("connected\t%1").arg(state.connected.load());
   if (state.input_line != nullptr)
     out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, state.input_line), state.input_line->text());

@@ -12,3 +12,15 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
   target_compile_definitions(program_test PRIVATE TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>")
   add_dependencies(program_test tarnwick)
 endif()
+if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
+  tarnwick_add_test(end_to_end_test SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/other_user.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rfb_keyboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/end_to_end_test.cpp
+    LIBS tarnwick_test_support_core GTest::gtest_main)
+  target_compile_definitions(end_to_end_test PRIVATE
+    TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>"
+    OTHER_USER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/other_user.py")
+  add_dependencies(end_to_end_test tarnwick)
+endif()

@@ -1,0 +1,155 @@
+// The real program against a real IRC server (ngircd) and another user on a client we did not
+// write (Debian's python3-irc): connect on start-up, perform, the delayed join, what the other
+// user does showing in the right tabs, and lines typed with a (VNC) keyboard reaching the other
+// user.
+#include "ngircd_server.h"
+#include "other_user.h"
+#include "program_runner.h"
+#include "rfb_keyboard.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+namespace tarnwick::test {
+namespace {
+
+
+bool has_line(const WindowDump& dump, const std::string& tab, const std::string& ending) {
+  const auto lines = dump.lines_of(tab);
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
+  });
+}
+
+bool has_nick(const WindowDump& dump, const std::string& tab, const std::string& nick) {
+  const auto nicks = dump.nicks_of(tab);
+  return std::find(nicks.begin(), nicks.end(), nick) != nicks.end();
+}
+
+// The rectangle of a row ("input", "send", or "tabrect" of a tab index) on the screen.
+std::pair<int, int> centre_on_screen(const WindowDump& dump, const std::vector<std::string>& row) {
+  const auto window = dump.rect("window");
+  const int x = std::stoi(row[row.size() - 4]) + std::stoi(row[row.size() - 2]) / 2;
+  const int y = std::stoi(row[row.size() - 3]) + std::stoi(row[row.size() - 1]) / 2;
+  return {(*window)[0] + x, (*window)[1] + y};
+}
+
+std::vector<std::string> row_of(const WindowDump& dump, const std::string& key, const std::string& first = {}) {
+  for (const auto& row : dump.rows)
+    if (row.size() >= 5 && row[0] == key && (first.empty() || row[1] == first)) return row;
+  return {};
+}
+
+std::string tab_index(const WindowDump& dump, const std::string& name) {
+  for (const auto& row : dump.rows)
+    if (row.size() >= 4 && row[0] == "tab" && row[3] == name) return row[1];
+  return {};
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  // Waits for the dump to satisfy condition; a failure message with the last dump otherwise.
+  ::testing::AssertionResult shows(const std::function<bool(const WindowDump&)>& condition,
+                                   const std::string& what) {
+    last_ = program_->wait_dump(condition, std::chrono::seconds(10));
+    if (last_ && condition(*last_)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window never showed " << what << ":\n"
+                                         << (last_ ? last_->text : std::string("(no dump)"))
+                                         << "\nngircd:\n" << server_.log();
+  }
+
+  // Taps the tab, then the input line, types text and presses Enter.
+  void type_into(const std::string& tab, const std::string& text) {
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return !tab_index(d, tab).empty(); }, tab));
+    const auto [tab_x, tab_y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, tab)));
+    keyboard_->tap(tab_x, tab_y);
+    ASSERT_TRUE(shows([&](const WindowDump& d) {
+      return std::any_of(d.rows.begin(), d.rows.end(), [&](const auto& r) {
+        return r.size() >= 4 && r[0] == "tab" && r[3] == tab && r[2] == "1";
+      });
+    }, tab + " selected"));
+    const auto [input_x, input_y] = centre_on_screen(*last_, row_of(*last_, "input"));
+    keyboard_->tap(input_x, input_y);
+    keyboard_->type(text);
+    keyboard_->press_return();
+  }
+
+  NgircdServer server_;
+  std::unique_ptr<OtherUser> alice_;
+  std::unique_ptr<ProgramFolder> folder_;
+  std::unique_ptr<RunningProgram> program_;
+  std::unique_ptr<RfbKeyboard> keyboard_;
+  std::optional<WindowDump> last_;
+};
+
+TEST_F(EndToEnd, TalksWithAnotherUserOnNgircd) {
+  alice_ = std::make_unique<OtherUser>(server_.port(), "alice");
+  ASSERT_TRUE(alice_->wait_for("welcome")) << alice_->events() << server_.log();
+  ASSERT_TRUE(alice_->command("join #chan"));
+  ASSERT_TRUE(alice_->wait_for("join\talice\t#chan")) << alice_->events();
+
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_.port_text(),
+                                          {{"connection/connect_on_startup", "1"},
+                                           {"client/perform", "PRIVMSG alice :performed"},
+                                           {"autojoin/channels", "#chan"},
+                                           {"autojoin/delay", "1000"}}));
+  const int vnc_port = free_loopback_port();
+  program_ = std::make_unique<RunningProgram>(
+      *folder_, std::vector<std::string>{"work.ini"},
+      "vnc:size=360x700:port=" + std::to_string(vnc_port));
+
+  // Connected on start-up, perform first, the join a delay later.
+  const auto performed = alice_->wait_for("privmsg\tme\tperformed");
+  ASSERT_TRUE(performed) << alice_->events() << server_.log();
+  const auto joined = alice_->wait_for("join\tme\t#chan", std::chrono::seconds(10), *performed);
+  ASSERT_TRUE(joined) << alice_->events();
+  EXPECT_GE(alice_->arrival(*joined) - alice_->arrival(*performed), std::chrono::milliseconds(900));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_nick(d, "#chan", "@alice") && has_nick(d, "#chan", "me"); },
+                    "#chan with @alice and me"));
+
+  // What alice does shows in the right tabs.
+  ASSERT_TRUE(alice_->command("say #chan hello everyone"));
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "alice: hello everyone"); }, "the channel message"));
+  ASSERT_TRUE(alice_->command("say me psst"));
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "alice", "alice: psst"); }, "the private message in its own tab"));
+  ASSERT_TRUE(alice_->command("action #chan waves"));
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "] alice waves"); }, "the action"));
+  ASSERT_TRUE(alice_->command("notice me note this"));
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, ".status", "alice: note this"); }, "the notice in .status"));
+  ASSERT_TRUE(alice_->command("topic #chan fresh topic"));
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "Topic changed by alice to 'fresh topic'"); }, "the topic"));
+
+  // Lines typed with the keyboard reach alice: a message in #chan, a raw line from .status.
+  keyboard_ = std::make_unique<RfbKeyboard>(vnc_port);
+  type_into("#chan", "hi alice");
+  EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#chan\thi alice")) << alice_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "me: hi alice"); }, "the echo"));
+  type_into(".status", "PRIVMSG alice :raw line");
+  EXPECT_TRUE(alice_->wait_for("privmsg\tme\traw line")) << alice_->events();
+
+  ASSERT_TRUE(alice_->command("nick alicia"));
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return has_line(d, "#chan", "nickchange alice -> alicia") && has_nick(d, "#chan", "alicia") &&
+           !has_nick(d, "#chan", "@alice");
+  }, "the nick change"));
+  ASSERT_TRUE(alice_->command("kick #chan me out"));
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "me kicked by alicia (out)"); }, "the kick"));
+
+  // Back into the channel with a raw line, so that alice sees the goodbye.
+  const std::size_t before_rejoin = alice_->seen();
+  type_into(".status", "JOIN #chan");
+  ASSERT_TRUE(alice_->wait_for("join\tme\t#chan", std::chrono::seconds(10), before_rejoin)) << alice_->events();
+  const std::size_t before_quit = alice_->seen();
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->wait_exit(), 0);
+  // ngircd relays a quit message in quotes.
+  EXPECT_TRUE(alice_->wait_for("quit\tme\t\"gone fishing\"", std::chrono::seconds(5), before_quit))
+      << alice_->events();
+}
+
+}  // namespace
+}  // namespace tarnwick::test
