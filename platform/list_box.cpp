@@ -26,15 +26,45 @@ public:
 
   // After any entries that compare equal, so duplicates keep the order they came in.
   int insertSorted(const QString& text) {
-    auto before = [this](const QString& a, std::int32_t slot) {
-      return a.compare(slots_[slot], Qt::CaseInsensitive) < 0;
-    };
-    auto at = std::upper_bound(order_.begin(), order_.end(), text, before);
+    auto at = std::upper_bound(order_.begin(), order_.end(), text,
+                               [this](const QString& a, std::int32_t slot) { return before(a, slot); });
     int row = static_cast<int>(at - order_.begin());
     beginInsertRows({}, row, row);
     order_.insert(at, store(text));
     endInsertRows();
     return row;
+  }
+
+  // As if each text were inserted by insertSorted in turn, with one insertion notice for each
+  // stretch of texts that land next to each other (a single one when the list was empty).
+  void insertSorted(const QStringList& texts) {
+    std::vector<std::int32_t> added;
+    added.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts)
+      added.push_back(store(text));
+    // Stable, so that equal texts keep their arrival order, as inserting one by one keeps it.
+    std::stable_sort(added.begin(), added.end(), [this](std::int32_t a, std::int32_t b) {
+      return before(slots_[a], b);
+    });
+    order_.reserve(order_.size() + added.size());
+    auto run = added.begin();
+    auto place = order_.begin();
+    while (run != added.end()) {
+      // Each text goes after the entries that compare equal to it, old ones before new ones.
+      place = std::upper_bound(place, order_.end(), slots_[*run],
+                               [this](const QString& a, std::int32_t slot) { return before(a, slot); });
+      auto run_end = place == order_.end()
+                         ? added.end()
+                         : std::find_if(run, added.end(), [&](std::int32_t slot) {
+                             return !before(slots_[slot], *place);
+                           });
+      int row = static_cast<int>(place - order_.begin());
+      int length = static_cast<int>(run_end - run);
+      beginInsertRows({}, row, row + length - 1);
+      place = order_.insert(place, run, run_end) + length;
+      endInsertRows();
+      run = run_end;
+    }
   }
 
   void removeAt(int row) {
@@ -57,6 +87,10 @@ public:
   const QString& at(int row) const { return slots_[order_[row]]; }
 
 private:
+  bool before(const QString& text, std::int32_t slot) const {
+    return text.compare(slots_[slot], Qt::CaseInsensitive) < 0;
+  }
+
   std::int32_t store(const QString& text) {
     if (free_slots_.empty()) {
       slots_.push_back(text);
@@ -92,6 +126,11 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(t
 ListBox::~ListBox() = default;
 
 int ListBox::addSorted(const QString& text) { return model_->insertSorted(text); }
+
+void ListBox::addSortedBatch(const QStringList& texts) {
+  if (!texts.isEmpty())
+    model_->insertSorted(texts);
+}
 
 int ListBox::deleteAt(int index) {
   if (index < 0 || index >= count())

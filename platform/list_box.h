@@ -8,6 +8,7 @@
 
 #include <QListView>
 #include <QString>
+#include <QStringList>
 
 class ListBoxModel;
 
@@ -19,6 +20,10 @@ public:
 
   // Returns the index the text went to.
   int addSorted(const QString& text);
+  // Adds every text where addSorted would put it, called for each in turn, but tells the view
+  // about the new rows at once: a run of new entries that land next to each other is one
+  // insertion, so filling an empty list is one whatever the number of texts.
+  void addSortedBatch(const QStringList& texts);
   // Returns the number of entries left, or -1 when index is out of range (nothing changes).
   int deleteAt(int index);
   void resetContent(); // empties the list

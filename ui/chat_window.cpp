@@ -46,10 +46,8 @@ ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   auto* list = new ListBox(parent);
   list->setProperty("controlId", NICK_LIST_ID);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  // Its scrolling extent (150) is always wider than the list (70) at every resolution, so the
-  // bar is always wanted; keeping it on also spares the list a show-hide cycle of the bar each
-  // time its geometry is recomputed.
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Its scrolling extent (150) is wider than the list (70) at every resolution, so the bar shows.
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   place(list, rect);
   install_filter(list, client_state().nick_list_proc);
   return list;

@@ -99,6 +99,11 @@ void NickIndex::add(ListBox& list, const QString& text) {
   insert(text);
 }
 
+void NickIndex::add_all(ListBox& list, const QStringList& texts) {
+  list.addSortedBatch(texts);
+  for (const QString& text : texts) insert(text);
+}
+
 bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
   const auto found = by_bare_.find(bare);
   if (found == by_bare_.end()) return false;

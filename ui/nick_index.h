@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,8 @@ public:
 
   // Adds text to the list and the index.
   void add(ListBox& list, const QString& text);
+  // Adds every text, as add would one after the other, in one batch of the list.
+  void add_all(ListBox& list, const QStringList& texts);
   // Deletes the first entry (in list order) whose bare nick is bare; false when there is none.
   bool remove_first(ListBox& list, std::string_view bare);
   // The list positions of the entries with bare nick bare whose bytes differ from keep, in list

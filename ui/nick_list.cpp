@@ -101,9 +101,12 @@ void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* n
       nicks->forget_differing(reply[r.name].coded.bare(), reply[r.name].coded.bytes);
 
     // The replaced entries come back with the reply's prefix, in their old order; then the names
-    // that matched nothing, in the reply's order.
-    for (const Replacement& r : replaced) nicks->add(*list, wide_name(names[r.name], rules.code_page));
+    // that matched nothing, in the reply's order. One batch, so the view hears of them at once.
+    QStringList added;
+    added.reserve(static_cast<qsizetype>(replaced.size() + reply.size()));
+    for (const Replacement& r : replaced) added.push_back(wide_name(names[r.name], rules.code_page));
     for (std::size_t m = 0; m < reply.size(); ++m)
-      if (!reply[m].seen && names[m] != nullptr) nicks->add(*list, wide_name(names[m], rules.code_page));
+      if (!reply[m].seen && names[m] != nullptr) added.push_back(wide_name(names[m], rules.code_page));
+    nicks->add_all(*list, added);
   });
 }

@@ -62,6 +62,77 @@ const SortCase sort_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Insertion, SortCases, ::testing::ValuesIn(sort_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct BatchCase {
+  const char* name;
+  std::vector<QString> before; // added one by one first
+  QStringList batch;
+  int insertion_notices;       // rowsInserted signals the batch gives
+};
+
+class BatchCases : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchCases, EndsAsIfAddedOneByOne) {
+  const BatchCase& c = GetParam();
+  ListBox one_by_one;
+  ListBox batched;
+  for (const QString& text : c.before) {
+    one_by_one.addSorted(text);
+    batched.addSorted(text);
+  }
+  for (const QString& text : c.batch)
+    one_by_one.addSorted(text);
+  QSignalSpy notices(batched.model(), &QAbstractItemModel::rowsInserted);
+  batched.addSortedBatch(c.batch);
+  EXPECT_EQ(entries(batched), entries(one_by_one));
+  EXPECT_EQ(notices.count(), c.insertion_notices);
+}
+
+const BatchCase batch_cases[] = {
+    {"into_an_empty_list_with_duplicates_and_mixed_case",
+     {},
+     {"bob", "Alice", "BOB", "alice", "bob", "@op", "carol", "Bob"},
+     1},
+    {"equal_texts_go_after_the_old_ones",
+     {"Bob", "alice", "bob"},
+     {"BOB", "bob", "ALICE", "Alice"},
+     2},
+    {"around_and_between_old_entries",
+     {"dave", "bob"},
+     {"zed", "Amy", "carl", "Dave", "+v", "eve", "bo"},
+     3},
+    {"all_after_the_last_entry", {"a", "b"}, {"z", "Y", "x"}, 1},
+    {"an_empty_batch", {"a"}, {}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchCases, ::testing::ValuesIn(batch_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListBox, ABatchKeepsTheSelectedEntrySelected) {
+  ListBox list;
+  for (const char* name : {"bob", "dave"})
+    list.addSorted(name);
+  ASSERT_TRUE(list.setCurrentSelection(1));
+  list.addSortedBatch({"carl", "alice", "eve"});
+  EXPECT_EQ(list.currentSelection(), 3);
+  EXPECT_EQ(list.textAt(3), "dave");
+}
+
+TEST(ListBox, ThousandsOfShuffledDuplicatesBatchedLikeOneByOne) {
+  QStringList names;
+  for (int i = 0; i < 3000; ++i)
+    names.push_back(QString("%1ick%2").arg(i % 2 ? "N" : "n").arg(i * 7919 % 401));
+  std::shuffle(names.begin(), names.end(), std::mt19937(3));
+  ListBox one_by_one;
+  ListBox batched;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    one_by_one.addSorted(names[i]);
+    if (i < 1000)
+      batched.addSorted(names[i]);
+  }
+  batched.addSortedBatch(names.mid(1000));
+  EXPECT_EQ(entries(batched), entries(one_by_one));
+}
+
 TEST(ListBox, DeletingMovesLaterEntriesDown) {
   ListBox list;
   for (const char* name : {"a", "b", "c", "d"})
