@@ -107,6 +107,9 @@ int TabControl::setSelection(int i) {
 
 void TabControl::setHighlighted(int i, bool on) {
   if (i < 0 || i >= count()) return;
+  // Every line appended to a background tab highlights it again; restyling an unchanged tab
+  // would lay out and repaint the whole bar per line.
+  if (items_[i].highlighted == on) return;
   items_[i].highlighted = on;
   restyle(i);
 }
