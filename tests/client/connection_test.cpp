@@ -282,6 +282,7 @@ TEST_F(ConnectionTest, ReconnectUsesTheProfileAsItIsNow) {
   ASSERT_TRUE(connected());
   EXPECT_TRUE(second.wait_for_line("NICK other").has_value());
   EXPECT_TRUE(second.wait_for_line("JOIN :#new").has_value()) << second.dump();
+  ASSERT_TRUE(server_.wait_for_close(1));
   EXPECT_EQ(quit_lines(server_.texts()), 1);
   close_window();
 }
