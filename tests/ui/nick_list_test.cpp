@@ -124,6 +124,14 @@ TEST_F(NickListTest, AnIdenticalReplyLeavesTheEntriesInPlace) {
   EXPECT_EQ(list(1)->textAt(1), "alice");
 }
 
+// The list's own order: case-insensitive, and equal texts in the order they were added, the
+// replaced entries first, then the new names in the reply's order.
+TEST_F(NickListTest, MergedNamesTakeTheOrderOfAddingThemOneByOne) {
+  fill(1, {"Bob", "alice"});
+  merge({"bob", "BOB", "@alice", "Alice", "bob"});
+  EXPECT_EQ(nicks(1), (QStringList{"@alice", "Alice", "Bob", "bob", "BOB", "bob"}));
+}
+
 TEST_F(NickListTest, AReplyForAChannelWithoutATabChangesNothing) {
   fill(1, {"alice"});
   merge({"@alice", "bob"}, u"#elsewhere");
