@@ -18,8 +18,12 @@ run_suite() {
   local dir=$1; shift
   echo "== build $dir"
   cmake -S . -B "$dir" -DTARNWICK_BUILD_BENCH=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^-- ' || true
-  [[ ${PIPESTATUS[0]} -eq 0 ]] || { echo "build of $dir failed"; return 1; }
+  # Progress lines are dropped; warnings, errors and the rest of the log are shown.
+  local log="$dir/build.log" status=0
+  mkdir -p "$dir"
+  cmake --build "$dir" -j "$jobs" >"$log" 2>&1 || status=$?
+  grep -vE '^\[ *[0-9]+%\]|^-- ' "$log" || true
+  [[ $status -eq 0 ]] || { echo "build of $dir failed"; return 1; }
   echo "== test $dir"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
