@@ -101,11 +101,14 @@ extern "C" int iniparser_load(iniparser_t *ini, const char *path) {
   Reader reader(ini);
   char buffer[kLineBuffer];
   bool continues_line = false;
-  while (std::fgets(buffer, sizeof buffer, file.get())) {
+  // fgets writes the last byte only when a piece fills the buffer; judging that from the text
+  // itself would be fooled by a NUL byte inside the line.
+  constexpr char kUntouched = '\x7f';
+  while (buffer[kLineBuffer - 1] = kUntouched, std::fgets(buffer, sizeof buffer, file.get())) {
     const std::string_view piece(buffer);
     // The line end (or trailing blanks) of a line that filled the buffer is not a blank line.
     if (!(continues_line && trim_left(piece).empty())) reader.line(piece);
-    continues_line = !piece.empty() && piece.back() != '\n';
+    continues_line = buffer[kLineBuffer - 1] == '\0' && buffer[kLineBuffer - 2] != '\n';
   }
   return 0;
 }
