@@ -46,7 +46,6 @@ public:
     std::stable_sort(added.begin(), added.end(), [this](std::int32_t a, std::int32_t b) {
       return before(slots_[a], b);
     });
-    order_.reserve(order_.size() + added.size());
     auto run = added.begin();
     auto place = order_.begin();
     while (run != added.end()) {
