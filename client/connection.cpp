@@ -91,7 +91,7 @@ void end_receive_thread() {
 
 void close_wake_event() {
   ClientState& state = client_state();
-  delete static_cast<AutoResetEvent*>(state.wake_event);
+  delete state.wake_event;
   state.wake_event = nullptr;
 }
 
