@@ -26,11 +26,9 @@ public:
 
   // After any entries that compare equal, so duplicates keep the order they came in.
   int insertSorted(const QString& text) {
-    auto at = std::upper_bound(order_.begin(), order_.end(), text,
-                               [this](const QString& a, std::int32_t slot) { return before(a, slot); });
-    int row = static_cast<int>(at - order_.begin());
+    int row = placeOf(text);
     beginInsertRows({}, row, row);
-    order_.insert(at, store(text));
+    order_.insert(order_.begin() + row, store(text));
     endInsertRows();
     return row;
   }
@@ -38,30 +36,31 @@ public:
   // As if each text were inserted by insertSorted in turn, with one insertion notice for each
   // stretch of texts that land next to each other (a single one when the list was empty).
   void insertSorted(const QStringList& texts) {
-    std::vector<std::int32_t> added;
+    // Each text's place among the old entries, found as insertSorted finds it; the texts that
+    // share a place go there in case-insensitive order, equal ones in their arrival order. So
+    // only texts that share a place are compared with each other.
+    struct Pending {
+      std::int32_t slot;
+      int place;
+    };
+    std::vector<Pending> added;
     added.reserve(static_cast<std::size_t>(texts.size()));
     for (const QString& text : texts)
-      added.push_back(store(text));
-    // Stable, so that equal texts keep their arrival order, as inserting one by one keeps it.
-    std::stable_sort(added.begin(), added.end(), [this](std::int32_t a, std::int32_t b) {
-      return before(slots_[a], b);
+      added.push_back({store(text), placeOf(text)});
+    std::stable_sort(added.begin(), added.end(), [this](const Pending& a, const Pending& b) {
+      return a.place != b.place ? a.place < b.place : before(slots_[a.slot], b.slot);
     });
-    auto run = added.begin();
-    auto place = order_.begin();
-    while (run != added.end()) {
-      // Each text goes after the entries that compare equal to it, old ones before new ones.
-      place = std::upper_bound(place, order_.end(), slots_[*run],
-                               [this](const QString& a, std::int32_t slot) { return before(a, slot); });
-      auto run_end = place == order_.end()
-                         ? added.end()
-                         : std::find_if(run, added.end(), [&](std::int32_t slot) {
-                             return !before(slots_[slot], *place);
-                           });
-      int row = static_cast<int>(place - order_.begin());
-      int length = static_cast<int>(run_end - run);
+    int inserted = 0;
+    for (auto run = added.begin(); run != added.end();) {
+      const auto run_end = std::find_if(
+          run, added.end(), [place = run->place](const Pending& p) { return p.place != place; });
+      const int row = run->place + inserted;
+      const int length = static_cast<int>(run_end - run);
       beginInsertRows({}, row, row + length - 1);
-      place = order_.insert(place, run, run_end) + length;
+      auto at = order_.insert(order_.begin() + row, static_cast<std::size_t>(length), 0);
+      std::transform(run, run_end, at, [](const Pending& p) { return p.slot; });
       endInsertRows();
+      inserted += length;
       run = run_end;
     }
   }
@@ -88,6 +87,13 @@ public:
 private:
   bool before(const QString& text, std::int32_t slot) const {
     return text.compare(slots_[slot], Qt::CaseInsensitive) < 0;
+  }
+
+  // After any entries that compare equal.
+  int placeOf(const QString& text) const {
+    auto at = std::upper_bound(order_.begin(), order_.end(), text,
+                               [this](const QString& a, std::int32_t slot) { return before(a, slot); });
+    return static_cast<int>(at - order_.begin());
   }
 
   std::int32_t store(const QString& text) {

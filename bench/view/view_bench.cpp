@@ -1,4 +1,4 @@
-// Message view appends on screen with trimming, list box filling, and link scanning of hostile
+// Message view appends on screen with trimming, list box filling (one by one and in batches), and link scanning of hostile
 // text. Run: build-dir/bench/view/view_bench
 #include "platform/chat_view.h"
 #include "platform/link_scan.h"
@@ -97,6 +97,26 @@ void BM_ListBoxAddTenThousandNames(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
 }
 BENCHMARK(BM_ListBoxAddTenThousandNames)->Unit(benchmark::kMillisecond);
+
+// The same names in batches of state.range(0), as a NAMES merge hands them over.
+void BM_ListBoxAddTenThousandNamesInBatches(benchmark::State& state) {
+  application();
+  const auto names = shuffled_names(10000);
+  const auto batch_size = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    ListBox list;
+    list.resize(150, 400);
+    list.show();
+    for (std::size_t first = 0; first < names.size(); first += batch_size) {
+      const std::size_t last = std::min(names.size(), first + batch_size);
+      list.addSortedBatch(QStringList(names.begin() + first, names.begin() + last));
+    }
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(list.count());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
+}
+BENCHMARK(BM_ListBoxAddTenThousandNamesInBatches)->Arg(50)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LinkScanHostileText(benchmark::State& state) {
   std::u16string text;
