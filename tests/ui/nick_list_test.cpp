@@ -2,6 +2,10 @@
 
 #include "platform/list_box.h"
 
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -130,6 +134,20 @@ TEST_F(NickListTest, MergedNamesTakeTheOrderOfAddingThemOneByOne) {
   fill(1, {"Bob", "alice"});
   merge({"bob", "BOB", "@alice", "Alice", "bob"});
   EXPECT_EQ(nicks(1), (QStringList{"@alice", "Alice", "Bob", "bob", "BOB", "bob"}));
+}
+
+// The list is narrower than its scrolling extent, so its as-needed bar shows and stays.
+TEST_F(NickListTest, AShownListScrollsAcrossItsExtent) {
+  fill(1, {"@op", "alice", "bob"});
+  chat_window_select(tabs_, 1);
+  window_->show();
+  QScrollBar* bar = list(1)->horizontalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, 5000));
+  EXPECT_EQ(list(1)->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(bar->maximum(), list(1)->horizontalExtent() - list(1)->viewport()->width());
+  QSignalSpy range_changes(bar, &QScrollBar::rangeChanged);
+  QTest::qWait(50);
+  EXPECT_EQ(range_changes.count(), 0);
 }
 
 TEST_F(NickListTest, AReplyForAChannelWithoutATabChangesNothing) {
