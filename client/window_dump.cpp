@@ -8,7 +8,6 @@
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 
-#include <QFile>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
