@@ -77,7 +77,7 @@ BENCHMARK(BM_AppendStampedLinesWithTrimming)->Arg(1000)->Arg(100);
 std::vector<std::vector<std::string>> names_reply(int members) {
   std::vector<std::vector<std::string>> lines((members + 49) / 50);
   for (int i = 0; i < members; ++i)
-    lines[i / 50].push_back((i % 7 == 0 ? "@" : "") + std::string("member") + std::to_string(i));
+    lines[i / 50].push_back(std::string(i % 7 == 0 ? "@member" : "member").append(std::to_string(i)));
   return lines;
 }
 

@@ -187,7 +187,7 @@ TEST_F(NickListTest, NewPrefixSymbolsFromTheServerApply) {
 TEST_F(NickListTest, ATenThousandMemberNamesMergesLikeItsLines) {
   std::vector<std::vector<std::string>> lines(200);
   for (int i = 0; i < 10000; ++i)
-    lines[i / 50].push_back((i % 7 == 0 ? "@" : "") + std::string("user") + std::to_string(i));
+    lines[i / 50].push_back(std::string(i % 7 == 0 ? "@user" : "user").append(std::to_string(i)));
   for (int round = 0; round < 2; ++round)
     for (const auto& line : lines) merge(line);
   ASSERT_EQ(list(1)->count(), 10000);
