@@ -81,8 +81,10 @@ ChatViewLine& ChatViewLayoutCache::line(const ChatViewText& text, int i, int wid
   return *slot;
 }
 
+// A screen holds a few dozen lines; a client with a hundred busy channel tabs must not keep a
+// few hundred laid-out lines per tab (about 1.5 MB) for tabs nobody looks at.
 void ChatViewLayoutCache::keepOnly(std::uint64_t first, std::uint64_t last) {
-  if (lines_.size() < 256)
+  if (lines_.size() < 32)
     return;
   std::erase_if(lines_, [&](const auto& entry) { return entry.first < first || entry.first > last; });
 }

@@ -57,4 +57,21 @@ TEST_F(BackgroundView, MemoryStaysFlatOnceTheViewIsFull) {
   EXPECT_LE(view(channel)->textLength(), view(channel)->textLimit());
 }
 
+// Many background tabs, none full: each may keep the layouts of about a screen of lines, not of
+// every line it holds.
+TEST_F(BackgroundView, ManyBackgroundTabsKeepLittleEach) {
+  ASSERT_EQ(create(QStringLiteral(".status"), CHAT_PLAIN), 0);
+  window_->show();
+  constexpr int kTabs = 40;
+  for (int t = 0; t < kTabs; ++t)
+    ASSERT_EQ(create(QStringLiteral("#tab%1").arg(t), CHAT_CHANNEL), 0);
+  chat_window_select(tabs_, chat_window_find(tabs_, QStringLiteral(".status")));
+  const std::size_t before = live_heap_bytes();
+  for (int t = 0; t < kTabs; ++t) append_lines(chat_window_find(tabs_, QStringLiteral("#tab%1").arg(t)), 250);
+  const double per_tab_kib =
+      (static_cast<double>(live_heap_bytes()) - static_cast<double>(before)) / kTabs / 1024.0;
+  // 250 lines of text are about 45 KiB; their layouts would be several times that.
+  EXPECT_LT(per_tab_kib, 400.0) << "each background tab holds " << per_tab_kib << " KiB";
+}
+
 }  // namespace
