@@ -1,15 +1,14 @@
 #include "client/client_messages.h"
 
-#include "client/message_hold.h"
-#include "platform/window_thread.h"
-
 #include <QCoreApplication>
-
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "client/message_hold.h"
+#include "platform/window_thread.h"
 
 namespace {
 
@@ -110,8 +109,8 @@ intptr_t hold_own_send(int message, intptr_t wparam, intptr_t lparam) {
 }  // namespace
 
 void client_messages_install(ClientMessageHandler handler) {
-  Handler replacement = handler ? std::make_shared<const ClientMessageHandler>(std::move(handler))
-                                : nullptr;
+  Handler replacement =
+      handler ? std::make_shared<const ClientMessageHandler>(std::move(handler)) : nullptr;
   std::lock_guard guard(handler_lock);
   installed_handler = std::move(replacement);
 }

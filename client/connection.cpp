@@ -1,5 +1,12 @@
 #include "client/connection.h"
 
+#include <QString>
+#include <QWidget>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
 #include "client/alerts.h"
 #include "client/client_messages.h"
 #include "client/client_state.h"
@@ -13,14 +20,6 @@
 #include "ui/chat_window.h"
 #include "ui/client_controls.h"
 #include "ui/message_view.h"
-
-#include <QString>
-#include <QWidget>
-
-#include <cstring>
-#include <new>
-#include <system_error>
-#include <thread>
 
 namespace {
 

@@ -1,5 +1,11 @@
 #include "client/dispatch.h"
 
+#include <QString>
+#include <QStringView>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+
 #include "client/alerts.h"
 #include "client/client_messages.h"
 #include "client/client_state.h"
@@ -9,13 +15,6 @@
 #include "ui/chat_window.h"
 #include "ui/message_view.h"
 #include "ui/nick_list.h"
-
-#include <QString>
-#include <QStringView>
-
-#include <cstring>
-#include <initializer_list>
-#include <optional>
 
 namespace {
 
@@ -87,9 +86,7 @@ void open_window(int kind, const char16_t* name) {
   client_send_message(UM_OPEN_WINDOW, kind, reinterpret_cast<intptr_t>(name));
 }
 
-bool is_own_nick(const char* nick) {
-  return std::strcmp(nick, client_state().session.nick) == 0;
-}
+bool is_own_nick(const char* nick) { return std::strcmp(nick, client_state().session.nick) == 0; }
 
 void send_names(char* channel) {
   char* args[] = {channel};
@@ -160,8 +157,8 @@ void on_join(const Context& c) {
 
 // :a!u@h PART #c [:reason]
 void on_part(const Context& c) {
-  const QString text = c.n() == 4 ? fill(u"%s parted", {c.w(0)})
-                                  : fill(u"%s parted (%s)", {c.w(0), c.w(4)});
+  const QString text =
+      c.n() == 4 ? fill(u"%s parted", {c.w(0)}) : fill(u"%s parted (%s)", {c.w(0), c.w(4)});
   if (is_own_nick(c.p(0))) edit_nick_list(c.w(3), std::nullopt, NICK_REMOVE);
   append_to(c.w(3), text, &kPartColour, BREAK_STAMPED);
   edit_nick_list(c.w(3), c.w(0), NICK_REMOVE);
@@ -169,8 +166,8 @@ void on_part(const Context& c) {
 
 // :a!u@h QUIT [:reason]
 void on_quit(const Context& c) {
-  const QString text = c.n() == 3 ? fill(u"%s quit", {c.w(0)})
-                                  : fill(u"%s quit (%s)", {c.w(0), c.w(3)});
+  const QString text =
+      c.n() == 3 ? fill(u"%s quit", {c.w(0)}) : fill(u"%s quit (%s)", {c.w(0), c.w(3)});
   with_tabs([&](TabControl* tabs) {
     chat_view_nick_left(tabs, c.w(0), text, &kQuitColour, BREAK_STAMPED);
   });
@@ -191,8 +188,7 @@ void on_welcome(const Context&) {}
 // :srv 433 me wanted :Nickname is already in use
 void on_nick_in_use(const Context&) {
   with_tabs([&](TabControl* tabs) {
-    return chat_view_append_current(tabs, u"nick already in use", &kNickInUseColour,
-                                    BREAK_STAMPED);
+    return chat_view_append_current(tabs, u"nick already in use", &kNickInUseColour, BREAK_STAMPED);
   });
 }
 

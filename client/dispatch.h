@@ -16,9 +16,9 @@ inline constexpr int kMostParams = 15;
 // One message as irc_recv_message returned it, with the wide copies of its parameters.
 struct IncomingMessage {
   int kind;
-  int count;                              // N: entries of params and wide
-  char** params;                          // P: narrow, in the profile's code page
-  char16_t (*wide)[kWideParamSize];       // W: P converted to wide text
+  int count;                         // N: entries of params and wide
+  char** params;                     // P: narrow, in the profile's code page
+  char16_t (*wide)[kWideParamSize];  // W: P converted to wide text
 };
 
 // Converts params[0..count) into wide (kMostParams rows) with the profile's code page.

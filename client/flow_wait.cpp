@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
-
 #include <atomic>
 #include <thread>
 
@@ -41,9 +40,7 @@ class InputBlock : public QObject {
   ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    return is_user_input(event->type());
-  }
+  bool eventFilter(QObject*, QEvent* event) override { return is_user_input(event->type()); }
 };
 
 }  // namespace
@@ -59,7 +56,8 @@ int run_while_window_waits(const std::function<int()>& work) {
     std::thread helper([&] {
       result = work();
       finished.store(true);
-      QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     if (!finished.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     helper.join();

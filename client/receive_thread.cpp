@@ -1,20 +1,19 @@
 #include "client/receive_thread.h"
 
+#include <sys/socket.h>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <mutex>
+
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/dispatch.h"
 #include "client/message_hold.h"
 #include "platform/message_box.h"
 #include "platform/window_thread.h"
-
-#include <QPointer>
-#include <QString>
-#include <QWidget>
-
-#include <sys/socket.h>
-
-#include <memory>
-#include <mutex>
 
 namespace {
 

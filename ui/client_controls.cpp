@@ -1,5 +1,7 @@
 #include "ui/client_controls.h"
 
+#include <QPushButton>
+
 #include "client/client_state.h"
 #include "platform/input_panel.h"
 #include "platform/line_edit.h"
@@ -8,8 +10,6 @@
 #include "ui/chat_window.h"
 #include "ui/client_window.h"
 #include "ui/layout.h"
-
-#include <QPushButton>
 
 namespace {
 
@@ -53,10 +53,12 @@ void client_controls_create(QWidget* window) {
   ClientState& state = client_state();
   const ClientLayout& layout = state.layout;
   state.input_line = create_input_line(window, layout.input_rect);
-  state.send_button = create_button(window, QStringLiteral("Send"), kSendButtonId, layout.send_rect);
+  state.send_button =
+      create_button(window, QStringLiteral("Send"), kSendButtonId, layout.send_rect);
   state.send_button->setDefault(true);
   state.tab_control = create_tab_bar(window, layout.tabs_rect);
-  state.close_button = create_button(window, QStringLiteral("x"), kCloseButtonId, layout.close_rect);
+  state.close_button =
+      create_button(window, QStringLiteral("x"), kCloseButtonId, layout.close_rect);
   state.close_button->setAccessibleName(QStringLiteral("Close tab"));
   state.sip_control = new InputPanel(window);
   if (auto* client = qobject_cast<ClientWindow*>(window)) client->adoptControls();

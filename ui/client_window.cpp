@@ -1,5 +1,12 @@
 #include "ui/client_window.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <algorithm>
+
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/connection.h"
@@ -15,14 +22,6 @@
 #include "ui/input_line.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
-
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QPushButton>
-
-#include <algorithm>
 
 namespace {
 
@@ -67,10 +66,9 @@ void show_idle() {
 ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidget* parent)
     : QWidget(parent), quit_(quit ? std::move(quit) : QuitRequest(post_application_quit)) {
   resize(360, 640);
-  client_messages_install(
-      [this](int message, intptr_t wparam, intptr_t lparam) {
-        return clientMessage(message, wparam, lparam);
-      });
+  client_messages_install([this](int message, intptr_t wparam, intptr_t lparam) {
+    return clientMessage(message, wparam, lparam);
+  });
   ClientState& state = client_state();
   state.dpi_x = screen_dpi_x();
   state.dpi_y = screen_dpi_y();
@@ -94,15 +92,28 @@ void ClientWindow::command(int id) {
 
 intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t lparam) {
   switch (message) {
-    case UM_QUIT: quitWhenIdle(); break;
-    case UM_OPEN_WINDOW: openChatWindow(static_cast<int>(wparam), reinterpret_cast<const char16_t*>(lparam)); break;
-    case UM_CLOSE_WINDOW: closeChatWindow(reinterpret_cast<const char16_t*>(lparam)); break;
-    case UM_BUSY: show_busy(); break;
-    case UM_IDLE: show_idle(); break;
+    case UM_QUIT:
+      quitWhenIdle();
+      break;
+    case UM_OPEN_WINDOW:
+      openChatWindow(static_cast<int>(wparam), reinterpret_cast<const char16_t*>(lparam));
+      break;
+    case UM_CLOSE_WINDOW:
+      closeChatWindow(reinterpret_cast<const char16_t*>(lparam));
+      break;
+    case UM_BUSY:
+      show_busy();
+      break;
+    case UM_IDLE:
+      show_idle();
+      break;
     case UM_DISCONNECT:
     case UM_CONNECT:
-    case UM_RECONNECT: connectionMessage(message); break;
-    default: break;
+    case UM_RECONNECT:
+      connectionMessage(message);
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -115,7 +126,8 @@ void ClientWindow::connectionMessage(int message) {
   if (message == UM_DISCONNECT) {
     client_disconnect(this);
   } else if (message == UM_CONNECT) {
-    if (client_connect(this) != 0) chat_view_append_all(tabs, kFailedToConnect, nullptr, BREAK_PLAIN);
+    if (client_connect(this) != 0)
+      chat_view_append_all(tabs, kFailedToConnect, nullptr, BREAK_PLAIN);
   } else if (client_reconnect(this) != 0) {
     chat_view_append_all(client_state().tab_control, kFailedToReconnect, nullptr, BREAK_PLAIN);
   }

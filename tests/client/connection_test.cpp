@@ -1,28 +1,27 @@
 // The connection flows against the scripted server: connect on start-up, failed connects, lost
 // connections with and without retries, the question after a lost connection, the user's
 // disconnect, a profile made invalid between connections, and the shutdown.
-#include "session_fixture.h"
-
 #include "client/connection.h"
-#include "platform/soft_key_bar.h"
-#include "platform/tab_control.h"
-#include "qt_test_support.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <ostream>
 #include <thread>
+
+#include "platform/soft_key_bar.h"
+#include "platform/tab_control.h"
+#include "qt_test_support.h"
+#include "session_fixture.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -329,8 +328,7 @@ TEST_F(ConnectionTest, ShutdownWhileTheReceiveThreadWaitsForTheWindowThreadDoesN
   connect_client();
   // Each line opens a tab: the receive thread is soon parked in a call to the window thread,
   // which does not serve it until the shutdown.
-  for (int i = 0; i < 50; ++i)
-    server_.send_line(":a" + std::to_string(i) + "!u@h PRIVMSG me :hi");
+  for (int i = 0; i < 50; ++i) server_.send_line(":a" + std::to_string(i) + "!u@h PRIVMSG me :hi");
   std::this_thread::sleep_for(200ms);
   const auto started = std::chrono::steady_clock::now();
   close_window();

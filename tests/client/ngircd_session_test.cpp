@@ -1,7 +1,9 @@
 // The whole client against a real ngircd, with a second user on a plain socket: joins, talk both
 // ways, a private message, op and deop, a topic, a nick change, a kick and a quit, checked in the
 // client's tabs, lines and nick lists.
-#include "session_fixture.h"
+#include <QTest>
+#include <memory>
+#include <stdexcept>
 
 #include "client/client_state.h"
 #include "ngircd_server.h"
@@ -9,11 +11,7 @@
 #include "platform/tab_control.h"
 #include "qt_test_support.h"
 #include "raw_user.h"
-
-#include <QTest>
-
-#include <memory>
-#include <stdexcept>
+#include "session_fixture.h"
 
 using namespace Qt::StringLiterals;
 

@@ -28,7 +28,8 @@ bool RawIrcUser::connect_as(int port, const std::string& nick) {
 
 bool RawIrcUser::send_line(const std::string& line) {
   const std::string bytes = line + "\r\n";
-  return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+         static_cast<ssize_t>(bytes.size());
 }
 
 bool RawIrcUser::wait_for(const std::string& text, std::chrono::milliseconds timeout) {

@@ -20,7 +20,8 @@ class RawIrcUser {
   bool connect_as(int port, const std::string& nick);
   bool send_line(const std::string& line);
   // Waits for a received line that contains text; true when one arrived (since the start).
-  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool wait_for(const std::string& text,
+                std::chrono::milliseconds timeout = std::chrono::seconds(5));
   std::string dump() const;
 
  private:

@@ -1,5 +1,9 @@
 #include "session_fixture.h"
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
 #include "config/module_path.h"
 #include "platform/chat_view.h"
 #include "platform/led.h"
@@ -10,14 +14,11 @@
 #include "ui/chat_window.h"
 #include "ui/message_view.h"
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 std::filesystem::path make_temp_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-session-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tarnwick-session-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
 }
@@ -65,8 +66,9 @@ void SessionTest::write_profile(const TestProfile& p, const std::string& file) {
       << "\npass=\n[client]\nuser=tester\nname=Test User\nnick=" << p.nick
       << "\nperform=" << p.perform << "\n[autojoin]\nchannels=" << p.channels
       << "\ndelay=" << p.delay << "\n[connection]\nconnect_on_startup=" << p.connect_on_startup
-      << "\nreconnect_retries=" << p.reconnect_retries << "\n[messages]\npart=see you\nkick=out\nquit="
-      << p.quit << "\n[miscellaneous]\nencoding=1\nbubble=0\nsounds=0\nled_number=" << p.led_number
+      << "\nreconnect_retries=" << p.reconnect_retries
+      << "\n[messages]\npart=see you\nkick=out\nquit=" << p.quit
+      << "\n[miscellaneous]\nencoding=1\nbubble=0\nsounds=0\nled_number=" << p.led_number
       << "\nled_interval=" << p.led_interval << "\n";
 }
 

@@ -2,20 +2,19 @@
 // loopback, with LED devices in a temporary folder and a fixed clock for the time stamps.
 #pragma once
 
-#include "client/client_messages.h"
-#include "client/client_state.h"
-#include "scripted_server.h"
-#include "ui/client_window.h"
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "client/client_messages.h"
+#include "client/client_state.h"
+#include "scripted_server.h"
+#include "ui/client_window.h"
 
 class ChatView;
 class ListBox;

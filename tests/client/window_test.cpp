@@ -1,7 +1,12 @@
 // The client window on real widgets: its children and their layout, the tab bar's notifications,
 // the routing of buttons, Enter, soft keys and double taps, the client window messages, and a
 // connect that keeps the window painting while user input waits.
-#include "session_fixture.h"
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <ostream>
 
 #include "client/connection.h"
 #include "platform/chat_view.h"
@@ -11,17 +16,10 @@
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
 #include "qt_test_support.h"
+#include "session_fixture.h"
 #include "ui/chat_window.h"
 #include "ui/client_controls.h"
 #include "ui/layout.h"
-
-#include <QGuiApplication>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-
-#include <chrono>
-#include <ostream>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -94,8 +92,8 @@ TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
   EXPECT_EQ(state.close_button->text(), u"x"_s);
   EXPECT_NE(qobject_cast<InputPanel*>(state.sip_control.data()), nullptr);
   const int client_height = window_->height() - state.menu_bar->barHeight();
-  const ClientLayout expected = client_layout_compute(window_->width(), client_height,
-                                                      state.dpi_x, state.dpi_y);
+  const ClientLayout expected =
+      client_layout_compute(window_->width(), client_height, state.dpi_x, state.dpi_y);
   EXPECT_EQ(state.input_line->geometry(), rect_of(expected.input_rect));
   EXPECT_EQ(state.send_button->geometry(), rect_of(expected.send_rect));
   EXPECT_EQ(state.tab_control->geometry(), rect_of(expected.tabs_rect));
@@ -124,8 +122,8 @@ TEST_F(WindowTest, ResizeMovesEveryTabsControlsHiddenOnesToo) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   window_->resize(480, 700);
   const ClientState& state = client_state();
-  const ClientLayout expected = client_layout_compute(
-      480, 700 - state.menu_bar->barHeight(), state.dpi_x, state.dpi_y);
+  const ClientLayout expected =
+      client_layout_compute(480, 700 - state.menu_bar->barHeight(), state.dpi_x, state.dpi_y);
   EXPECT_EQ(view_of(u"#c"_s)->geometry(), rect_of(expected.view_beside_list_rect));
   EXPECT_EQ(nick_list_of(u"#c"_s)->geometry(), rect_of(expected.nick_list_rect));
   EXPECT_EQ(view_of(u".status"_s)->geometry(), rect_of(expected.view_rect));
