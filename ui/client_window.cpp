@@ -122,12 +122,11 @@ intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t lpar
 // nothing may connect again.
 void ClientWindow::connectionMessage(int message) {
   if (!started_ || shut_down_) return;
-  TabControl* tabs = client_state().tab_control;
   if (message == UM_DISCONNECT) {
     client_disconnect(this);
   } else if (message == UM_CONNECT) {
     if (client_connect(this) != 0)
-      chat_view_append_all(tabs, kFailedToConnect, nullptr, BREAK_PLAIN);
+      chat_view_append_all(client_state().tab_control, kFailedToConnect, nullptr, BREAK_PLAIN);
   } else if (client_reconnect(this) != 0) {
     chat_view_append_all(client_state().tab_control, kFailedToReconnect, nullptr, BREAK_PLAIN);
   }
