@@ -1,16 +1,18 @@
 // The real program against a real IRC server (ngircd) and another user on a client we did not
 // write (Debian's python3-irc): connect on start-up, perform, the delayed join, what the other
-// user does showing in the right tabs, and lines typed with a (VNC) keyboard reaching the other
-// user.
+// user does showing in the right tabs, and lines typed on a private X display (Xvfb, xdotool)
+// reaching the other user.
 #include "ngircd_server.h"
 #include "other_user.h"
 #include "program_runner.h"
-#include "rfb_keyboard.h"
+#include "xdotool_keyboard.h"
+#include "xvfb_display.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 
 namespace tarnwick::test {
@@ -29,11 +31,13 @@ bool has_nick(const WindowDump& dump, const std::string& tab, const std::string&
   return std::find(nicks.begin(), nicks.end(), nick) != nicks.end();
 }
 
-// The rectangle of a row ("input", "send", or "tabrect" of a tab index) on the screen.
-std::pair<int, int> centre_on_screen(const WindowDump& dump, const std::vector<std::string>& row) {
+// The centre on the screen of a row's rectangle (x, y, w, h from field first on: 1 for "input",
+// 2 for "tabrect" of a tab index).
+std::pair<int, int> centre_on_screen(const WindowDump& dump, const std::vector<std::string>& row,
+                                     std::size_t first) {
   const auto window = dump.rect("window");
-  const int x = std::stoi(row[row.size() - 4]) + std::stoi(row[row.size() - 2]) / 2;
-  const int y = std::stoi(row[row.size() - 3]) + std::stoi(row[row.size() - 1]) / 2;
+  const int x = std::stoi(row.at(first)) + std::stoi(row.at(first + 2)) / 2;
+  const int y = std::stoi(row.at(first + 1)) + std::stoi(row.at(first + 3)) / 2;
   return {(*window)[0] + x, (*window)[1] + y};
 }
 
@@ -51,6 +55,9 @@ std::string tab_index(const WindowDump& dump, const std::string& name) {
 
 class EndToEnd : public ::testing::Test {
  protected:
+  // The program (an X client) finds the private display through the environment it inherits.
+  EndToEnd() { ::setenv("DISPLAY", display_.name().c_str(), 1); }
+
   // Waits for the dump to satisfy condition; a failure message with the last dump otherwise.
   ::testing::AssertionResult shows(const std::function<bool(const WindowDump&)>& condition,
                                    const std::string& what) {
@@ -64,24 +71,25 @@ class EndToEnd : public ::testing::Test {
   // Taps the tab, then the input line, types text and presses Enter.
   void type_into(const std::string& tab, const std::string& text) {
     ASSERT_TRUE(shows([&](const WindowDump& d) { return !tab_index(d, tab).empty(); }, tab));
-    const auto [tab_x, tab_y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, tab)));
+    const auto [tab_x, tab_y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, tab)), 2);
     keyboard_->tap(tab_x, tab_y);
     ASSERT_TRUE(shows([&](const WindowDump& d) {
       return std::any_of(d.rows.begin(), d.rows.end(), [&](const auto& r) {
         return r.size() >= 4 && r[0] == "tab" && r[3] == tab && r[2] == "1";
       });
     }, tab + " selected"));
-    const auto [input_x, input_y] = centre_on_screen(*last_, row_of(*last_, "input"));
+    const auto [input_x, input_y] = centre_on_screen(*last_, row_of(*last_, "input"), 1);
     keyboard_->tap(input_x, input_y);
     keyboard_->type(text);
     keyboard_->press_return();
   }
 
+  XvfbDisplay display_;  // first made, last stopped: the program must not outlive its display
   NgircdServer server_;
   std::unique_ptr<OtherUser> alice_;
   std::unique_ptr<ProgramFolder> folder_;
   std::unique_ptr<RunningProgram> program_;
-  std::unique_ptr<RfbKeyboard> keyboard_;
+  std::unique_ptr<XdotoolKeyboard> keyboard_;
   std::optional<WindowDump> last_;
 };
 
@@ -97,10 +105,7 @@ TEST_F(EndToEnd, TalksWithAnotherUserOnNgircd) {
                                            {"client/perform", "PRIVMSG alice :performed"},
                                            {"autojoin/channels", "#chan"},
                                            {"autojoin/delay", "1000"}}));
-  const int vnc_port = free_loopback_port();
-  program_ = std::make_unique<RunningProgram>(
-      *folder_, std::vector<std::string>{"work.ini"},
-      "vnc:size=360x700:port=" + std::to_string(vnc_port));
+  program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
 
   // Connected on start-up, perform first, the join a delay later.
   const auto performed = alice_->wait_for("privmsg\tme\tperformed");
@@ -124,7 +129,7 @@ TEST_F(EndToEnd, TalksWithAnotherUserOnNgircd) {
   EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "Topic changed by alice to 'fresh topic'"); }, "the topic"));
 
   // Lines typed with the keyboard reach alice: a message in #chan, a raw line from .status.
-  keyboard_ = std::make_unique<RfbKeyboard>(vnc_port);
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name());
   type_into("#chan", "hi alice");
   EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#chan\thi alice")) << alice_->events();
   EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "me: hi alice"); }, "the echo"));

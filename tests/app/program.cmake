@@ -16,7 +16,8 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
   tarnwick_add_test(end_to_end_test SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/other_user.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/rfb_keyboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xdotool_keyboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/end_to_end_test.cpp
     LIBS tarnwick_test_support_core GTest::gtest_main)
   target_compile_definitions(end_to_end_test PRIVATE

@@ -1,0 +1,87 @@
+#include "xvfb_display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace tarnwick::test {
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr int kStartTimeoutMs = 10000;
+
+void stop(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) != 0) return;
+    ::usleep(20000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+}
+
+// Reads what Xvfb writes to its -displayfd: the display number and a newline, once it accepts
+// clients. Empty when it ended or took too long.
+std::string read_display_number(int fd) {
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  while (number.empty() || number.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wait{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) return {};
+    char bytes[16];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    if (got <= 0) return {};
+    number.append(bytes, static_cast<std::size_t>(got));
+  }
+  number.pop_back();
+  return number;
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay() {
+  if (::access(kXvfb, X_OK) != 0)
+    throw std::runtime_error(std::string(kXvfb) + " is missing: install the Debian package xvfb (scripts/setup.sh)");
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  // Xvfb writes the number to the descriptor it is given, so the pipe's end is handed over as 3.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {kXvfb,     "-displayfd", "3",         "-nolisten", "tcp",
+                                   "-screen", "0",          "1024x768x24", "-nocursor"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int spawned = ::posix_spawn(&pid_, kXvfb, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  if (spawned != 0) {
+    ::close(ready[0]);
+    throw std::runtime_error(std::string("cannot start ") + kXvfb);
+  }
+  const std::string number = read_display_number(ready[0]);
+  ::close(ready[0]);
+  if (number.empty()) {
+    stop(pid_);
+    throw std::runtime_error("Xvfb did not come up");
+  }
+  name_ = ":" + number;
+}
+
+XvfbDisplay::~XvfbDisplay() { stop(pid_); }
+
+}  // namespace tarnwick::test

@@ -1,0 +1,28 @@
+// A private X display for the tests that type into the real program: Xvfb on a display number it
+// picks itself, reachable only through its local socket (no TCP), stopped with the object.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tarnwick::test {
+
+class XvfbDisplay {
+ public:
+  // Starts Xvfb with a 1024x768 screen. Throws std::runtime_error when Xvfb is not installed or
+  // does not come up.
+  XvfbDisplay();
+  ~XvfbDisplay();  // stops the server, even when the test failed
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  // The display name (":N") for DISPLAY.
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace tarnwick::test
