@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Makes docs/profile-manager.png and docs/client.png from the real program, drawn offscreen (Qt's
-# "vnc" platform, so that the client's channel tab can be tapped), against a local ngircd with a
-# second user on Debian's python3-irc (the end-to-end tests' other user).
+# Makes docs/profile-manager.png and docs/client.png from the real program, drawn offscreen (the
+# client on a private Xvfb display without TCP, so that xdotool can tap its channel tab), against a
+# local ngircd with a second user on Debian's python3-irc (the end-to-end tests' other user).
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 #   without BUILD_DIR the program is built in build/ first; a given BUILD_DIR must hold a built
 #   tarnwick already.
 set -euo pipefail
+for tool in Xvfb xdotool ngircd; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing: run scripts/setup.sh" >&2; exit 1; }
+done
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -ge 1 ]; then
   build="$(cd "$1" && pwd)"
@@ -107,25 +110,23 @@ sleep 0.5
 echo "join #tarnwick" >&5
 echo "topic #tarnwick Tarnwick: a small IRC client" >&4
 
-vnc_port="$(free_port)"
-(cd "$work" && QT_QPA_PLATFORM="vnc:size=360x640:port=$vnc_port" TARNWICK_WINDOW_DUMP="$work/client.txt" \
+# A display of our own that picks a free number itself and listens on no network.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -nocursor 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 display_number <"$work/display" || { echo "screenshots: Xvfb did not come up" >&2; exit 1; }
+export DISPLAY=":$display_number"
+
+(cd "$work" && QT_QPA_PLATFORM=xcb TARNWICK_WINDOW_DUMP="$work/client.txt" \
    TARNWICK_WINDOW_GRAB="$work/client.png" ./tarnwick work.ini) &
 client=$!
 pids+=($client)
 wait_for_dump "$work/client.txt" $'^nick\t1\t@alice'
 
-# Tap the channel's tab with a VNC pen (RFB 3.3, no authentication).
-tab="$(grep -P '^tabrect\t1\t' "$work/client.txt" | head -1)"
-/usr/bin/python3 - "$vnc_port" "$tab" <<'PY'
-import socket, struct, sys, time
-port, row = int(sys.argv[1]), sys.argv[2].split("\t")
-x, y = int(row[2]) + int(row[4]) // 2, int(row[3]) + int(row[5]) // 2
-s = socket.create_connection(("127.0.0.1", port))
-s.recv(12); s.sendall(b"RFB 003.003\n"); s.recv(4); s.sendall(b"\x01")
-header = s.recv(24); s.recv(struct.unpack(">I", header[20:24])[0])
-for buttons in (1, 0):
-    s.sendall(struct.pack(">BBHH", 5, buttons, x, y)); time.sleep(0.1)
-PY
+# Tap the channel's tab (its rectangle is the window's, the window's is the screen's).
+IFS=$'\t' read -r _ window_x window_y _ < <(grep -P '^window\t' "$work/client.txt" | head -1)
+IFS=$'\t' read -r _ _ tab_x tab_y tab_w tab_h < <(grep -P '^tabrect\t1\t' "$work/client.txt" | head -1)
+xdotool mousemove --sync $((window_x + tab_x + tab_w / 2)) $((window_y + tab_y + tab_h / 2)) click 1
 wait_for_dump "$work/client.txt" $'^tab\t1\t1\t#tarnwick'
 
 echo "say #tarnwick good morning, pat" >&4
@@ -139,6 +140,7 @@ wait_for_dump "$work/client.txt" "has the notes"
 sleep 1
 cp "$work/client.png" "$root/docs/client.png"
 kill -TERM "$client"
+wait "$client" || true   # says goodbye before its display goes
 echo "quit" >&4
 echo "quit" >&5
 echo "docs/profile-manager.png and docs/client.png written"
