@@ -55,8 +55,12 @@ std::string tab_index(const WindowDump& dump, const std::string& name) {
 
 class EndToEnd : public ::testing::Test {
  protected:
-  // The program (an X client) finds the private display through the environment it inherits.
-  EndToEnd() { ::setenv("DISPLAY", display_.name().c_str(), 1); }
+  // The program (an X client) finds the private display and its cookie through the environment
+  // it inherits.
+  EndToEnd() {
+    ::setenv("DISPLAY", display_.name().c_str(), 1);
+    ::setenv("XAUTHORITY", display_.authority().c_str(), 1);
+  }
 
   // Waits for the dump to satisfy condition; a failure message with the last dump otherwise.
   ::testing::AssertionResult shows(const std::function<bool(const WindowDump&)>& condition,
@@ -129,7 +133,7 @@ TEST_F(EndToEnd, TalksWithAnotherUserOnNgircd) {
   EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "Topic changed by alice to 'fresh topic'"); }, "the topic"));
 
   // Lines typed with the keyboard reach alice: a message in #chan, a raw line from .status.
-  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name());
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
   type_into("#chan", "hi alice");
   EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#chan\thi alice")) << alice_->events();
   EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "me: hi alice"); }, "the echo"));

@@ -15,12 +15,15 @@ namespace {
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr int kTimeoutTicks = 500;  // of 20 ms: no single tap or line takes ten seconds
 
-// Our environment with DISPLAY naming the private display.
-std::vector<std::string> environment_for(const std::string& display) {
+// Our environment with DISPLAY and XAUTHORITY naming the private display and its cookie.
+std::vector<std::string> environment_for(const std::string& display, const std::filesystem::path& authority) {
   std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::string(*entry).rfind("DISPLAY=", 0) != 0) env.emplace_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XAUTHORITY=", 0) != 0) env.push_back(text);
+  }
   env.push_back("DISPLAY=" + display);
+  env.push_back("XAUTHORITY=" + authority.string());
   return env;
 }
 
@@ -32,7 +35,8 @@ std::string joined(const std::vector<std::string>& words) {
 
 }  // namespace
 
-XdotoolKeyboard::XdotoolKeyboard(std::string display) : display_(std::move(display)) {
+XdotoolKeyboard::XdotoolKeyboard(std::string display, std::filesystem::path authority)
+    : display_(std::move(display)), authority_(std::move(authority)) {
   if (::access(kXdotool, X_OK) != 0)
     throw std::runtime_error(std::string(kXdotool) +
                              " is missing: install the Debian package xdotool (scripts/setup.sh)");
@@ -48,7 +52,7 @@ void XdotoolKeyboard::press_return() const { run({"key", "Return"}); }
 
 void XdotoolKeyboard::run(std::vector<std::string> arguments) const {
   arguments.insert(arguments.begin(), kXdotool);
-  std::vector<std::string> env = environment_for(display_);
+  std::vector<std::string> env = environment_for(display_, authority_);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

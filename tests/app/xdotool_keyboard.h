@@ -2,6 +2,7 @@
 // xdotool) moves the pointer, taps and types as a person at the screen would.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,9 @@ namespace tarnwick::test {
 
 class XdotoolKeyboard {
  public:
-  // Works on display (":N"). Throws std::runtime_error when xdotool is not installed.
-  explicit XdotoolKeyboard(std::string display);
+  // Works on display (":N") with the cookie in authority. Throws std::runtime_error when xdotool
+  // is not installed.
+  XdotoolKeyboard(std::string display, std::filesystem::path authority);
 
   // A pen tap at (x, y) of the screen.
   void tap(int x, int y) const;
@@ -22,6 +24,7 @@ class XdotoolKeyboard {
   // Runs xdotool with the arguments; throws std::runtime_error when it fails or hangs.
   void run(std::vector<std::string> arguments) const;
   std::string display_;
+  std::filesystem::path authority_;
 };
 
 }  // namespace tarnwick::test

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -48,11 +50,48 @@ std::string read_display_number(int fd) {
   return number;
 }
 
+// An X authority file with one MIT-MAGIC-COOKIE-1 entry of family "wild" and no display number:
+// the clients use it whatever number Xvfb picks, and Xvfb accepts the cookie of every entry.
+void write_authority(const std::filesystem::path& path) {
+  const std::string protocol = "MIT-MAGIC-COOKIE-1";
+  std::random_device random;
+  std::string cookie;
+  for (int i = 0; i < 16; ++i) cookie.push_back(static_cast<char>(random() & 0xff));
+  std::string entry = {'\xff', '\xff', 0, 0, 0, 0};  // family wild, no address, no number
+  for (const std::string& field : {protocol, cookie}) {  // each: its length (big-endian), itself
+    entry.push_back(static_cast<char>(field.size() >> 8));
+    entry.push_back(static_cast<char>(field.size() & 0xff));
+    entry += field;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out << entry;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 
 XvfbDisplay::XvfbDisplay() {
   if (::access(kXvfb, X_OK) != 0)
     throw std::runtime_error(std::string(kXvfb) + " is missing: install the Debian package xvfb (scripts/setup.sh)");
+  std::string folder = (std::filesystem::temp_directory_path() / "tarnwick-xvfb-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  folder_ = folder;
+  try {
+    write_authority(authority());
+    start();
+  } catch (...) {
+    std::filesystem::remove_all(folder_);
+    throw;
+  }
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  stop(pid_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void XvfbDisplay::start() {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   // Xvfb writes the number to the descriptor it is given, so the pipe's end is handed over as 3.
@@ -61,8 +100,9 @@ XvfbDisplay::XvfbDisplay() {
   posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {kXvfb,     "-displayfd", "3",         "-nolisten", "tcp",
-                                   "-screen", "0",          "1024x768x24", "-nocursor"};
+  std::vector<std::string> args = {kXvfb,    "-displayfd", "3",      "-auth",       authority().string(),
+                                   "-nolisten", "tcp",      "-screen", "0",           "1024x768x24",
+                                   "-nocursor"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -81,7 +121,5 @@ XvfbDisplay::XvfbDisplay() {
   }
   name_ = ":" + number;
 }
-
-XvfbDisplay::~XvfbDisplay() { stop(pid_); }
 
 }  // namespace tarnwick::test

@@ -1,9 +1,11 @@
 // A private X display for the tests that type into the real program: Xvfb on a display number it
-// picks itself, reachable only through its local socket (no TCP), stopped with the object.
+// picks itself, reachable only through its local socket (no TCP) and only by clients holding its
+// random cookie, stopped with the object.
 #pragma once
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 
 namespace tarnwick::test {
@@ -19,8 +21,12 @@ class XvfbDisplay {
 
   // The display name (":N") for DISPLAY.
   const std::string& name() const { return name_; }
+  // The authority file holding the cookie, for XAUTHORITY.
+  std::filesystem::path authority() const { return folder_ / "authority"; }
 
  private:
+  void start();
+  std::filesystem::path folder_;  // private (0700), removed with the object
   pid_t pid_ = -1;
   std::string name_;
 };
