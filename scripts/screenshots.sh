@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/profile-manager.png and docs/client.png from the real program, drawn offscreen (the
-# client on a private Xvfb display without TCP, so that xdotool can tap its channel tab), against a
-# local ngircd with a second user on Debian's python3-irc (the end-to-end tests' other user).
+# client on a private Xvfb display without TCP and with a cookie, so that xdotool can tap its
+# channel tab), against a local ngircd with a second user on Debian's python3-irc (the end-to-end
+# tests' other user).
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 #   without BUILD_DIR the program is built in build/ first; a given BUILD_DIR must hold a built
 #   tarnwick already.
@@ -110,9 +111,20 @@ sleep 0.5
 echo "join #tarnwick" >&5
 echo "topic #tarnwick Tarnwick: a small IRC client" >&4
 
-# A display of our own that picks a free number itself and listens on no network.
+# A display of our own that picks a free number itself, listens on no network and serves only
+# clients with its random cookie (one entry for any display number, as the number comes later).
+export XAUTHORITY="$work/authority"
+/usr/bin/python3 - "$XAUTHORITY" <<'PY'
+import os, struct, sys
+def field(data): return struct.pack(">H", len(data)) + data
+entry = struct.pack(">H", 0xFFFF) + field(b"") + field(b"") + field(b"MIT-MAGIC-COOKIE-1") + field(os.urandom(16))
+fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+os.write(fd, entry)
+os.close(fd)
+PY
 mkfifo "$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -nocursor 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 -nocursor 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 display_number <"$work/display" || { echo "screenshots: Xvfb did not come up" >&2; exit 1; }
 export DISPLAY=":$display_number"
