@@ -56,10 +56,14 @@ std::string tab_index(const WindowDump& dump, const std::string& name) {
 class EndToEnd : public ::testing::Test {
  protected:
   // The program (an X client) finds the private display and its cookie through the environment
-  // it inherits.
+  // it inherits, and the sanitizer's word on a false alarm inside the X keyboard library.
   EndToEnd() {
     ::setenv("DISPLAY", display_.name().c_str(), 1);
     ::setenv("XAUTHORITY", display_.authority().c_str(), 1);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string with_suppressions = options ? std::string(options) + ":" : std::string();
+    with_suppressions += std::string("suppressions=") + XCB_ASAN_SUPPRESSIONS;
+    ::setenv("ASAN_OPTIONS", with_suppressions.c_str(), 1);
   }
 
   // Waits for the dump to satisfy condition; a failure message with the last dump otherwise.

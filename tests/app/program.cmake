@@ -22,6 +22,7 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
     LIBS tarnwick_test_support_core GTest::gtest_main)
   target_compile_definitions(end_to_end_test PRIVATE
     TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>"
-    OTHER_USER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/other_user.py")
+    OTHER_USER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/other_user.py"
+    XCB_ASAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/xcb_asan.supp")
   add_dependencies(end_to_end_test tarnwick)
 endif()
