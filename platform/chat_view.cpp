@@ -147,20 +147,50 @@ void ChatView::scheduleScrollBarSync() {
 
 void ChatView::syncScrollBar() {
   sync_pending_ = false;
-  syncing_ = true;
-  QScrollBar* bar = verticalScrollBar();
+  if (!isVisible())
+    return estimateScrollBar();
+  estimated_ = false;
   const int bottom_top = bottomTopLine();
-  const int top = at_bottom_ ? bottom_top : topLine();
-  bar->setRange(0, bottom_top);
-  bar->setPageStep(std::max(1, viewport()->height() / std::max(1, fontMetrics().height())));
-  bar->setValue(top);
-  syncing_ = false;
-  // A view that is never painted (a tab in the background) still lays out its bottom lines here;
-  // without this its cache would keep the layouts of every line it ever showed, trimmed or not.
+  setScrollBar(bottom_top, at_bottom_ ? bottom_top : topLine());
+  // Painting trims the cache to the lines on screen; this keeps a view that is shown but seldom
+  // painted from holding the layouts of every line it ever showed, trimmed or not.
   if (text_.lineCount() > 0)
-    layouts_->keepOnly(text_.lineSerial(std::min(top, bottom_top)),
+    layouts_->keepOnly(text_.lineSerial(std::min(verticalScrollBar()->value(), bottom_top)),
                        text_.lineSerial(text_.lineCount() - 1));
 }
+
+// Finding the exact maximum means laying out the bottom lines, text nobody sees while the view is
+// hidden. Every line is a possible top line, so the line count bounds it; showing the view makes
+// it exact.
+void ChatView::estimateScrollBar() {
+  estimated_ = true;
+  const int count = text_.lineCount();
+  const int last = std::max(0, count - 1);
+  int top = last;
+  if (!at_bottom_)
+    top = static_cast<int>(std::max(top_serial_, text_.lineSerial(0)) - text_.lineSerial(0));
+  setScrollBar(last, std::min(top, last));
+  // Layouts made on demand while hidden still go once their lines are trimmed away.
+  if (count > 0)
+    layouts_->keepOnly(text_.lineSerial(0), text_.lineSerial(count - 1));
+}
+
+void ChatView::setScrollBar(int maximum, int value) {
+  syncing_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, maximum);
+  bar->setPageStep(std::max(1, viewport()->height() / std::max(1, fontMetrics().height())));
+  bar->setValue(value);
+  syncing_ = false;
+}
+
+void ChatView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  if (estimated_ || sync_pending_)
+    syncScrollBar();
+}
+
+std::uint64_t ChatView::layoutsMade() const { return layouts_->made(); }
 
 void ChatView::scrollContentsBy(int, int) {
   if (!syncing_)

@@ -9,6 +9,9 @@
 // Appending never lays anything out: only the lines on screen are laid out, when the view is
 // painted, and each line's layout is kept until its text, its colours or the width change. The
 // vertical scroll bar counts lines, not pixels; at its maximum the last line sits at the bottom.
+// A hidden view (a tab in the background) lays out nothing at all: its scroll bar counts every
+// line until the view is shown, when it takes its exact range. Calls that ask for geometry
+// (topLine, positionAt, characterRect...) lay out what they need whether shown or not.
 //
 // Text is always plain text: "<b>" shows as "<b>". Use it from the window thread only.
 #pragma once
@@ -70,6 +73,9 @@ public:
   int characterAt(const QPoint& viewport_point);
   QRect characterRect(int pos);
 
+  // How many line layouts (each a run of text shaping) the view has made so far.
+  std::uint64_t layoutsMade() const;
+
 signals:
   // A press and a release on the same link without a drag: once per tap, never on hover.
   void linkActivated(int start, int end);
@@ -93,6 +99,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   struct PlacedLine {
@@ -103,6 +110,8 @@ private:
   void textChanged(int start, int removed, int added);
   void scheduleScrollBarSync();
   void syncScrollBar();
+  void setScrollBar(int maximum, int value);
+  void estimateScrollBar();
   void setTopLine(int line);
   std::vector<PlacedLine> placeLines() const;
   std::vector<PlacedLine> placeLines(bool from_bottom) const;
@@ -118,6 +127,7 @@ private:
   bool at_bottom_ = true;
   bool sync_pending_ = false;
   bool syncing_ = false;
+  bool estimated_ = false; // the scroll bar's range was set while hidden, without layout
   // Pointer state between press and release.
   bool dragging_ = false;
   bool moved_ = false;

@@ -65,6 +65,7 @@ ChatViewLine& ChatViewLayoutCache::line(const ChatViewText& text, int i, int wid
   auto& slot = lines_[text.lineSerial(i)];
   if (slot && slot->version == text.lineVersion(i) && slot->width == width)
     return *slot;
+  ++made_;
   slot = std::make_unique<ChatViewLine>();
   int start = text.lineStart(i);
   int end = text.lineEnd(i);

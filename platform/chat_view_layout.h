@@ -27,8 +27,11 @@ public:
   // Keeps only the lines whose serials lie in first..last, once the cache has grown.
   void keepOnly(std::uint64_t first, std::uint64_t last);
   void clear() { lines_.clear(); }
+  // How many layouts were made (not found in the cache) so far.
+  std::uint64_t made() const { return made_; }
 
 private:
+  std::uint64_t made_ = 0;
   std::unordered_map<std::uint64_t, std::unique_ptr<ChatViewLine>> lines_;
 };
 

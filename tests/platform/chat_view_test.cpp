@@ -197,6 +197,62 @@ TEST_F(ChatViewTest, TrimmingKeepsTheViewAtTheBottom) {
   EXPECT_FALSE(view_->characterRect(view_->textLength() - 1).isEmpty());
 }
 
+// A tab in the background gets lines nobody sees: they must cost no text shaping, trims included,
+// and once the tab is shown its scroll bar has the exact range with the last line at the bottom.
+TEST_F(ChatViewTest, HiddenViewLaysOutNothingAndIsAtTheBottomOnceShown) {
+  view_->hide();
+  QApplication::processEvents();
+  const std::uint64_t made = view_->layoutsMade();
+  for (int i = 0; i < 1000; ++i) {
+    if (view_->textLength() > 0xFC00) {
+      view_->setSelection(0, 0x4000);
+      view_->replaceSelection("");
+    }
+    appendStamped(QString("line %1 ").arg(i).leftJustified(80, u'.'));
+    if (i % 50 == 0)
+      QApplication::processEvents();
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(view_->layoutsMade(), made);
+  ASSERT_LT(view_->textLength(), 1000 * 80); // it was trimmed
+
+  view_->show();
+  QApplication::processEvents();
+  QScrollBar* bar = view_->verticalScrollBar();
+  const ChatViewText& text = view_->content();
+  const int top = bar->maximum();
+  EXPECT_TRUE(view_->isScrolledToBottom());
+  EXPECT_EQ(bar->value(), top);
+  EXPECT_EQ(view_->topLine(), top);
+  ASSERT_GT(top, 1);
+  ASSERT_LT(top, text.lineCount() - 1);
+  // The range is exact: the last line is on screen, so is (at least in part) the top line, and
+  // the line above it no longer fits.
+  EXPECT_FALSE(view_->characterRect(view_->textLength() - 1).isEmpty());
+  EXPECT_GT(view_->characterRect(text.lineEnd(top) - 1).bottom(), 0);
+  EXPECT_TRUE(view_->characterRect(text.lineEnd(top - 1) - 1).isEmpty());
+}
+
+// Geometry asked of a hidden view is still right: it is laid out on demand.
+TEST_F(ChatViewTest, HiddenViewAnswersGeometryOnDemand) {
+  view_->hide();
+  for (int i = 0; i < 100; ++i)
+    appendStamped(QString("line %1").arg(i));
+  QApplication::processEvents();
+  const int last = view_->textLength() - 1;
+  const QRect rect = view_->characterRect(last);
+  ASSERT_FALSE(rect.isEmpty());
+  EXPECT_EQ(view_->characterAt(rect.center()), last);
+  // Scrolled to the top while hidden, it shows the top once shown.
+  view_->verticalScrollBar()->setValue(0);
+  EXPECT_FALSE(view_->isScrolledToBottom());
+  view_->show();
+  QApplication::processEvents();
+  EXPECT_EQ(view_->topLine(), 0);
+  EXPECT_EQ(view_->verticalScrollBar()->value(), 0);
+  EXPECT_FALSE(view_->characterRect(2).isEmpty());
+}
+
 TEST_F(ChatViewTest, ScrollingByLineAndBackToTheBottom) {
   for (int i = 0; i < 100; ++i)
     appendStamped(QString("line %1").arg(i));
