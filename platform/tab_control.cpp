@@ -18,12 +18,6 @@ QString literal_tab_text(const QString& text) {
   return escaped;
 }
 
-QString stored_tab_text(const QString& shown) {
-  QString text = shown;
-  text.replace(QStringLiteral("&&"), QStringLiteral("&"));
-  return text;
-}
-
 void install_accessibility_once() {
   static const bool installed = [] {
     QAccessible::installFactory(tab_control_accessible_factory);
@@ -49,7 +43,7 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
   const bool was_empty = count() == 0;
   const int at = insertTab(index, literal_tab_text(text));
   if (at < 0) return -1;
-  items_.insert(items_.begin() + at, Item{param, false});
+  items_.insert(items_.begin() + at, Item{param, false, text});
   if (was_empty) {
     selected_ = 0;
   } else if (selected_ >= at) {
@@ -60,9 +54,11 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
   return at;
 }
 
+// The chat layer looks tabs up by name for every line it routes; the stored copy spares it
+// QTabBar's escaped text and an unescaping per tab per line.
 QString TabControl::itemText(int i) const {
-  if (i < 0 || i >= count()) return QString();
-  return stored_tab_text(tabText(i));
+  if (i < 0 || i >= static_cast<int>(items_.size())) return QString();
+  return items_[i].text;
 }
 
 void* TabControl::itemParam(int i) const {
@@ -71,7 +67,10 @@ void* TabControl::itemParam(int i) const {
 }
 
 bool TabControl::setItemText(int i, const QString& text) {
-  if (i < 0 || i >= count()) return false;
+  if (i < 0 || i >= static_cast<int>(items_.size())) return false;
+  // QTabBar lays out the whole bar again on every text change, even to the same text.
+  if (items_[i].text == text) return true;
+  items_[i].text = text;
   setTabText(i, literal_tab_text(text));
   return true;
 }
@@ -100,8 +99,9 @@ int TabControl::setSelection(int i) {
   const int previous = selected_;
   selected_ = (i >= 0 && i < count()) ? i : -1;
   sync_current();
+  if (selected_ == previous) return previous;
   update();
-  if (selected_ != previous) announce_selection();
+  announce_selection();
   return previous;
 }
 

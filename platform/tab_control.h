@@ -70,6 +70,7 @@ class TabControl : public QTabBar {
   struct Item {
     void* param = nullptr;
     bool highlighted = false;
+    QString text;  // as given, before escaping for QTabBar
   };
   std::vector<Item> items_;
   int selected_ = -1;

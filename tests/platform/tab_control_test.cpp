@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <vector>
@@ -150,6 +151,40 @@ TEST_F(TabFixture, HighlightIsVisibleAndCanBeRemoved) {
   EXPECT_FALSE(tabs.isHighlighted(1));
   EXPECT_EQ(tabs.grab(tabs.tabRect(1)).toImage(), plain);
   tabs.setHighlighted(9, true);  // a bad index is ignored
+}
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Lines for a background tab highlight it again and again; only a real change may repaint.
+TEST_F(TabFixture, UnchangedHighlightTextOrSelectionDoesNotRepaint) {
+  fill(3);
+  show();
+  PaintCounter counter;
+  tabs.installEventFilter(&counter);
+  tabs.setHighlighted(2, true);
+  QApplication::processEvents();
+  ASSERT_GT(counter.paints, 0);
+  counter.paints = 0;
+  for (int i = 0; i < 10; ++i) {
+    tabs.setHighlighted(2, true);
+    EXPECT_TRUE(tabs.setItemText(1, "a1"));
+    tabs.setSelection(0);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(counter.paints, 0);
+  // A real rename still shows, literally.
+  EXPECT_TRUE(tabs.setItemText(1, "x&y"));
+  QApplication::processEvents();
+  EXPECT_GT(counter.paints, 0);
+  EXPECT_EQ(tabs.itemText(1), "x&y");
+  EXPECT_EQ(tabs.tabText(1), "x&&y");
 }
 
 TEST_F(TabFixture, PaddingWidensTabs) {
