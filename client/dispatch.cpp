@@ -9,6 +9,7 @@
 #include "client/alerts.h"
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/message_hold.h"
 #include "platform/codepage.h"
 #include "platform/tab_control.h"
 #include "ui/chat_thread.h"
@@ -64,8 +65,9 @@ QString fill(QStringView format, std::initializer_list<QStringView> args) {
   return line;
 }
 
-// The chat operations run whole on the window thread; the tab control is read there too, so a
-// tab bar destroyed by the shutdown is seen as gone rather than used.
+// The chat operations run whole on the window thread (inside a handed-over message they are
+// direct calls); the tab control is read there too, so a tab bar destroyed by the shutdown is
+// seen as gone rather than used.
 template <class Operation>
 auto with_tabs(Operation operation) {
   return on_window_thread([&] { return operation(client_state().tab_control.data()); });
@@ -276,6 +278,20 @@ constexpr DispatchRow kDispatchTable[] = {
     {IRC_RECV_USER_MODE, 3, on_user_mode},
 };
 
+// One hand-over per message: the window opening, the lines, the nick-list edits and the alert
+// all run in a single call on the window thread, where the nested carry-overs are direct calls.
+// Waking the window thread once per step cost more than the steps themselves in a busy channel.
+// The window thread runs it for a waiting receive thread, so a shutdown asked for meanwhile is
+// put off until it has returned. A window opened from here is never held back by a connection
+// flow: every flow holds messages only while the receive thread is out of the session (offline
+// on its wake event, or blocked in the flow's own message), so no dispatch runs inside one.
+void run_whole_on_window_thread(const DispatchRow& row, const Context& context) {
+  run_on_window_thread([&] {
+    ReceiveThreadCall call;
+    row.handle(context);
+  });
+}
+
 }  // namespace
 
 void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]) {
@@ -287,7 +303,7 @@ void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]) 
 void dispatch_message(QWidget* window, IncomingMessage& message) {
   for (const DispatchRow& row : kDispatchTable) {
     if (row.kind != message.kind) continue;
-    if (message.count >= row.min_count) row.handle(Context{window, message});
+    if (message.count >= row.min_count) run_whole_on_window_thread(row, Context{window, message});
     return;
   }
 }

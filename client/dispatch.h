@@ -1,7 +1,7 @@
 // What each kind of server message does in the client: the lines it shows (text, colour, line
 // mode, target tab), the chat windows it opens, the nick-list edits, the alert and the NAMES
-// request after a member-mode change. Runs on the receive thread; every user-interface step is
-// carried over to the window thread.
+// request after a member-mode change. Called on the receive thread; each message is carried over
+// to the window thread whole, in one hand-over.
 #pragma once
 
 #include <cstdint>

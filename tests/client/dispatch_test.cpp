@@ -2,12 +2,14 @@
 // colour and stamp, the chat windows it opens, the nick-list change, what the client sends back
 // and whether the alert is raised; messages with too few parameters are dropped.
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/chat_view.h"
+#include "platform/window_thread.h"
 #include "session_fixture.h"
 
 namespace {
@@ -277,4 +279,40 @@ TEST_F(SessionTest, PrivateTabHasNoNickListAndChannelTabHasOne) {
   EXPECT_NE(view_of(QStringLiteral("a")), nullptr);
   EXPECT_EQ(nick_list_of(QStringLiteral("a")), nullptr);
   EXPECT_NE(nick_list_of(QStringLiteral("#c")), nullptr);
+}
+
+// The window thread never sees half a message: between the calls it serves, each JOIN has added
+// both its line and its nick-list entry, or neither.
+TEST_F(SessionTest, DispatchShowsEachJoinTogetherWithItsNickListEntry) {
+  constexpr int kJoins = 200;
+  write_profile({});
+  open_window();
+  connect_client();
+  ASSERT_TRUE(server_.send_line(kJoinC));
+  ASSERT_TRUE(sync_with_receive_thread());
+  const QString channel = QStringLiteral("#c");
+  const qsizetype nicks_before = nicks_of(channel).size();
+  const auto joined_lines = [&] {
+    qsizetype count = 0;
+    for (const QString& line : lines_of(channel))
+      if (line.endsWith(QStringLiteral(" joined"))) ++count;
+    return count;
+  };
+
+  for (int i = 0; i < kJoins; ++i)
+    ASSERT_TRUE(server_.send_line(":u" + std::to_string(i) + "!u@h JOIN :#c"));
+  ASSERT_TRUE(server_.send_line(":srv 999 me :joins-done"));
+  const QString done = QStringLiteral("srv me :joins-done ");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int mismatches = 0;
+  for (;;) {
+    serve_window_calls();
+    if (joined_lines() != nicks_of(channel).size() - nicks_before) ++mismatches;
+    const QStringList status = lines_of(QStringLiteral(".status"));
+    if (!status.isEmpty() && without_stamp(status.back()) == done) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the joins were not all dispatched";
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(joined_lines(), kJoins);
+  EXPECT_EQ(nicks_of(channel).size() - nicks_before, kJoins);
 }
