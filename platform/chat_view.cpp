@@ -138,7 +138,10 @@ void ChatView::textChanged(int start, int removed, int added) {
 }
 
 // Appends come in bursts; the scroll bar follows once per turn of the event loop, not per append.
+// A hidden view's estimate costs no layout and no event, so it follows at once.
 void ChatView::scheduleScrollBarSync() {
+  if (!isVisible())
+    return estimateScrollBar();
   if (sync_pending_)
     return;
   sync_pending_ = true;
@@ -160,16 +163,21 @@ void ChatView::syncScrollBar() {
 }
 
 // Finding the exact maximum means laying out the bottom lines, text nobody sees while the view is
-// hidden. Every line is a possible top line, so the line count bounds it; showing the view makes
-// it exact.
+// hidden. Every line is a possible top line, so the line count bounds it; rounded up to a step,
+// the range changes (and QScrollBar lays itself out and posts an event) only every few hundred
+// lines. Showing the view makes it exact.
 void ChatView::estimateScrollBar() {
+  constexpr int step = 256;
   estimated_ = true;
   const int count = text_.lineCount();
-  const int last = std::max(0, count - 1);
-  int top = last;
+  const int maximum = (count + step - 1) / step * step;
+  int top = maximum;
   if (!at_bottom_)
     top = static_cast<int>(std::max(top_serial_, text_.lineSerial(0)) - text_.lineSerial(0));
-  setScrollBar(last, std::min(top, last));
+  QScrollBar* bar = verticalScrollBar();
+  if (bar->maximum() == maximum && bar->value() == top)
+    return;
+  setScrollBar(maximum, top);
   // Layouts made on demand while hidden still go once their lines are trimmed away.
   if (count > 0)
     layouts_->keepOnly(text_.lineSerial(0), text_.lineSerial(count - 1));

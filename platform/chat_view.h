@@ -9,8 +9,8 @@
 // Appending never lays anything out: only the lines on screen are laid out, when the view is
 // painted, and each line's layout is kept until its text, its colours or the width change. The
 // vertical scroll bar counts lines, not pixels; at its maximum the last line sits at the bottom.
-// A hidden view (a tab in the background) lays out nothing at all: its scroll bar counts every
-// line until the view is shown, when it takes its exact range. Calls that ask for geometry
+// A hidden view (a tab in the background) lays out nothing at all: its scroll bar's range is a
+// bound on the line count until the view is shown, when it takes its exact range. Calls that ask for geometry
 // (topLine, positionAt, characterRect...) lay out what they need whether shown or not.
 //
 // Text is always plain text: "<b>" shows as "<b>". Use it from the window thread only.

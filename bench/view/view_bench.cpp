@@ -1,8 +1,10 @@
-// Message view appends on screen with trimming, list box filling (one by one and in batches), and link scanning of hostile
-// text. Run: build-dir/bench/view/view_bench
+// Message view appends on screen and in a background tab with trimming, the tab bar's work per
+// line for a background tab, list box filling (one by one and in batches), and link scanning of
+// hostile text. Run: build-dir/bench/view/view_bench
 #include "platform/chat_view.h"
 #include "platform/link_scan.h"
 #include "platform/list_box.h"
+#include "platform/tab_control.h"
 
 #include <QApplication>
 
@@ -73,6 +75,56 @@ void BM_AppendStampedLinesOnScreen(benchmark::State& state) {
   state.SetItemsProcessed(appended);
 }
 BENCHMARK(BM_AppendStampedLinesOnScreen)->Arg(0)->Arg(1000)->Arg(100)->ArgName("paint_every");
+
+// The view of a background tab: hidden inside a shown window, with a turn of the event loop
+// every turn_every lines (1: one turn per line, as a client fed line by line has).
+void BM_AppendStampedLinesHidden(benchmark::State& state) {
+  application();
+  const int turn_every = static_cast<int>(state.range(0));
+  QWidget window;
+  window.resize(480, 640);
+  auto* view = new ChatView(&window);
+  view->resize(480, 640);
+  window.show();
+  view->hide();
+  QApplication::processEvents();
+  std::vector<QString> lines;
+  for (int i = 0; i < 64; ++i)
+    lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
+  std::int64_t appended = 0;
+  for (auto _ : state) {
+    append_stamped(*view, lines[appended % lines.size()]);
+    if (++appended % turn_every == 0)
+      QApplication::processEvents();
+  }
+  state.SetItemsProcessed(appended);
+}
+BENCHMARK(BM_AppendStampedLinesHidden)->Arg(1)->Arg(100)->ArgName("turn_every");
+
+// What the tab bar does for each line routed to a background tab: the lookup of the tab by name,
+// the highlight (already on after the first line), one turn of the event loop.
+void BM_TabBarLineForBackgroundTab(benchmark::State& state) {
+  application();
+  TabControl tabs;
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i)
+    tabs.insertItem(i, QString("#chan&%1").arg(i), nullptr);
+  tabs.resize(480, 40);
+  tabs.show();
+  QApplication::processEvents();
+  // The first tab: the lookup goes backwards, so it compares every name.
+  const QString wanted = QStringLiteral("#chan&0");
+  for (auto _ : state) {
+    int found = -1;
+    for (int i = tabs.itemCount() - 1; i >= 0 && found < 0; --i)
+      if (tabs.itemText(i).compare(wanted, Qt::CaseInsensitive) == 0)
+        found = i;
+    tabs.setHighlighted(found, true);
+    QApplication::processEvents();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TabBarLineForBackgroundTab)->Arg(3)->Arg(100)->ArgName("tabs");
 
 std::vector<QString> shuffled_names(int count) {
   std::vector<QString> names;
