@@ -47,6 +47,14 @@ void append_stamped(ChatView& view, const QString& text) {
   view.scrollCaretIntoView();
 }
 
+// 64 lines of 80 characters from different nicks.
+std::vector<QString> channel_lines() {
+  std::vector<QString> lines;
+  for (int i = 0; i < 64; ++i)
+    lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
+  return lines;
+}
+
 // The view is on screen and is painted every paint_every lines, or with paint_every 0 once per
 // 16 ms frame by the clock, as the event loop of a window busy with appends would.
 void BM_AppendStampedLinesOnScreen(benchmark::State& state) {
@@ -58,9 +66,7 @@ void BM_AppendStampedLinesOnScreen(benchmark::State& state) {
   view.resize(480, 640);
   view.show();
   QApplication::processEvents();
-  std::vector<QString> lines;
-  for (int i = 0; i < 64; ++i)
-    lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
+  const std::vector<QString> lines = channel_lines();
   std::int64_t appended = 0;
   for (auto _ : state) {
     append_stamped(view, lines[appended % lines.size()]);
@@ -88,9 +94,7 @@ void BM_AppendStampedLinesHidden(benchmark::State& state) {
   window.show();
   view->hide();
   QApplication::processEvents();
-  std::vector<QString> lines;
-  for (int i = 0; i < 64; ++i)
-    lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
+  const std::vector<QString> lines = channel_lines();
   std::int64_t appended = 0;
   for (auto _ : state) {
     append_stamped(*view, lines[appended % lines.size()]);
