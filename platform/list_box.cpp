@@ -7,6 +7,29 @@
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+// The same order as QString::compare(b, Qt::CaseInsensitive), which folds every character through
+// Unicode's tables: entries are mostly ASCII nicks, so their ASCII stretches are folded here and
+// only a text with other characters goes to Qt.
+bool case_insensitive_less(const QString& a, const QString& b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  const QChar* x = a.constData();
+  const QChar* y = b.constData();
+  for (qsizetype i = 0; i < common; ++i) {
+    char16_t p = x[i].unicode();
+    char16_t q = y[i].unicode();
+    if (p >= 0x80 || q >= 0x80) return a.compare(b, Qt::CaseInsensitive) < 0;
+    if (p == q) continue;
+    if (p >= u'A' && p <= u'Z') p = static_cast<char16_t>(p + (u'a' - u'A'));
+    if (q >= u'A' && q <= u'Z') q = static_cast<char16_t>(q + (u'a' - u'A'));
+    if (p != q) return p < q;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
 // Plain texts in case-insensitive order; the view shows them as plain text (DisplayRole).
 class ListBoxModel : public QAbstractListModel {
 public:
@@ -86,7 +109,7 @@ public:
 
 private:
   bool before(const QString& text, std::int32_t slot) const {
-    return text.compare(slots_[slot], Qt::CaseInsensitive) < 0;
+    return case_insensitive_less(text, slots_[slot]);
   }
 
   // After any entries that compare equal.

@@ -86,9 +86,10 @@ const std::vector<NickIndex::Entry>* NickIndex::find(std::string_view bare) cons
   return found == by_bare_.end() ? nullptr : &found->second;
 }
 
-void NickIndex::insert(const QString& text) {
+void NickIndex::insert(const QString& text) { insert(text, code_nick(text, rules_)); }
+
+void NickIndex::insert(const QString& text, CodedNick coded) {
   ++entries_;
-  CodedNick coded = code_nick(text, rules_);
   if (!coded.bare_start) return;
   std::string bare(coded.bare());
   by_bare_[std::move(bare)].push_back(Entry{std::move(coded.bytes), text});
@@ -99,9 +100,16 @@ void NickIndex::add(ListBox& list, const QString& text) {
   insert(text);
 }
 
-void NickIndex::add_all(ListBox& list, const QStringList& texts) {
+void NickIndex::add_all(ListBox& list, const QStringList& texts,
+                        std::vector<std::optional<CodedNick>> known) {
   list.addSortedBatch(texts);
-  for (const QString& text : texts) insert(text);
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (at < known.size() && known[at])
+      insert(texts[i], std::move(*known[at]));
+    else
+      insert(texts[i]);
+  }
 }
 
 bool NickIndex::remove_first(ListBox& list, std::string_view bare) {

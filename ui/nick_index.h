@@ -56,8 +56,11 @@ public:
 
   // Adds text to the list and the index.
   void add(ListBox& list, const QString& text);
-  // Adds every text, as add would one after the other, in one batch of the list.
-  void add_all(ListBox& list, const QStringList& texts);
+  // Adds every text, as add would one after the other, in one batch of the list. A known[i] that
+  // is set must be what code_nick gives for texts[i] under the rules in force; it spares coding
+  // the text again.
+  void add_all(ListBox& list, const QStringList& texts,
+               std::vector<std::optional<CodedNick>> known = {});
   // Deletes the first entry (in list order) whose bare nick is bare; false when there is none.
   bool remove_first(ListBox& list, std::string_view bare);
   // The list positions of the entries with bare nick bare whose bytes differ from keep, in list
@@ -72,6 +75,7 @@ public:
 
 private:
   void insert(const QString& text);
+  void insert(const QString& text, CodedNick coded);
   void remove_one(std::string_view bare, const QString& text);
 
   // Looked up by string_view without building a string per look-up.

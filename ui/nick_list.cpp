@@ -35,6 +35,15 @@ QString wide_name(const char* name, std::uint32_t code_page) {
   return length <= 0 ? QString() : QString::fromUtf16(wide, length);
 }
 
+// Both code pages read an ASCII text as the same units and write those back as the same bytes, so
+// the coding of such a reply name is already the coding of its entry: it need not be made again.
+bool codes_back_unchanged(std::string_view name, std::uint32_t code_page) {
+  if (code_page != CODE_PAGE_UTF8 && code_page != CODE_PAGE_LOCAL) return false;
+  if (name.empty() || name.size() >= kEntrySize) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // One reply name in the code page, its bare nick, and whether some entry matched it.
 struct ReplyName {
   CodedNick coded;
@@ -103,10 +112,22 @@ void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* n
     // The replaced entries come back with the reply's prefix, in their old order; then the names
     // that matched nothing, in the reply's order. One batch, so the view hears of them at once.
     QStringList added;
+    std::vector<std::optional<CodedNick>> known;
     added.reserve(static_cast<qsizetype>(replaced.size() + reply.size()));
-    for (const Replacement& r : replaced) added.push_back(wide_name(names[r.name], rules.code_page));
+    known.reserve(replaced.size() + reply.size());
+    const auto add = [&](std::size_t m) {
+      const std::string_view name(names[m]);
+      if (codes_back_unchanged(name, rules.code_page)) {
+        added.push_back(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+        known.emplace_back(reply[m].coded);
+      } else {
+        added.push_back(wide_name(names[m], rules.code_page));
+        known.emplace_back();
+      }
+    };
+    for (const Replacement& r : replaced) add(r.name);
     for (std::size_t m = 0; m < reply.size(); ++m)
-      if (!reply[m].seen && names[m] != nullptr) added.push_back(wide_name(names[m], rules.code_page));
-    nicks->add_all(*list, added);
+      if (!reply[m].seen && names[m] != nullptr) add(m);
+    nicks->add_all(*list, added, std::move(known));
   });
 }
