@@ -165,6 +165,36 @@ TEST(ListBox, TenThousandEntriesInAnyOrderEndSorted) {
   EXPECT_EQ(texts, names);
 }
 
+// The comparison takes a quick path over ASCII letters and hands anything else to Qt's own
+// case-insensitive comparison: mixed texts must land exactly where Qt's order puts them.
+TEST(ListBox, MixedScriptTextsSortAsQtComparesThem) {
+  const QStringList alphabet = {"a", "B", "z", "_", "[", "`", "{", "@", "+", "0", "é", "É", "ß",
+                                "İ", "ı", "\u212A", "k", "K", "σ", "Σ", "ς", "\uFFFF", "\uE000",
+                                "\U0001F600", "\U00010428", "\U00010400", "Ａ", "ａ"};
+  std::mt19937 random(7);
+  std::vector<QString> names;
+  for (int i = 0; i < 3000; ++i) {
+    QString name;
+    const int length = 1 + static_cast<int>(random() % 4);
+    for (int j = 0; j < length; ++j)
+      name += alphabet[static_cast<int>(random() % alphabet.size())];
+    names.push_back(name);
+  }
+  ListBox one_by_one;
+  for (const QString& name : names)
+    one_by_one.addSorted(name);
+  const auto texts = entries(one_by_one);
+  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  }));
+  ListBox batched;
+  QStringList batch;
+  for (const QString& name : names)
+    batch.append(name);
+  batched.addSortedBatch(batch);
+  EXPECT_EQ(entries(batched), texts);
+}
+
 TEST(ListBox, SelectionFollowsTheEntry) {
   ListBox list;
   for (const char* name : {"a", "b", "c"})
