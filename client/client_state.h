@@ -27,7 +27,9 @@
 #include <optional>
 #include <thread>
 
+namespace tarnwick::platform {
 class AutoResetEvent;
+}
 class LineEdit;
 class QPushButton;
 class SoftKeyBar;
@@ -67,7 +69,7 @@ struct ClientState {
   std::atomic<int> running{0};    // 1 from client start until shutdown begins
 
   // The receive thread and what wakes it (created by client_start, closed by client_shutdown).
-  AutoResetEvent* wake_event = nullptr;
+  tarnwick::platform::AutoResetEvent* wake_event = nullptr;
   std::thread receive_thread;
 
   // Alerts.

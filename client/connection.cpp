@@ -1,5 +1,7 @@
 #include "client/connection.h"
 
+#include "platform/event.h"
+
 #include <QString>
 #include <QWidget>
 #include <cstring>
@@ -122,7 +124,7 @@ int client_start(QWidget* window) {
   if (WSAinit_tcp() != 0) return -1;
   state.connected.store(0);
   state.running.store(1);
-  state.wake_event = new (std::nothrow) AutoResetEvent;
+  state.wake_event = new (std::nothrow) tarnwick::platform::AutoResetEvent;
   if (state.wake_event == nullptr) {
     state.running.store(0);
     show_error(window, kEventFailed);

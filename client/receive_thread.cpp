@@ -12,6 +12,7 @@
 #include "client/client_state.h"
 #include "client/dispatch.h"
 #include "client/message_hold.h"
+#include "platform/event.h"
 #include "platform/message_box.h"
 #include "platform/window_thread.h"
 

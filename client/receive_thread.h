@@ -7,12 +7,7 @@
 // ClientState::running cleared after a wake.
 #pragma once
 
-#include "platform/event.h"
-
 class QWidget;
-
-// ClientState names its wake event's type without a namespace; this is that type.
-class AutoResetEvent : public tarnwick::platform::AutoResetEvent {};
 
 // The thread's procedure; window is the client window. Returns 0 when it ends.
 int receive_thread(QWidget* window);
