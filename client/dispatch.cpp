@@ -278,18 +278,10 @@ constexpr DispatchRow kDispatchTable[] = {
     {IRC_RECV_USER_MODE, 3, on_user_mode},
 };
 
-// One hand-over per message: the window opening, the lines, the nick-list edits and the alert
-// all run in a single call on the window thread, where the nested carry-overs are direct calls.
-// Waking the window thread once per step cost more than the steps themselves in a busy channel.
-// The window thread runs it for a waiting receive thread, so a shutdown asked for meanwhile is
-// put off until it has returned. A window opened from here is never held back by a connection
-// flow: every flow holds messages only while the receive thread is out of the session (offline
-// on its wake event, or blocked in the flow's own message), so no dispatch runs inside one.
-void run_whole_on_window_thread(const DispatchRow& row, const Context& context) {
-  run_on_window_thread([&] {
-    ReceiveThreadCall call;
-    row.handle(context);
-  });
+const DispatchRow* find_row(const IncomingMessage& message) {
+  for (const DispatchRow& row : kDispatchTable)
+    if (row.kind == message.kind) return message.count >= row.min_count ? &row : nullptr;
+  return nullptr;
 }
 
 }  // namespace
@@ -300,10 +292,18 @@ void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]) 
     codepage_to_wide(code_page, params[i], wide[i], kWideParamSize);
 }
 
-void dispatch_message(QWidget* window, IncomingMessage& message) {
-  for (const DispatchRow& row : kDispatchTable) {
-    if (row.kind != message.kind) continue;
-    if (message.count >= row.min_count) run_whole_on_window_thread(row, Context{window, message});
-    return;
-  }
+// One hand-over for the lot: the windows opened, the lines, the nick-list edits and the alerts
+// all run in a single call on the window thread, where the nested carry-overs are direct calls.
+// Waking the window thread once per step, or even once per message, cost more than the steps
+// themselves in a busy channel. The window thread runs it for a waiting receive thread, so a
+// shutdown asked for meanwhile is put off until it has returned. A window opened from here is
+// never held back by a connection flow: every flow holds messages only while the receive thread
+// is out of the session (offline on its wake event, or blocked in the flow's own message), so no
+// dispatch runs inside one.
+void dispatch_messages(QWidget* window, IncomingMessage* messages, int count) {
+  run_on_window_thread([&] {
+    ReceiveThreadCall call;
+    for (int i = 0; i < count; ++i)
+      if (const DispatchRow* row = find_row(messages[i])) row->handle(Context{window, messages[i]});
+  });
 }

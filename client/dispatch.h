@@ -1,7 +1,7 @@
 // What each kind of server message does in the client: the lines it shows (text, colour, line
 // mode, target tab), the chat windows it opens, the nick-list edits, the alert and the NAMES
-// request after a member-mode change. Called on the receive thread; each message is carried over
-// to the window thread whole, in one hand-over.
+// request after a member-mode change. Called on the receive thread; the messages it has at hand are
+// carried over to the window thread together, in one hand-over.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ struct IncomingMessage {
 // Converts params[0..count) into wide (kMostParams rows) with the profile's code page.
 void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]);
 
-// Carries out one message. window is the client window (the alerts' owner). A message with fewer
-// parameters than its kind needs is dropped without a word.
-void dispatch_message(QWidget* window, IncomingMessage& message);
+// Carries out messages[0..count) in order, all in one hand-over to the window thread. window is
+// the client window (the alerts' owner). A message with fewer parameters than its kind needs is
+// dropped without a word.
+void dispatch_messages(QWidget* window, IncomingMessage* messages, int count);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -41,21 +43,58 @@ bool reader_is_in_session() {
   return reader_in_session;
 }
 
-// The per-thread working storage: one set, reused for every message.
-struct ReceiveScratch {
-  char* params[kMostParams] = {};
-  int count = 0;
-  char16_t wide[kMostParams][kWideParamSize] = {};
+// Messages that arrived together are handed to the window thread together, up to this many: one
+// wake-up of the window thread per message was most of a busy channel's cost.
+constexpr int kBatchSize = 32;
+
+// One received message, with its own copy of the line its parameters point into.
+struct HeldMessage {
+  char line[sizeof(irc_t::recv_line)];
+  char* params[kMostParams];
+  int count;
+  char16_t wide[kMostParams][kWideParamSize];
 };
 
+// The per-thread working storage: one set, reused for every batch.
+struct ReceiveScratch {
+  HeldMessage held[kBatchSize];
+  IncomingMessage batch[kBatchSize];
+  int size = 0;
+};
+
+// Keeps the message that the engine has just returned, so the engine can read the next line.
+void hold(ReceiveScratch& scratch, int kind, const irc_t& session) {
+  HeldMessage& copy = scratch.held[scratch.size];
+  std::memcpy(copy.line, session.recv_line, sizeof copy.line);
+  for (int i = 0; i < copy.count && i < kMostParams; ++i) {
+    const std::ptrdiff_t offset = copy.params[i] - session.recv_line;
+    if (offset >= 0 && offset < static_cast<std::ptrdiff_t>(sizeof copy.line))
+      copy.params[i] = copy.line + offset;
+  }
+  convert_params(copy.params, copy.count, copy.wide);
+  scratch.batch[scratch.size++] = IncomingMessage{kind, copy.count, copy.params, copy.wide};
+}
+
+void flush(QWidget* window, ReceiveScratch& scratch) {
+  if (scratch.size > 0) dispatch_messages(window, scratch.batch, scratch.size);
+  scratch.size = 0;
+}
+
+// Waits for a message, then takes whatever else the engine can give without waiting, and hands
+// them over; so a lone message is shown at once and a burst goes over in batches.
 void read_messages(QWidget* window, ReceiveScratch& scratch) {
   irc_t& session = client_state().session;
   for (;;) {
-    const int kind = irc_recv_message(&session, scratch.params, &scratch.count);
+    HeldMessage* slot = &scratch.held[0];
+    int kind = irc_recv_message(&session, slot->params, &slot->count);
+    while (kind > 0) {
+      hold(scratch, kind, session);
+      if (scratch.size == kBatchSize) break;
+      slot = &scratch.held[scratch.size];
+      kind = irc_recv_buffered_message(&session, slot->params, &slot->count);
+    }
+    flush(window, scratch);
     if (kind == -1) return;
-    convert_params(scratch.params, scratch.count, scratch.wide);
-    IncomingMessage message{kind, scratch.count, scratch.params, scratch.wide};
-    dispatch_message(window, message);
   }
 }
 
@@ -89,7 +128,8 @@ void check_connection(QWidget* window) {
 
 int receive_thread(QWidget* window) {
   ClientState& state = client_state();
-  auto scratch = std::make_unique<ReceiveScratch>();
+  // Not zeroed: only the rows a message fills are ever touched.
+  auto scratch = std::make_unique_for_overwrite<ReceiveScratch>();
   while (state.running.load() != 0) {
     state.wake_event->wait();
     if (enter_session()) {

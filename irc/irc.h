@@ -38,6 +38,7 @@ enum {
 
 /* Message kinds returned by irc_recv_message (the character codes of '2' to 'B'; 61 is unused). */
 enum {
+  IRC_RECV_NONE = 0,          /* irc_recv_buffered_message: nothing to take without waiting */
   IRC_RECV_PRIVMSG = 50,
   IRC_RECV_NICK = 51,
   IRC_RECV_JOIN = 52,
@@ -99,6 +100,13 @@ int irc_send_message(irc_t *irc, int code, char **args, int argc);
  * into irc->recv_line and stay valid until the next call. -1 when link_open is 0, the socket fails
  * or closes, a line is over 512 bytes, a PING cannot be answered or a prefixed line has no command. */
 int irc_recv_message(irc_t *irc, char **params, int *count);
+
+/* irc_recv_message for a caller that holds messages back to handle them together: returns the
+ * next message only when it is already in the receive buffer, complete, and no line before it is
+ * a PING or a 005 (which the engine acts on by itself, after which the caller should have handled
+ * what it holds). Otherwise IRC_RECV_NONE, having taken no line: irc_recv_message then waits for
+ * it. Never receives from the socket. -1 as for irc_recv_message. */
+int irc_recv_buffered_message(irc_t *irc, char **params, int *count);
 
 /* 0 when name is a channel name by the record's rules (length 2..channellen, first character in
  * chantypes), else -1. */

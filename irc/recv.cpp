@@ -1,4 +1,6 @@
 #include <atomic>
+#include <cstring>
+#include <string_view>
 
 #include "irc/irc.h"
 #include "irc/link.h"
@@ -8,6 +10,8 @@
 using namespace tarnwick::irc;
 
 namespace {
+
+constexpr int kNeedsReceive = -2;
 
 // Takes the next CR LF line into recv_line as a NUL-terminated text; false when the connection
 // failed, closed, or sent a line over 512 bytes (with or without its CR LF).
@@ -19,12 +23,32 @@ bool read_line(irc_t *irc) {
   return true;
 }
 
-}  // namespace
+// A line the engine acts on by itself in a way its caller may have to wait for: a PING is
+// answered at once and a 005 changes the channel and prefix rules that earlier messages are
+// read by.
+bool acts_on_session(const char *line, int size) {
+  const std::string_view text(line, static_cast<std::size_t>(size));
+  if (text.starts_with("PING")) return true;
+  if (!text.starts_with(':')) return false;
+  const std::size_t blank = text.find(' ');
+  return blank != std::string_view::npos && text.substr(blank + 1).starts_with("005");
+}
 
-extern "C" int irc_recv_message(irc_t *irc, char **params, int *count) {
+// Whether the next line can be taken from the buffer alone and nothing before it acts on the
+// session.
+bool next_line_is_buffered(irc_t *irc) {
+  const int size = buffer_get_avaiable_data_size(&irc->buf);
+  return size > 0 && !acts_on_session(buffer_get_avaiable_data_buffer(&irc->buf), size);
+}
+
+// The lines of irc_recv_message; with only_buffered, kNeedsReceive instead of a line that is not
+// fully received yet or acts on the session.
+int next_message(irc_t *irc, char **params, int *count, bool only_buffered) {
   const ReaderMark reading(*irc);
   for (;;) {
-    if (!link_is_open(*irc) || !read_line(irc)) return -1;
+    if (!link_is_open(*irc)) return -1;
+    if (only_buffered && !next_line_is_buffered(irc)) return kNeedsReceive;
+    if (!read_line(irc)) return -1;
     char *ping_parameter = nullptr;
     const int kind = classify_line(irc, irc->recv_line, params, count, &ping_parameter);
     if (kind == kLineSkipped) continue;
@@ -32,4 +56,15 @@ extern "C" int irc_recv_message(irc_t *irc, char **params, int *count) {
     if (ping_parameter == nullptr || irc_send_message(irc, IRC_SEND_PONG, &ping_parameter, 1) != 0)
       return -1;
   }
+}
+
+}  // namespace
+
+extern "C" int irc_recv_message(irc_t *irc, char **params, int *count) {
+  return next_message(irc, params, count, false);
+}
+
+extern "C" int irc_recv_buffered_message(irc_t *irc, char **params, int *count) {
+  const int kind = next_message(irc, params, count, true);
+  return kind == kNeedsReceive ? IRC_RECV_NONE : kind;
 }

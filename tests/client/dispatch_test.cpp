@@ -316,3 +316,30 @@ TEST_F(SessionTest, DispatchShowsEachJoinTogetherWithItsNickListEntry) {
   EXPECT_EQ(joined_lines(), kJoins);
   EXPECT_EQ(nicks_of(channel).size() - nicks_before, kJoins);
 }
+
+// A burst is handed to the window thread in batches; the PING behind it is answered only once
+// every line before it is in its tab, so a server (or the flood benchmark) timing the PONG sees
+// the work done.
+TEST_F(SessionTest, BurstLinesAreAllShownInOrderBeforeThePingBehindThemIsAnswered) {
+  constexpr int kLines = 300;
+  write_profile({});
+  open_window();
+  connect_client();
+  ASSERT_TRUE(server_.send_line(kJoinC));
+  ASSERT_TRUE(sync_with_receive_thread());
+  std::string burst;
+  for (int i = 0; i < kLines; ++i)
+    burst += ":a!u@h PRIVMSG #c :line " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(server_.send_raw(burst + "PING :burst-end\r\n"));
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!server_.wait_for_line("PONG :burst-end", std::chrono::milliseconds(0))) {
+    serve_window_calls();
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the PING was never answered";
+  }
+  QStringList shown;
+  for (const QString& line : lines_of(QStringLiteral("#c")))
+    if (without_stamp(line).startsWith(QStringLiteral("a: line "))) shown << without_stamp(line);
+  ASSERT_EQ(shown.size(), kLines);
+  for (int i = 0; i < kLines; ++i) EXPECT_EQ(shown[i], QStringLiteral("a: line %1").arg(i));
+}

@@ -1,5 +1,5 @@
-// The reading loop around the classifier: PING answered on the wire, skipped lines, and every
-// way the loop gives up.
+// The reading loop around the classifier: PING answered on the wire, skipped lines, every way
+// the loop gives up, and the buffered variant that never waits.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -14,6 +14,7 @@ namespace {
 class ReadingLoop : public ::testing::Test {
  protected:
   int receive() { return irc_recv_message(&session.irc(), params, &count); }
+  int take_buffered() { return irc_recv_buffered_message(&session.irc(), params, &count); }
   PairSession session;
   char *params[6] = {};
   int count = 0;
@@ -73,6 +74,56 @@ TEST_F(ReadingLoop, PeerClosingEndsTheLoop) {
   session.close_peer();
   EXPECT_EQ(receive(), IRC_RECV_OTHER);
   EXPECT_EQ(receive(), -1);
+}
+
+TEST_F(ReadingLoop, BufferedTakesOnlyCompleteLinesAlreadyReceived) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\nNOTICE AUTH :skipped\r\n:b!u@h PRIVMSG #c :two\r\n"
+                  ":c!u@h PRIV");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "one");
+  ASSERT_EQ(take_buffered(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "two");
+  // Half a line: it returns at once instead of waiting for the rest.
+  EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
+  session.deliver("MSG #c :three\r\n");
+  // The rest is on the socket, not in the buffer: still nothing without a receive.
+  EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "three");
+}
+
+TEST_F(ReadingLoop, BufferedLeavesAPingForTheWaitingCallToAnswer) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\nPING :tok\r\n:b!u@h PRIVMSG #c :two\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
+  EXPECT_EQ(session.sent(), "");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "two");
+  EXPECT_EQ(session.sent(), "PONG :tok\r\n");
+}
+
+TEST_F(ReadingLoop, BufferedLeavesA005SoEarlierMessagesKeepTheOldRules) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\n:srv 005 bob CHANTYPES=& :ok\r\n"
+                  ":b!u@h PRIVMSG &x :two\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
+  EXPECT_STREQ(session.irc().chantypes, "#");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(session.irc().chantypes, "&");
+}
+
+TEST_F(ReadingLoop, BufferedGivesUpAsTheWaitingCallDoes) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\n:a!b@c PRIVMSG #c :" + std::string(492, 't') +
+                  "\r\n:a!u@h PRIVMSG #c :two\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_EQ(take_buffered(), -1);  // a 513-byte line
+}
+
+TEST_F(ReadingLoop, BufferedStopsWhenTheLinkIsClosedEvenWithLinesWaiting) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\n:a!u@h PRIVMSG #c :two\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  session.irc().link_open = 0;
+  EXPECT_EQ(take_buffered(), -1);
 }
 
 }  // namespace
