@@ -103,8 +103,8 @@ int irc_recv_message(irc_t *irc, char **params, int *count);
 
 /* irc_recv_message for a caller that holds messages back to handle them together: returns the
  * next message only when it is already in the receive buffer, complete, and no line before it is
- * a PING or a 005 (which the engine acts on by itself, after which the caller should have handled
- * what it holds). Otherwise IRC_RECV_NONE, having taken no line: irc_recv_message then waits for
+ * a PING, a 005 or a NICK of the own nick (which the engine acts on by itself, after which the
+ * caller should have handled what it holds). Otherwise IRC_RECV_NONE, having taken no line: irc_recv_message then waits for
  * it. Never receives from the socket. -1 as for irc_recv_message. */
 int irc_recv_buffered_message(irc_t *irc, char **params, int *count);
 

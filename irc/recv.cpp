@@ -24,21 +24,26 @@ bool read_line(irc_t *irc) {
 }
 
 // A line the engine acts on by itself in a way its caller may have to wait for: a PING is
-// answered at once and a 005 changes the channel and prefix rules that earlier messages are
-// read by.
-bool acts_on_session(const char *line, int size) {
+// answered at once, a 005 changes the channel and prefix rules and a NICK of the user's own
+// changes the nick; messages before it are to be handled under the old state.
+bool acts_on_session(const irc_t &irc, const char *line, int size) {
   const std::string_view text(line, static_cast<std::size_t>(size));
   if (text.starts_with("PING")) return true;
   if (!text.starts_with(':')) return false;
   const std::size_t blank = text.find(' ');
-  return blank != std::string_view::npos && text.substr(blank + 1).starts_with("005");
+  if (blank == std::string_view::npos) return false;
+  const std::string_view command = text.substr(blank + 1);
+  if (command.starts_with("005")) return true;
+  if (!command.starts_with("NICK")) return false;
+  const std::string_view prefix = text.substr(1, blank - 1);
+  return prefix.substr(0, prefix.find('!')) == std::string_view(irc.nick);
 }
 
 // Whether the next line can be taken from the buffer alone and nothing before it acts on the
 // session.
 bool next_line_is_buffered(irc_t *irc) {
   const int size = buffer_get_avaiable_data_size(&irc->buf);
-  return size > 0 && !acts_on_session(buffer_get_avaiable_data_buffer(&irc->buf), size);
+  return size > 0 && !acts_on_session(*irc, buffer_get_avaiable_data_buffer(&irc->buf), size);
 }
 
 // The lines of irc_recv_message; with only_buffered, kNeedsReceive instead of a line that is not

@@ -1,10 +1,26 @@
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "net/tcp.h"
 #include "net/tcp_io.h"
 
 using namespace tarnwick::net;
+
+namespace {
+
+// Every message taken from the buffer moves the bytes behind it to the front, so a receive into
+// a large free area (a flood fills a quarter MiB at once) would make each line cost a copy of
+// what was received with it. Receiving a few KiB at a time keeps that copy small; the extra
+// receives are one per hundred lines or so.
+constexpr int kMostPerReceive = 8192;
+
+std::size_t receive_size(const buffer_t *buffer) {
+  return static_cast<std::size_t>(std::min(buffer_get_avaiable_write_size(buffer), kMostPerReceive));
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -14,8 +30,7 @@ int gettext_tcp(network_t *net, buffer_t *buffer) {
   while (size == 0) {
     // A buffer left completely full by a failed growth offers no room: recv of 0 bytes gives 0,
     // which is reported as a closed connection.
-    const long received = recv_once(fd, buffer_get_avaiable_write_buffer(buffer),
-                                    static_cast<size_t>(buffer_get_avaiable_write_size(buffer)));
+    const long received = recv_once(fd, buffer_get_avaiable_write_buffer(buffer), receive_size(buffer));
     if (received < 0) {
       report_failure("recv msg failed: %d\n", errno);
       return -1;

@@ -2,6 +2,7 @@
 // the loop gives up, and the buffered variant that never waits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -110,6 +111,19 @@ TEST_F(ReadingLoop, BufferedLeavesA005SoEarlierMessagesKeepTheOldRules) {
   EXPECT_STREQ(session.irc().chantypes, "#");
   ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
   EXPECT_STREQ(session.irc().chantypes, "&");
+}
+
+TEST_F(ReadingLoop, BufferedLeavesTheOwnNickChangeButTakesOthers) {
+  std::snprintf(session.irc().nick, sizeof session.irc().nick, "%s", "bob");
+  session.deliver(":a!u@h PRIVMSG #c :one\r\n:al!u@h NICK :ally\r\n:bob!u@h NICK :robert\r\n"
+                  ":a!u@h PRIVMSG #c :two\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_EQ(take_buffered(), IRC_RECV_NICK);
+  EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
+  EXPECT_STREQ(session.irc().nick, "bob");
+  EXPECT_EQ(receive(), IRC_RECV_NICK);
+  EXPECT_STREQ(session.irc().nick, "robert");
+  EXPECT_EQ(take_buffered(), IRC_RECV_PRIVMSG);
 }
 
 TEST_F(ReadingLoop, BufferedGivesUpAsTheWaitingCallDoes) {

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -97,6 +98,25 @@ TEST(GetText, ACrLfSplitAcrossTwoSegmentsIsOneMessage) {
   EXPECT_EQ(gettext_tcp(&connection.client, &framing.buffer), 9);
   EXPECT_EQ(framing.take(), "PING :y\r\n");
   EXPECT_EQ(capture.out() + capture.err(), "");
+}
+
+// Each line taken moves what is stored behind it, so a flood must not be swallowed whole.
+TEST(GetText, AFloodIsReceivedAFewKilobytesAtATimeAndEveryLineComesThrough) {
+  Connection connection;
+  IrcBuffer framing;
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += "PRIVMSG #c :line " + std::to_string(100000 + i) + "\r\n";
+  std::thread server([&] { send_raw(connection.peer, flood); });
+  int peak = 0;
+  std::string received;
+  for (int i = 0; i < 2000; ++i) {
+    if (gettext_tcp(&connection.client, &framing.buffer) != 25) break;
+    peak = std::max(peak, framing.buffer.length);
+    received += framing.take();
+  }
+  server.join();
+  EXPECT_EQ(received, flood);
+  EXPECT_LT(peak, 8192 + 512);  // one receive and the partial line before it
 }
 
 TEST(GetText, TwoStoredMessagesAreReturnedWithoutReceivingMore) {
