@@ -27,12 +27,15 @@ bool read_line(irc_t *irc) {
 // answered at once, a 005 changes the channel and prefix rules and a NICK of the user's own
 // changes the nick; messages before it are to be handled under the old state.
 bool acts_on_session(const irc_t &irc, const char *line, int size) {
-  const std::string_view text(line, static_cast<std::size_t>(size));
+  // The line as the classifier will see it: without its CR LF, up to a NUL byte.
+  std::string_view text(line, static_cast<std::size_t>(size - 2));
+  text = text.substr(0, text.find('\0'));
   if (text.starts_with("PING")) return true;
   if (!text.starts_with(':')) return false;
   const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos) return false;
-  const std::string_view command = text.substr(blank + 1);
+  const std::size_t command_start = text.find_first_not_of(' ', blank);
+  if (command_start == std::string_view::npos) return false;
+  const std::string_view command = text.substr(command_start);
   if (command.starts_with("005")) return true;
   if (!command.starts_with("NICK")) return false;
   const std::string_view prefix = text.substr(1, blank - 1);

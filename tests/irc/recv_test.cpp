@@ -104,13 +104,17 @@ TEST_F(ReadingLoop, BufferedLeavesAPingForTheWaitingCallToAnswer) {
 }
 
 TEST_F(ReadingLoop, BufferedLeavesA005SoEarlierMessagesKeepTheOldRules) {
-  session.deliver(":a!u@h PRIVMSG #c :one\r\n:srv 005 bob CHANTYPES=& :ok\r\n"
-                  ":b!u@h PRIVMSG &x :two\r\n");
-  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
-  EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
-  EXPECT_STREQ(session.irc().chantypes, "#");
-  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
-  EXPECT_STREQ(session.irc().chantypes, "&");
+  for (const char *isupport : {":srv 005 bob CHANTYPES=& :ok", ":srv   005 bob CHANTYPES=& :ok"}) {
+    SCOPED_TRACE(isupport);
+    std::snprintf(session.irc().chantypes, sizeof session.irc().chantypes, "%s", "#");
+    session.deliver(std::string(":a!u@h PRIVMSG #c :one\r\n") + isupport +
+                    "\r\n:b!u@h PRIVMSG &x :two\r\n");
+    ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+    EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
+    EXPECT_STREQ(session.irc().chantypes, "#");
+    ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+    EXPECT_STREQ(session.irc().chantypes, "&");
+  }
 }
 
 TEST_F(ReadingLoop, BufferedLeavesTheOwnNickChangeButTakesOthers) {
