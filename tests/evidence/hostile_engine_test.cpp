@@ -83,6 +83,29 @@ class EngineUnderAttack : public ::testing::Test {
     ASSERT_TRUE(server_.send_raw(bytes + "PING :" + token + "\r\n:irc.test 372 me :" + kSentinel + "\r\n"));
   }
 
+  // Every message up to the sentinel as "kind|param|param...", or "gave up" last. With
+  // also_buffered, each waiting read is followed by the buffered reads a batching reader makes.
+  std::vector<std::string> read_messages_as_text(bool also_buffered) {
+    std::vector<std::string> messages;
+    for (;;) {
+      char *params[kParamRoom] = {};
+      int count = 0;
+      int kind = irc_recv_message(&irc_, params, &count);
+      while (kind > 0) {
+        std::string text = std::to_string(kind);
+        for (int i = 0; i < count; ++i) text.append("|").append(params[i]);
+        messages.push_back(text);
+        if (text.find(kSentinel) != std::string::npos) return messages;
+        if (!also_buffered) break;
+        kind = irc_recv_buffered_message(&irc_, params, &count);
+      }
+      if (kind == -1) {
+        messages.push_back("gave up");
+        return messages;
+      }
+    }
+  }
+
   bool pong_arrived(const std::string &token) {
     return server_.wait_for_line("PONG :" + token, std::chrono::seconds(5)).has_value();
   }
@@ -105,6 +128,22 @@ TEST_P(HostileLineRow, IsTakenAndThePingAfterItIsAnswered) {
   ASSERT_NE(read_to_sentinel(), -1) << "the engine gave up on " << GetParam().name << "\n" << server_.dump();
   EXPECT_TRUE(pong_arrived(token)) << server_.dump();
   expect_record_texts_terminated();
+}
+
+// A reader that takes the buffered messages without waiting gets what one that always waits gets.
+TEST_P(HostileLineRow, BufferedReadsGiveTheSameMessagesAsWaitingOnes) {
+  const std::string bytes =
+      ":a!u@h PRIVMSG #c :before\r\n" + GetParam().line + "\r\n:me!u@h PRIVMSG #c :after\r\n";
+  play(bytes, "tok-buffered");
+  const std::vector<std::string> buffered = read_messages_as_text(true);
+  ASSERT_TRUE(pong_arrived("tok-buffered")) << server_.dump();
+  server_.add_script(welcome_script("me"));
+  irc_disconnect(&irc_, nullptr);
+  connect();
+  ASSERT_TRUE(server_.wait_for_connections(2));
+  play(bytes, "tok-waiting");
+  EXPECT_EQ(buffered, read_messages_as_text(false));
+  EXPECT_TRUE(pong_arrived("tok-waiting")) << server_.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, HostileLineRow, ::testing::ValuesIn(hostile_lines()),
