@@ -1,4 +1,5 @@
 // UTF-8 <-> UTF-16, strict: the validity check decides whether a received text is UTF-8 at all.
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/codepage_internal.h"
@@ -38,6 +39,13 @@ Decoded decode_one(std::string_view bytes) {
   return {code_point, length};
 }
 
+// The bytes below 0x80 at the start of bytes.
+std::size_t ascii_run(std::string_view bytes) {
+  std::size_t run = 0;
+  while (run < bytes.size() && static_cast<std::uint8_t>(bytes[run]) < 0x80) ++run;
+  return run;
+}
+
 std::size_t encode_one(char32_t code_point, char *units) {
   if (code_point < 0x80) {
     units[0] = static_cast<char>(code_point);
@@ -65,6 +73,8 @@ std::size_t encode_one(char32_t code_point, char *units) {
 
 bool utf8_valid(std::string_view bytes) {
   while (!bytes.empty()) {
+    bytes.remove_prefix(ascii_run(bytes));
+    if (bytes.empty()) break;
     const Decoded decoded = decode_one(bytes);
     if (decoded.length == 0) return false;
     bytes.remove_prefix(decoded.length);
@@ -75,6 +85,11 @@ bool utf8_valid(std::string_view bytes) {
 std::size_t utf8_to_wide(std::string_view bytes, char16_t *out, std::size_t out_size) {
   std::size_t written = 0;
   while (!bytes.empty()) {
+    // Most text is ASCII: a run of it is copied unit for unit.
+    const std::size_t run = std::min(ascii_run(bytes), out_size - 1 - written);
+    for (std::size_t i = 0; i < run; ++i) out[written++] = static_cast<char16_t>(bytes[i]);
+    bytes.remove_prefix(run);
+    if (bytes.empty() || written == out_size - 1) break;
     const Decoded decoded = decode_one(bytes);
     if (decoded.length == 0) break;
     const std::size_t units = decoded.code_point < 0x10000 ? 1 : 2;

@@ -28,6 +28,45 @@ bool case_insensitive_less(const QString& a, const QString& b) {
   return a.size() < b.size();
 }
 
+// A text's first 16 characters folded as case_insensitive_less folds them and packed eight to a
+// number, first character highest, so comparing the numbers compares the texts' beginnings. The
+// binary search of an insertion compares a dozen entries; comparing their keys keeps it within
+// one array instead of reaching into each entry's text.
+struct SortKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  bool usable = false;  // the first 16 characters (or all, if fewer) are ASCII
+  bool whole = false;   // the key holds the whole text
+};
+
+constexpr qsizetype kKeyLength = 16;
+
+SortKey sort_key(const QString& text) {
+  SortKey key;
+  const qsizetype length = std::min(text.size(), kKeyLength);
+  const QChar* at = text.constData();
+  for (qsizetype i = 0; i < length; ++i) {
+    char16_t c = at[i].unicode();
+    if (c >= 0x80) return key;
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    std::uint64_t& half = i < 8 ? key.high : key.low;
+    half |= static_cast<std::uint64_t>(c) << (8 * (7 - i % 8));
+  }
+  key.usable = true;
+  key.whole = text.size() <= kKeyLength;
+  return key;
+}
+
+// case_insensitive_less, answered by the keys where they tell.
+bool sorts_before(const QString& a, const SortKey& a_key, const QString& b, const SortKey& b_key) {
+  if (a_key.usable && b_key.usable) {
+    if (a_key.high != b_key.high) return a_key.high < b_key.high;
+    if (a_key.low != b_key.low) return a_key.low < b_key.low;
+    if (a_key.whole && b_key.whole) return a.size() < b.size();
+  }
+  return case_insensitive_less(a, b);
+}
+
 }  // namespace
 
 // Plain texts in case-insensitive order; the view shows them as plain text (DisplayRole).
@@ -71,7 +110,7 @@ public:
     for (const QString& text : texts)
       added.push_back({store(text), placeOf(text)});
     std::stable_sort(added.begin(), added.end(), [this](const Pending& a, const Pending& b) {
-      return a.place != b.place ? a.place < b.place : before(slots_[a.slot], b.slot);
+      return a.place != b.place ? a.place < b.place : before(a.slot, b.slot);
     });
     int inserted = 0;
     for (auto run = added.begin(); run != added.end();) {
@@ -101,6 +140,7 @@ public:
     beginResetModel();
     order_.clear();
     slots_.clear();
+    keys_.clear();
     free_slots_.clear();
     endResetModel();
   }
@@ -108,25 +148,30 @@ public:
   const QString& at(int row) const { return slots_[order_[row]]; }
 
 private:
-  bool before(const QString& text, std::int32_t slot) const {
-    return case_insensitive_less(text, slots_[slot]);
+  bool before(std::int32_t a, std::int32_t b) const {
+    return sorts_before(slots_[a], keys_[a], slots_[b], keys_[b]);
   }
 
   // After any entries that compare equal.
   int placeOf(const QString& text) const {
+    const SortKey key = sort_key(text);
     auto at = std::upper_bound(order_.begin(), order_.end(), text,
-                               [this](const QString& a, std::int32_t slot) { return before(a, slot); });
+                               [&](const QString& a, std::int32_t slot) {
+                                 return sorts_before(a, key, slots_[slot], keys_[slot]);
+                               });
     return static_cast<int>(at - order_.begin());
   }
 
   std::int32_t store(const QString& text) {
     if (free_slots_.empty()) {
       slots_.push_back(text);
+      keys_.push_back(sort_key(text));
       return static_cast<std::int32_t>(slots_.size() - 1);
     }
     std::int32_t slot = free_slots_.back();
     free_slots_.pop_back();
     slots_[slot] = text;
+    keys_[slot] = sort_key(text);
     return slot;
   }
 
@@ -134,6 +179,7 @@ private:
   // insertion moves 4-byte slot numbers instead of strings. That keeps filling a list of 10,000
   // entries cheap although each insertion shifts half of the list on average.
   std::vector<QString> slots_;
+  std::vector<SortKey> keys_;  // by slot, as slots_
   std::vector<std::int32_t> free_slots_;
   std::vector<std::int32_t> order_;
 };

@@ -48,6 +48,7 @@ const ToWideCase kToWideCases[] = {
     {"local_undefined_bytes_become_question_marks", CODE_PAGE_LOCAL, "\x81\x8D\x8F\x90\x9D", kRoomy,
      u"?????", 5},
     {"cut_at_bound", CODE_PAGE_UTF8, "abcdef", 4, u"abc", 3},
+    {"cut_after_a_sequence_between_ascii_runs", CODE_PAGE_UTF8, "ab\xC3\xA9" "cd", 4, u"ab\u00e9", 3},
     {"cut_never_splits_a_surrogate_pair", CODE_PAGE_UTF8, "a\xF0\x9F\x98\x80", 3, u"a", 1},
     {"local_cut_at_bound", CODE_PAGE_LOCAL, "\xE9\xE9\xE9", 3, u"\u00e9\u00e9", 2},
     {"room_for_terminator_only", CODE_PAGE_UTF8, "abc", 1, u"", 0},

@@ -165,16 +165,19 @@ TEST(ListBox, TenThousandEntriesInAnyOrderEndSorted) {
   EXPECT_EQ(texts, names);
 }
 
-// The comparison takes a quick path over ASCII letters and hands anything else to Qt's own
-// case-insensitive comparison: mixed texts must land exactly where Qt's order puts them.
+// The comparison takes a quick path over ASCII letters (and over a packed key of the first 16
+// characters) and hands anything else to Qt's own case-insensitive comparison: mixed texts must
+// land exactly where Qt's order puts them. Some share a 14-character beginning in either case, so
+// their differences fall on both sides of the key's end.
 TEST(ListBox, MixedScriptTextsSortAsQtComparesThem) {
   const QStringList alphabet = {"a", "B", "z", "_", "[", "`", "{", "@", "+", "0", "é", "É", "ß",
                                 "İ", "ı", "\u212A", "k", "K", "σ", "Σ", "ς", "\uFFFF", "\uE000",
                                 "\U0001F600", "\U00010428", "\U00010400", "Ａ", "ａ"};
   std::mt19937 random(7);
   std::vector<QString> names;
+  const QStringList beginnings = {"", "", "SomeLongPrefix", "somelongprefix", "somelongprefiX"};
   for (int i = 0; i < 3000; ++i) {
-    QString name;
+    QString name = beginnings[static_cast<int>(random() % beginnings.size())];
     const int length = 1 + static_cast<int>(random() % 4);
     for (int j = 0; j < length; ++j)
       name += alphabet[static_cast<int>(random() % alphabet.size())];
