@@ -56,8 +56,9 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
 
 // The chat layer looks tabs up by name for every line it routes; the stored copy spares it
 // QTabBar's escaped text and an unescaping per tab per line.
-QString TabControl::itemText(int i) const {
-  if (i < 0 || i >= static_cast<int>(items_.size())) return QString();
+const QString& TabControl::itemText(int i) const {
+  static const QString none;
+  if (i < 0 || i >= static_cast<int>(items_.size())) return none;
   return items_[i].text;
 }
 
@@ -204,12 +205,35 @@ QFont TabControl::tab_font(int i) const {
 
 QSize TabControl::tabSizeHint(int index) const {
   QSize size = QTabBar::tabSizeHint(index);
-  // Bold text is wider; make room for it so a highlighted name is never cut.
-  const int plain_width = fontMetrics().horizontalAdvance(tabText(index));
-  const int bold_width = QFontMetrics(tab_font(index)).horizontalAdvance(tabText(index));
-  size.rwidth() += std::max(0, bold_width - plain_width) + 2 * padding_x_;
+  // Bold text is wider; make room for it so a highlighted name is never cut. A tab that is not
+  // highlighted is drawn in the bar's own font and needs nothing extra.
+  if (isHighlighted(index)) size.rwidth() += boldExtra(tabText(index));
+  size.rwidth() += 2 * padding_x_;
   size.rheight() += 2 * padding_y_;
   return size;
+}
+
+namespace {
+constexpr qsizetype kMostMeasuredTexts = 512;
+}  // namespace
+
+int TabControl::boldExtra(const QString& text) const {
+  auto found = bold_extra_.constFind(text);
+  if (found != bold_extra_.constEnd()) return *found;
+  QFont bold = font();
+  bold.setBold(true);
+  const int extra = std::max(0, QFontMetrics(bold).horizontalAdvance(text) -
+                                    fontMetrics().horizontalAdvance(text));
+  // Texts come and go with the tabs (and their elided forms); a long session must not collect them.
+  if (bold_extra_.size() >= kMostMeasuredTexts) bold_extra_.clear();
+  bold_extra_.insert(text, extra);
+  return extra;
+}
+
+void TabControl::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    bold_extra_.clear();
+  QTabBar::changeEvent(event);
 }
 
 void TabControl::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 // text; an item can be highlighted (bold, in the accent colour) to mark unseen lines.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QTabBar>
 #include <vector>
@@ -20,8 +21,8 @@ class TabControl : public QTabBar {
   // index is negative. The parameter is not owned.
   int insertItem(int index, const QString& text, void* param);
   int itemCount() const { return count(); }
-  // The text of item i, or an empty string for a bad index.
-  QString itemText(int i) const;
+  // The text of item i, or an empty string for a bad index; valid until the items change.
+  const QString& itemText(int i) const;
   // The parameter of item i, or nullptr for a bad index.
   void* itemParam(int i) const;
   // Sets the text of item i; false for a bad index.
@@ -46,6 +47,9 @@ class TabControl : public QTabBar {
   // A tab's size: room for its bold (highlighted) text plus the padding.
   QSize tabSizeHint(int index) const override;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  signals:
   // The user is about to change the selection (selection still the old one).
   void selectionChanging();
@@ -66,6 +70,7 @@ class TabControl : public QTabBar {
   void announce_selection();
   void userSelect(int i);
   QFont tab_font(int i) const;
+  int boldExtra(const QString& text) const;
 
   struct Item {
     void* param = nullptr;
@@ -73,6 +78,10 @@ class TabControl : public QTabBar {
     QString text;  // as given, before escaping for QTabBar
   };
   std::vector<Item> items_;
+  // How much wider each highlighted text is in bold, by text. The bar measures every tab at every
+  // layout (each insertion, removal and highlight lays out the whole bar), and measuring is text
+  // shaping; like QTabBar's own cache of text sizes it is emptied when the font or style changes.
+  mutable QHash<QString, int> bold_extra_;
   int selected_ = -1;
   int padding_x_ = 0;
   int padding_y_ = 0;

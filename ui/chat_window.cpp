@@ -87,6 +87,22 @@ int copy_name(const QString& name, char16_t* buffer, int capacity) {
   return 0;
 }
 
+// a.compare(b, Qt::CaseInsensitive) == 0, which folds code unit by code unit and so holds only for
+// texts of one length. Every routed line looks its tab up among all tabs, so pairs of ASCII units
+// are folded here; any other unit (U+212A KELVIN SIGN folds to 'k') goes to Qt for the whole text.
+bool same_name(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    char16_t x = a[i].unicode();
+    char16_t y = b[i].unicode();
+    if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + (u'a' - u'A'));
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + (u'a' - u'A'));
+    if (x != y) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int chat_window_get(TabControl* tabs, int index, ChatWindow** out) {
@@ -120,10 +136,8 @@ int chat_window_find(TabControl* tabs, QStringView name) {
   return on_window_thread([&] {
     if (tabs == nullptr) return -1;
     const QStringView wanted = name.left(CHAT_NAME_SIZE - 1);
-    for (int i = tabs->itemCount() - 1; i >= 0; --i) {
-      const QString tab_name = tabs->itemText(i).left(CHAT_NAME_SIZE - 1);
-      if (wanted.compare(tab_name, Qt::CaseInsensitive) == 0) return i;
-    }
+    for (int i = tabs->itemCount() - 1; i >= 0; --i)
+      if (same_name(wanted, QStringView(tabs->itemText(i)).left(CHAT_NAME_SIZE - 1))) return i;
     return -1;
   });
 }

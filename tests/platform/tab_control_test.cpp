@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <vector>
@@ -194,6 +195,28 @@ TEST_F(TabFixture, PaddingWidensTabs) {
   const QSize after = tabs.tabSizeHint(0);
   EXPECT_EQ(after.width(), before.width() + 20);
   EXPECT_EQ(after.height(), before.height() + 8);
+}
+
+// A highlighted tab has room for its text in bold, measured again in a new font.
+TEST_F(TabFixture, AHighlightedTabHasRoomForItsBoldTextInTheCurrentFont) {
+  tabs.insertItem(0, "#a-wide-channel-name", nullptr);
+  tabs.insertItem(1, "#other", nullptr);
+  const auto bold_extra = [&] {
+    QFont bold = tabs.font();
+    bold.setBold(true);
+    return std::max(0, QFontMetrics(bold).horizontalAdvance(tabs.tabText(0)) -
+                           tabs.fontMetrics().horizontalAdvance(tabs.tabText(0)));
+  };
+  for (int point_size : {9, 30}) {
+    QFont font = tabs.font();
+    font.setPointSize(point_size);
+    tabs.setFont(font);
+    tabs.setHighlighted(0, false);
+    const int plain = tabs.tabSizeHint(0).width();
+    tabs.setHighlighted(0, true);
+    EXPECT_EQ(tabs.tabSizeHint(0).width(), plain + bold_extra()) << point_size;
+  }
+  EXPECT_GT(bold_extra(), 0);
 }
 
 TEST_F(TabFixture, OutsideTextStaysLiteralAndAccessible) {

@@ -33,6 +33,20 @@ TEST_F(ChatWindowTest, NamesAreUniqueWithoutRegardToCase) {
   EXPECT_EQ(QString::fromUtf16(name), "#Chan");
 }
 
+// Looking a tab up agrees with Qt's case-insensitive comparison, outside ASCII too.
+TEST_F(ChatWindowTest, FindingATabMatchesNamesAsQtComparesThem) {
+  const QStringList names = {"#Chan", "#K", "#\u00c9t\u00e9", "#stra\u00dfe", "#\U0001F600x", "#ab"};
+  const QStringList looked_up = {"#chan", "#CHAN", "#chan2", "#k", "#\u212a", "#\u00e9t\u00c9",
+                                 "#STRASSE", "#STRA\u00dfE", "#\U0001F600X", "#a", "#abc", "#"};
+  for (const QString& name : names) ASSERT_EQ(create(name, CHAT_CHANNEL), 0);
+  for (const QString& wanted : looked_up) {
+    int expected = -1;
+    for (int i = 0; i < names.size(); ++i)
+      if (wanted.compare(names[i], Qt::CaseInsensitive) == 0) expected = i;
+    EXPECT_EQ(chat_window_find(tabs_, wanted), expected) << wanted.toStdString();
+  }
+}
+
 TEST_F(ChatWindowTest, OnlyTheFirst255CharactersOfANameCount) {
   const QString long_name = "#" + QString(300, u'x');
   ASSERT_EQ(create(long_name, CHAT_CHANNEL), 0);
