@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,16 +87,26 @@ void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* n
 
     std::vector<ReplyName> reply(static_cast<std::size_t>(count));
     // An entry matches the first reply name with its bare nick; later ones with the same bare
-    // nick never match and are added as they stand.
-    std::unordered_map<std::string_view, std::size_t> first_with_bare;
+    // nick never match and are added as they stand. A reply line names a few dozen members, so
+    // sorting them finds the first of each bare nick without a table of its own.
+    std::vector<std::size_t> first_with_bare;
     for (std::size_t m = 0; m < reply.size(); ++m) {
       reply[m].coded = code_nick_bytes(names[m] != nullptr ? names[m] : "");
-      if (reply[m].coded.bare_start) first_with_bare.emplace(reply[m].coded.bare(), m);
+      if (reply[m].coded.bare_start) first_with_bare.push_back(m);
     }
+    const auto bare_of = [&](std::size_t m) { return reply[m].coded.bare(); };
+    std::stable_sort(first_with_bare.begin(), first_with_bare.end(),
+                     [&](std::size_t a, std::size_t b) { return bare_of(a) < bare_of(b); });
+    first_with_bare.erase(std::unique(first_with_bare.begin(), first_with_bare.end(),
+                                      [&](std::size_t a, std::size_t b) {
+                                        return bare_of(a) == bare_of(b);
+                                      }),
+                          first_with_bare.end());
 
     // Existing entries: those the reply names are seen; those that differ from it are replaced.
     std::vector<Replacement> replaced;
-    for (const auto& [bare, m] : first_with_bare) {
+    for (const std::size_t m : first_with_bare) {
+      const std::string_view bare = bare_of(m);
       if (nicks->find(bare) == nullptr) continue;
       reply[m].seen = true;
       for (int position : nicks->positions_differing(*list, bare, reply[m].coded.bytes))

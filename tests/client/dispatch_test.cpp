@@ -258,6 +258,8 @@ TEST_P(DispatchTest, ShowsSendsAndListsAsTheKindSays) {
     for (const char16_t* tab : c.tabs_after) tabs << QString::fromUtf16(tab);
     EXPECT_EQ(tab_names(), tabs);
   }
+  // What the client sent may still be on its way to the server when its lines are shown.
+  for (const std::string& text : c.sent) server_.wait_for_line(text, std::chrono::seconds(5), sent_before);
   std::vector<std::string> sent = server_.texts();
   sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(sent_before));
   EXPECT_EQ(sent, c.sent) << server_.dump();
