@@ -81,10 +81,7 @@ void NickIndex::sync(const ListBox& list, const BareNickRules& rules) {
   for (int i = 0; i < list.count(); ++i) insert(list.textAt(i));
 }
 
-const std::vector<NickIndex::Entry>* NickIndex::find(std::string_view bare) const {
-  const auto found = by_bare_.find(bare);
-  return found == by_bare_.end() ? nullptr : &found->second;
-}
+bool NickIndex::contains(std::string_view bare) const { return by_bare_.find(bare) != by_bare_.end(); }
 
 void NickIndex::insert(const QString& text) { insert(text, code_nick(text, rules_)); }
 
@@ -92,7 +89,7 @@ void NickIndex::insert(const QString& text, CodedNick coded) {
   ++entries_;
   if (!coded.bare_start) return;
   std::string bare(coded.bare());
-  by_bare_[std::move(bare)].push_back(Entry{std::move(coded.bytes), text});
+  by_bare_.emplace(std::move(bare), Entry{std::move(coded.bytes), text});
 }
 
 void NickIndex::add(ListBox& list, const QString& text) {
@@ -113,35 +110,33 @@ void NickIndex::add_all(ListBox& list, const QStringList& texts,
 }
 
 bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
-  const auto found = by_bare_.find(bare);
-  if (found == by_bare_.end()) return false;
-  std::vector<Entry>& entries = found->second;
+  const auto [begin, end] = by_bare_.equal_range(bare);
   int first = -1;
-  std::size_t which = 0;
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    const std::vector<int> positions = exact_positions(list, entries[e].text);
+  auto which = end;
+  for (auto at = begin; at != end; ++at) {
+    const std::vector<int> positions = exact_positions(list, at->second.text);
     if (!positions.empty() && (first < 0 || positions.front() < first)) {
       first = positions.front();
-      which = e;
+      which = at;
     }
   }
   if (first < 0) return false;
   list.deleteAt(first);
   --entries_;
-  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(which));
-  if (entries.empty()) by_bare_.erase(found);
+  by_bare_.erase(which);
   return true;
 }
 
 std::vector<int> NickIndex::positions_differing(const ListBox& list, std::string_view bare,
                                                 std::string_view keep) const {
   std::vector<int> positions;
-  const std::vector<Entry>* entries = find(bare);
-  if (entries == nullptr) return positions;
   std::vector<QString> texts; // each differing text once: its positions cover its duplicates
-  for (const Entry& entry : *entries)
+  const auto [begin, end] = by_bare_.equal_range(bare);
+  for (auto at = begin; at != end; ++at) {
+    const Entry& entry = at->second;
     if (entry.bytes != keep && std::find(texts.begin(), texts.end(), entry.text) == texts.end())
       texts.push_back(entry.text);
+  }
   for (const QString& text : texts)
     for (int position : exact_positions(list, text)) positions.push_back(position);
   std::sort(positions.begin(), positions.end());
@@ -149,14 +144,15 @@ std::vector<int> NickIndex::positions_differing(const ListBox& list, std::string
 }
 
 void NickIndex::forget_differing(std::string_view bare, std::string_view keep) {
-  const auto found = by_bare_.find(bare);
-  if (found == by_bare_.end()) return;
-  std::vector<Entry>& entries = found->second;
-  const auto kept = std::remove_if(entries.begin(), entries.end(),
-                                   [&](const Entry& entry) { return entry.bytes != keep; });
-  entries_ -= static_cast<int>(entries.end() - kept);
-  entries.erase(kept, entries.end());
-  if (entries.empty()) by_bare_.erase(found);
+  auto [at, end] = by_bare_.equal_range(bare);
+  while (at != end) {
+    if (at->second.bytes != keep) {
+      at = by_bare_.erase(at);
+      --entries_;
+    } else {
+      ++at;
+    }
+  }
 }
 
 void NickIndex::clear(ListBox& list) {

@@ -51,8 +51,8 @@ public:
   // Rebuilds the index from list unless it still mirrors it under rules.
   void sync(const ListBox& list, const BareNickRules& rules);
 
-  // The entries whose bare nick is bare; null when there is none.
-  const std::vector<Entry>* find(std::string_view bare) const;
+  // Whether some entry has the bare nick bare.
+  bool contains(std::string_view bare) const;
 
   // Adds text to the list and the index.
   void add(ListBox& list, const QString& text);
@@ -85,7 +85,8 @@ private:
       return std::hash<std::string_view>{}(bare);
     }
   };
-  std::unordered_map<std::string, std::vector<Entry>, BareHash, std::equal_to<>> by_bare_;
+  // One node per entry, keyed by its bare nick; most bare nicks have a single entry.
+  std::unordered_multimap<std::string, Entry, BareHash, std::equal_to<>> by_bare_;
   int entries_ = 0; // every entry of the list, those without a bare nick included
   BareNickRules rules_;
   bool built_ = false;

@@ -107,7 +107,7 @@ void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* n
     std::vector<Replacement> replaced;
     for (const std::size_t m : first_with_bare) {
       const std::string_view bare = bare_of(m);
-      if (nicks->find(bare) == nullptr) continue;
+      if (!nicks->contains(bare)) continue;
       reply[m].seen = true;
       for (int position : nicks->positions_differing(*list, bare, reply[m].coded.bytes))
         replaced.push_back({position, m});
