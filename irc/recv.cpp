@@ -1,5 +1,4 @@
 #include <atomic>
-#include <cstring>
 #include <string_view>
 
 #include "irc/irc.h"
