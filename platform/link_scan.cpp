@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "platform/ascii_case.h"
+
 namespace {
 
 constexpr std::array<std::u16string_view, 5> link_prefixes{
     u"http://", u"https://", u"ftp://", u"mailto:", u"www."};
 constexpr std::size_t schemes_with_colon = 4; // all but "www."
-
-char16_t lower_ascii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
 bool is_ascii_alnum(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');

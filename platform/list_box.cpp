@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace {
 
 // The same order as QString::compare(b, Qt::CaseInsensitive), which folds every character through
@@ -17,13 +19,10 @@ bool case_insensitive_less(const QString& a, const QString& b) {
   const QChar* x = a.constData();
   const QChar* y = b.constData();
   for (qsizetype i = 0; i < common; ++i) {
-    char16_t p = x[i].unicode();
-    char16_t q = y[i].unicode();
+    const char16_t p = x[i].unicode();
+    const char16_t q = y[i].unicode();
     if (p >= 0x80 || q >= 0x80) return a.compare(b, Qt::CaseInsensitive) < 0;
-    if (p == q) continue;
-    if (p >= u'A' && p <= u'Z') p = static_cast<char16_t>(p + (u'a' - u'A'));
-    if (q >= u'A' && q <= u'Z') q = static_cast<char16_t>(q + (u'a' - u'A'));
-    if (p != q) return p < q;
+    if (lower_ascii(p) != lower_ascii(q)) return lower_ascii(p) < lower_ascii(q);
   }
   return a.size() < b.size();
 }
@@ -46,11 +45,10 @@ SortKey sort_key(const QString& text) {
   const qsizetype length = std::min(text.size(), kKeyLength);
   const QChar* at = text.constData();
   for (qsizetype i = 0; i < length; ++i) {
-    char16_t c = at[i].unicode();
+    const char16_t c = at[i].unicode();
     if (c >= 0x80) return key;
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
     std::uint64_t& half = i < 8 ? key.high : key.low;
-    half |= static_cast<std::uint64_t>(c) << (8 * (7 - i % 8));
+    half |= static_cast<std::uint64_t>(lower_ascii(c)) << (8 * (7 - i % 8));
   }
   key.usable = true;
   key.whole = text.size() <= kKeyLength;

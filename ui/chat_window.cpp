@@ -1,6 +1,7 @@
 #include "ui/chat_window.h"
 
 #include "client/client_state.h"
+#include "platform/ascii_case.h"
 #include "platform/tab_control.h"
 #include "ui/chat_thread.h"
 #include "ui/message_view.h"
@@ -93,12 +94,10 @@ int copy_name(const QString& name, char16_t* buffer, int capacity) {
 bool same_name(QStringView a, QStringView b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
-    char16_t x = a[i].unicode();
-    char16_t y = b[i].unicode();
+    const char16_t x = a[i].unicode();
+    const char16_t y = b[i].unicode();
     if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + (u'a' - u'A'));
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + (u'a' - u'A'));
-    if (x != y) return false;
+    if (lower_ascii(x) != lower_ascii(y)) return false;
   }
   return true;
 }
