@@ -136,7 +136,7 @@ int client_start(QWidget* window) {
     close_wake_event();
     return -1;
   }
-  program_dir_path(kAlertSound, state.alert_sound_path);
+  user_or_program_file_path(kAlertSound, state.alert_sound_path);
   if (profile_load(&state.session, &state.settings, state.profile_file) != 0) {
     show_error(window, kConfigInvalid);
     end_receive_thread();

@@ -3,6 +3,7 @@
 #include "client/client_state.h"
 #include "client/window_dump.h"
 #include "config/module_path.h"
+#include "config/profile_folder.h"
 #include "config/profile_manager.h"
 #include "platform/single_instance.h"
 #include "resources/app_icon.h"
@@ -62,6 +63,7 @@ int program_run(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(resource_string(IDS_APP_NAME)));
   set_start_up_fields();
   if (!set_module_path()) return 0;
+  profile_folder_decide();
   const QString command_line = command_line_of(argc, argv);
   ClientState& state = client_state();
   const std::u16string_view arguments(reinterpret_cast<const char16_t*>(command_line.utf16()),

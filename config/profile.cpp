@@ -1,11 +1,14 @@
 #include "config/profile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "config/iniparser_internal.h"
-#include "config/module_path.h"
+#include "config/profile_folder.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -24,6 +27,16 @@ bool profile_path(const char16_t *file_name, char *utf8_path) {
   return codepage_from_wide(CODE_PAGE_UTF8, wide_path, utf8_path, kUtf8PathSize) > 0;
 }
 
+// folder followed by name into out; false, out untouched, when it would exceed 255 units.
+bool join_path(std::u16string_view folder, std::u16string_view name, char16_t *out) {
+  // Refused rather than cut: a cut path would name another file.
+  if (folder.size() + name.size() > kProfilePathSize - 1) return false;
+  folder.copy(out, folder.size());
+  name.copy(out + folder.size(), name.size());
+  out[folder.size() + name.size()] = u'\0';
+  return true;
+}
+
 bool allowed_in_name(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= 0x60 && c <= u'z');
 }
@@ -34,15 +47,19 @@ int program_dir_path(const char16_t *file_name, char16_t *out) {
   out[0] = u'\0';
   const std::u16string_view name(file_name);
   if (!is_plain_file_name(name)) return -1;
-  const std::u16string module = program_module_path();
-  const std::size_t slash = module.rfind(u'/');
-  const std::u16string_view folder =
-      slash == module.npos ? std::u16string_view() : std::u16string_view(module).substr(0, slash + 1);
-  // Refused rather than cut: a cut path would name another file.
-  if (folder.size() + name.size() > kProfilePathSize - 1) return -1;
-  folder.copy(out, folder.size());
-  name.copy(out + folder.size(), name.size());
-  out[folder.size() + name.size()] = u'\0';
+  return join_path(profile_folder(), name, out) ? 0 : -1;
+}
+
+int user_or_program_file_path(const char16_t *file_name, char16_t *out) {
+  if (program_dir_path(file_name, out) != 0) return -1;
+  char utf8[kUtf8PathSize];
+  struct stat info {};
+  const bool in_profile_folder = codepage_from_wide(CODE_PAGE_UTF8, out, utf8, sizeof utf8) > 0 &&
+                                 ::stat(utf8, &info) == 0;
+  const std::u16string beside_program = program_folder();
+  if (in_profile_folder || beside_program == profile_folder()) return 0;
+  char16_t fallback[kProfilePathSize];
+  if (join_path(beside_program, file_name, fallback)) std::copy_n(fallback, kProfilePathSize, out);
   return 0;
 }
 

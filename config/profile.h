@@ -1,4 +1,5 @@
-// Profiles: one INI file per profile in the program's folder, loaded into an IRC session and the
+// Profiles: one INI file per profile in the profile folder (config/profile_folder.h: beside the
+// program file, or the XDG config folder of an installed program), loaded into an IRC session and the
 // client's ProfileSettings.
 #ifndef TARNWICK_CONFIG_PROFILE_H
 #define TARNWICK_CONFIG_PROFILE_H
@@ -26,12 +27,17 @@ struct ProfileSettings {
 // Wide text buffers of paths and names hold this many units, terminator included.
 inline constexpr int kProfilePathSize = 256;
 
-// Writes into out (kProfilePathSize units) the program's folder, its '/' included, followed by
+// Writes into out (kProfilePathSize units) the profile folder, its '/' included, followed by
 // file_name. -1, with out emptied, when the result would exceed 255 units or file_name is empty,
 // "." or "..", or holds a '/' (a file name, not a path).
 int program_dir_path(const char16_t *file_name, char16_t *out);
 
-// iniparser_load / iniparser_store of the profile file file_name in the program's folder; -1
+// As program_dir_path, but when no such file is in the profile folder and the program's own
+// folder differs, the path beside the program file: where an installed program finds a file the
+// user may override (the alert sound).
+int user_or_program_file_path(const char16_t *file_name, char16_t *out);
+
+// iniparser_load / iniparser_store of the profile file file_name in the profile folder; -1
 // also when the name cannot form a path (the store is then unchanged).
 int profile_ini_load(iniparser_t *ini, const char16_t *file_name);
 int profile_ini_store(iniparser_t *ini, const char16_t *file_name);

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ngircd dbus dbus-daemon xvfb xdotool python3-irc
   clang libclang-rt-14-dev
+  appstream desktop-file-utils dpkg-dev
 )
 
 missing=()

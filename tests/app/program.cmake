@@ -26,3 +26,19 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
     XCB_ASAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/xcb_asan.supp")
   add_dependencies(end_to_end_test tarnwick)
 endif()
+if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
+  tarnwick_add_test(installed_test SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/installed_test.cpp
+    LIBS tarnwick_test_support_core GTest::gtest_main)
+  target_compile_definitions(installed_test PRIVATE
+    TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>"
+    CMAKE_COMMAND="${CMAKE_COMMAND}"
+    TARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(installed_test tarnwick)
+endif()
+# The Debian package; the sanitizer build's program is not one to pack.
+if(TARGET tarnwick AND NOT TARNWICK_SANITIZE)
+  add_test(NAME package_test COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(package_test PROPERTIES LABELS slow TIMEOUT 300)
+endif()

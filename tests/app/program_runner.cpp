@@ -30,21 +30,24 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-// The program's environment: ours, with the platform, the lock folder and the dump file set.
-std::vector<std::string> program_environment(const ProgramFolder& folder, const fs::path& dump,
+std::string name_of(const std::string& entry) { return entry.substr(0, entry.find('=') + 1); }
+
+// The program's environment: ours, with the platform, the lock folder, the dump file and the
+// launch's own entries set.
+std::vector<std::string> program_environment(const ProgramLaunch& launch, const fs::path& dump,
                                              const std::string& platform) {
-  static const char* const kReplaced[] = {"QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=",
-                                          "TARNWICK_WINDOW_DUMP=", "TARNWICK_WINDOW_GRAB="};
+  std::vector<std::string> set = {"QT_QPA_PLATFORM=" + platform,
+                                  "XDG_RUNTIME_DIR=" + (launch.work_folder / "run").string(),
+                                  "TARNWICK_WINDOW_DUMP=" + dump.string()};
+  set.insert(set.end(), launch.environment.begin(), launch.environment.end());
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
-    bool replaced = false;
-    for (const char* prefix : kReplaced) replaced |= text.rfind(prefix, 0) == 0;
+    bool replaced = text.rfind("TARNWICK_WINDOW_GRAB=", 0) == 0;
+    for (const std::string& own : set) replaced |= name_of(text) == name_of(own);
     if (!replaced) env.push_back(text);
   }
-  env.push_back("QT_QPA_PLATFORM=" + platform);
-  env.push_back("XDG_RUNTIME_DIR=" + folder.runtime().string());
-  env.push_back("TARNWICK_WINDOW_DUMP=" + dump.string());
+  env.insert(env.end(), set.begin(), set.end());
   return env;
 }
 
@@ -119,13 +122,20 @@ std::optional<std::array<int, 4>> WindowDump::rect(const std::string& key) const
 }
 
 RunningProgram::RunningProgram(const ProgramFolder& folder, std::vector<std::string> arguments,
-                               const std::string& platform) {
+                               const std::string& platform)
+    : RunningProgram(ProgramLaunch{folder.program(), std::move(arguments), {}, {}, folder.path()},
+                     platform) {}
+
+RunningProgram::RunningProgram(const ProgramLaunch& launch, const std::string& platform) {
   static int counter = 0;
-  dump_path_ = folder.path() / ("dump-" + std::to_string(++counter) + ".txt");
-  std::vector<std::string> env = program_environment(folder, dump_path_, platform);
-  const std::string program = folder.program().string();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  dump_path_ = launch.work_folder / ("dump-" + std::to_string(++counter) + ".txt");
+  std::vector<std::string> env = program_environment(launch, dump_path_, platform);
+  std::vector<std::string> command = launch.wrapper;
+  command.push_back(launch.program.string());
+  command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
+  const std::string program = command.front();
+  std::vector<char*> argv;
+  for (std::string& part : command) argv.push_back(part.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());

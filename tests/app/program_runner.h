@@ -51,8 +51,19 @@ struct WindowDump {
   std::string text;  // the dump as written, for failure messages
 };
 
+// A start of some other copy of the program (an installed one, say), possibly through a wrapper
+// command that runs it as another user.
+struct ProgramLaunch {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  std::vector<std::string> wrapper;      // the command line that runs the program, or empty
+  std::vector<std::string> environment;  // NAME=VALUE entries added to (or replacing) ours
+  std::filesystem::path work_folder;     // holds the dump file; $XDG_RUNTIME_DIR is its "run"
+};
+
 class RunningProgram {
  public:
+  RunningProgram(const ProgramLaunch& launch, const std::string& platform = "offscreen");
   // Starts folder's program with the arguments. platform is the Qt platform ("offscreen", or
   // "vnc:size=360x700:port=N" for tests that type).
   RunningProgram(const ProgramFolder& folder, std::vector<std::string> arguments,

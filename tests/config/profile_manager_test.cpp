@@ -4,6 +4,7 @@
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
 #include "client/client_state.h"
 #include "config/module_path.h"
+#include "config/profile_folder.h"
 #include "config/profile_values.h"
 #include "profile_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -406,6 +408,30 @@ TEST_F(ProfileManagerTest, RowsFollowTheScreenResolution) {
   EXPECT_EQ(client_state().dpi_x, screen_dpi_x());
   EXPECT_EQ(client_state().dpi_y, screen_dpi_y());
   EXPECT_EQ(manager.rows()[1]->geometry(), row_place(1));
+}
+
+// An installed program keeps its profiles in a folder of the user's: everything the manager does
+// happens there, and the program's own folder is not looked at.
+TEST_F(ProfileManagerTest, ProfilesLiveInTheChosenProfileFolder) {
+  const std::filesystem::path own = program_folder_ / "config";
+  std::filesystem::create_directory(own);
+  write("beside.ini", "");
+  std::ofstream(own / "mine.ini") << "";
+  profile_folder_set(wide(own.string()));
+  ProfileManager& manager = open();
+  EXPECT_EQ(row_texts(), QStringList({"mine.ini"}));
+
+  answer_prompt("new");
+  watch_template_dialog(kPreferencesId, [](TemplateDialog* dialog) { find_button(dialog, "OK")->click(); });
+  manager.runCommand(PROFILE_NEW);
+  EXPECT_EQ(row_texts(), QStringList({"mine.ini", "new.ini"}));
+  EXPECT_TRUE(std::filesystem::exists(own / "new.ini"));
+  EXPECT_FALSE(exists("new.ini"));
+
+  manager.runCommand(PROFILE_LAUNCH);
+  const std::vector<Started> expected = {{program(), "mine.ini"}, {program(), "new.ini"}};
+  EXPECT_EQ(started_, expected);
+  profile_folder_set(u"");
 }
 
 }  // namespace

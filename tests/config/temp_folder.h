@@ -23,8 +23,9 @@ class TempFolder {
   const std::filesystem::path &path() const { return path_; }
   std::string file(const std::string &name) const { return (path_ / name).string(); }
 
-  void write(const std::string &name, const std::string &text) const {
-    std::ofstream(file(name), std::ios::binary) << text;
+  void write(const std::string &name, const std::string &text) const { write_to(file(name), text); }
+  static void write_to(const std::filesystem::path &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
   }
   std::string read(const std::string &name) const {
     std::ifstream in(file(name), std::ios::binary);

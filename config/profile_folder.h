@@ -1,0 +1,31 @@
+// Where profiles live. A portable copy keeps them beside the program file; an installed program,
+// whose folder the user cannot write, keeps them in $XDG_CONFIG_HOME/tarnwick/ (by default
+// ~/.config/tarnwick/). Start-up decides once for the whole process, so the profile manager, the
+// clients it launches and the alert sound all look in the same place.
+#ifndef TARNWICK_CONFIG_PROFILE_FOLDER_H
+#define TARNWICK_CONFIG_PROFILE_FOLDER_H
+
+#include <string>
+#include <string_view>
+
+// The folder of profiles, ending in '/': the chosen one, else the program file's folder (empty
+// when the program path is unknown).
+std::u16string profile_folder();
+
+// Applies the rule: beside the program when its folder is writable for this user, else the XDG
+// folder, created (mode 0700, parents too) when missing. False, with a line on stderr and the
+// program's folder kept, when the XDG folder cannot be found or made.
+bool profile_folder_decide();
+
+// The folder that profile_folder_decide would take when the program's folder is not writable:
+// $XDG_CONFIG_HOME/tarnwick/ when that variable holds an absolute path, else $HOME/.config/tarnwick/;
+// empty when neither is usable.
+std::u16string profile_folder_xdg();
+
+// Chooses the folder directly (tests); an empty folder returns to the program's folder.
+void profile_folder_set(std::u16string_view folder);
+
+// The program file's folder, ending in '/'; empty when the program path is unknown.
+std::u16string program_folder();
+
+#endif

@@ -1,0 +1,164 @@
+// Where profiles live: beside a program whose folder the user can write, else in the XDG config
+// folder. The unwritable case runs in a child process as the user nobody when the tests run as
+// root (root may write any folder), else in a folder made read-only.
+#include "config/profile_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "config/module_path.h"
+#include "config/profile.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+std::u16string wide(const std::string &ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// Sets an environment variable (or unsets it, for nullopt) for the life of the object.
+class EnvVar {
+ public:
+  EnvVar(const char *name, std::optional<std::string> value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+  }
+
+ private:
+  const char *name_;
+  std::optional<std::string> old_;
+};
+
+struct XdgCase {
+  const char *description;
+  std::optional<std::string> config_home;
+  std::optional<std::string> home;
+  std::string expected;
+};
+
+void PrintTo(const XdgCase &c, std::ostream *out) { *out << c.description; }
+
+class XdgFolder : public testing::TestWithParam<XdgCase> {};
+
+TEST_P(XdgFolder, FollowsTheBaseDirectoryRules) {
+  const XdgCase &c = GetParam();
+  EnvVar config_home("XDG_CONFIG_HOME", c.config_home);
+  EnvVar home("HOME", c.home);
+  EXPECT_EQ(profile_folder_xdg(), wide(c.expected));
+}
+
+const XdgCase kXdgCases[] = {
+    {"ConfigHomeNamesTheBase", "/cfg", "/home/u", "/cfg/tarnwick/"},
+    {"TrailingSlashesAreFolded", "/cfg//", "/home/u", "/cfg/tarnwick/"},
+    {"UnsetConfigHomeMeansHomeConfig", std::nullopt, "/home/u", "/home/u/.config/tarnwick/"},
+    {"EmptyConfigHomeMeansHomeConfig", "", "/home/u", "/home/u/.config/tarnwick/"},
+    {"RelativeConfigHomeIsIgnored", "cfg", "/home/u", "/home/u/.config/tarnwick/"},
+    {"NeitherUsableGivesNothing", "cfg", std::nullopt, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Environment, XdgFolder, testing::ValuesIn(kXdgCases),
+                         [](const auto &info) { return std::string(info.param.description); });
+
+// A program folder and an XDG config base side by side in a temporary folder that any user may
+// enter, the program path pointing into the first.
+class ProfileFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(root_.path(), fs::perms::all, fs::perm_options::replace);
+    fs::create_directory(program_dir());
+    program_module_path_set(wide((program_dir() / "tarnwick").string()));
+  }
+  void TearDown() override {
+    fs::permissions(program_dir(), fs::perms::owner_all, fs::perm_options::replace);
+    profile_folder_set(u"");
+    program_module_path_set(u"");
+  }
+  fs::path program_dir() const { return root_.path() / "bin"; }
+  fs::path config_home() const { return root_.path() / "config"; }
+
+  // Runs check where the program's folder cannot be written: as nobody in a child process when we
+  // are root, else here with the folder made read-only. The check's result, false on any failure.
+  bool in_unwritable_program_folder(const std::function<bool()> &check) {
+    if (::geteuid() != 0) {
+      fs::permissions(program_dir(), fs::perms::owner_read | fs::perms::owner_exec,
+                      fs::perm_options::replace);
+      return check();
+    }
+    fs::permissions(root_.path(), fs::perms::all, fs::perm_options::replace);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+      ::_exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+  TempFolder root_;
+};
+
+TEST_F(ProfileFolderTest, WritableProgramFolderKeepsProfilesBesideTheProgram) {
+  EnvVar config_home_var("XDG_CONFIG_HOME", config_home().string());
+  ASSERT_TRUE(profile_folder_decide());
+  EXPECT_EQ(profile_folder(), wide(program_dir().string() + "/"));
+  char16_t path[kProfilePathSize];
+  ASSERT_EQ(program_dir_path(u"work.ini", path), 0);
+  EXPECT_EQ(std::u16string(path), wide((program_dir() / "work.ini").string()));
+  EXPECT_FALSE(fs::exists(config_home())) << "a portable copy makes no config folder";
+}
+
+TEST_F(ProfileFolderTest, UnwritableProgramFolderMovesProfilesToAPrivateXdgFolder) {
+  EnvVar config_home_var("XDG_CONFIG_HOME", config_home().string());
+  const fs::path expected = config_home() / "tarnwick";
+  const bool ok = in_unwritable_program_folder([&] {
+    char16_t path[kProfilePathSize];
+    return profile_folder_decide() && profile_folder() == wide(expected.string() + "/") &&
+           program_dir_path(u"work.ini", path) == 0 &&
+           std::u16string(path) == wide((expected / "work.ini").string());
+  });
+  EXPECT_TRUE(ok);
+  ASSERT_TRUE(fs::is_directory(expected));
+  struct stat info {};
+  ASSERT_EQ(::stat(expected.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u) << "the folder may hold passwords";
+  ASSERT_EQ(::stat(config_home().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+TEST_F(ProfileFolderTest, NoUsableXdgFolderKeepsTheProgramsFolder) {
+  EnvVar config_home_var("XDG_CONFIG_HOME", std::nullopt);
+  EnvVar home("HOME", std::nullopt);
+  const fs::path program_folder = program_dir();
+  const bool ok = in_unwritable_program_folder([&] {
+    return !profile_folder_decide() && profile_folder() == wide(program_folder.string() + "/");
+  });
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(ProfileFolderTest, AlertSoundIsLookedForInTheProfileFolderThenBesideTheProgram) {
+  fs::create_directories(config_home() / "tarnwick");
+  profile_folder_set(wide((config_home() / "tarnwick").string()));
+  char16_t path[kProfilePathSize];
+  ASSERT_EQ(user_or_program_file_path(u"alert.wav", path), 0);
+  EXPECT_EQ(std::u16string(path), wide((program_dir() / "alert.wav").string()));
+  TempFolder::write_to(config_home() / "tarnwick" / "alert.wav", "RIFF");
+  ASSERT_EQ(user_or_program_file_path(u"alert.wav", path), 0);
+  EXPECT_EQ(std::u16string(path), wide((config_home() / "tarnwick" / "alert.wav").string()));
+  EXPECT_EQ(user_or_program_file_path(u"../alert.wav", path), -1);
+}
+
+}  // namespace
