@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 
 namespace tarnwick::test {
@@ -13,11 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lock file that start-up takes for a title (spaces are encoded in its name).
+// The lock file that start-up takes for a title and user (spaces are encoded in its name).
 fs::path lock_of(const ProgramFolder& folder, const std::string& title) {
   std::string encoded;
   for (char c : title) encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-  return folder.runtime() / ("tarnwick-" + encoded + ".lock");
+  return folder.runtime() / ("tarnwick-" + std::to_string(::geteuid()) + "-" + encoded + ".lock");
 }
 
 bool has_title(const WindowDump& dump, const std::string& title) {
@@ -116,6 +118,18 @@ TEST(ProgramTest, SecondCopyOfAProfileExitsWhileAnotherProfileRuns) {
   work.signal(SIGTERM);
   EXPECT_EQ(home.wait_exit(), 0);
   EXPECT_EQ(work.wait_exit(), 0);
+}
+
+// A lock that cannot be made is no reason to refuse: the program runs (and says so on stderr).
+TEST(ProgramTest, RunsWhenItsLockFolderDoesNotExist) {
+  ProgramFolder folder;
+  fs::remove_all(folder.runtime());
+  RunningProgram program(folder, {});
+  const auto dump = program.wait_dump([](const WindowDump& d) { return d.value("title").has_value(); });
+  ASSERT_TRUE(dump.has_value()) << "no window appeared";
+  EXPECT_EQ(dump->value("title"), "Tarnwick Profile Manager");
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0);
 }
 
 TEST(ProgramTest, SecondProfileManagerExits) {
