@@ -276,6 +276,10 @@ const UnreadableCase kUnreadableCases[] = {
     {"link_to_dev_zero", [](const TempFolder &, const std::string &path) {
        return symlink("/dev/zero", path.c_str()) == 0;
      }},
+    // A regular file to stat, whose first read fails (nothing is mapped at address 0).
+    {"read_error", [](const TempFolder &, const std::string &path) {
+       return symlink("/proc/self/mem", path.c_str()) == 0;
+     }},
     {"larger_than_64_KiB", [](const TempFolder &folder, const std::string &) {
        folder.write("x.ini", "[s]\n" + std::string(64 * 1024 - 4, 'k') + "\n");
        return true;
