@@ -58,9 +58,10 @@ extern "C" int iniparser_store(iniparser_t *ini, const char *path) {
   const int mode = replacement_mode(path);
   if (mode < 0) return -1;
   std::string temporary = std::string(path) + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());  // created 0600
+  const int fd = mkstemp(temporary.data());
   if (fd < 0) return -1;
-  if (mode != kOwnerReadWrite && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+  // Set whatever the umask made of mkstemp's 0600.
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
     close(fd);
     unlink(temporary.c_str());
     return -1;
