@@ -142,6 +142,21 @@ TEST(ProgramTest, SecondProfileManagerExits) {
   EXPECT_EQ(first.wait_exit(), 0);
 }
 
+// A profile saved with a UTF-8 byte order mark: its first section is the server it names (a
+// later [server] stretch would never be read), so the client connects there with its password.
+TEST(ProgramTest, ProfileWithAByteOrderMarkConnectsToItsOwnServer) {
+  ScriptedServer server;
+  server.add_script(welcome_script("me"));
+  ProgramFolder folder;
+  folder.write("work.ini", "\xEF\xBB\xBF[server]\nhost=127.0.0.1\nport=" + server.port_text() +
+                               "\npass=secret\n" +
+                               profile_text("1", {{"connection/connect_on_startup", "1"}}));
+  RunningProgram program(folder, {"work.ini"});
+  EXPECT_TRUE(server.wait_for_line("PASS secret")) << server.dump();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
 struct SignalCase {
   const char* description;
   int signal;
