@@ -71,9 +71,10 @@ int program_run(int argc, char** argv) {
   if (build_window_title(state.window_title, kStateTextSize, arguments) != 0) return 0;
   const QString title = QString::fromUtf16(state.window_title);
 
-  // Held until the process ends: one window per title, so each profile runs once.
+  // Held until the process ends: one window per title, so each profile runs once. A lock that
+  // cannot be made is no reason to refuse the start.
   SingleInstance instance(title.toStdString());
-  if (!instance.acquired()) return 0;
+  if (instance.heldElsewhere()) return 0;
 
   QApplication::setWindowIcon(app_icon(IDI_APP_ICON));
   std::unique_ptr<QWidget> window = create_main_window(command_line);

@@ -1,6 +1,7 @@
 # The preferences dialog and the profile manager.
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/preferences_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/preferences_form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/profile_manager.cpp

@@ -52,8 +52,24 @@ Number parse_number(const char *value, Number def) {
 
 }  // namespace
 
+std::size_t iniparser_cut_length(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto is_continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  if (!is_continuation(limit)) return limit;
+  // Back to the lead byte of the sequence that the cut would split; when there is none within
+  // reach, the text is not UTF-8 there and every byte is a character of its own.
+  std::size_t lead = limit;
+  while (lead > 0 && limit - lead < 3 && is_continuation(lead - 1)) --lead;
+  if (lead == 0) return limit;
+  --lead;
+  const unsigned char first = byte(lead);
+  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  return length > limit - lead && first >= 0xC0 ? lead : limit;
+}
+
 void iniparser_copy_bounded(char *field, std::size_t size, std::string_view text) {
-  const std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+  const std::size_t length = iniparser_cut_length(text, size - 1);
   if (length > 0) std::memcpy(field, text.data(), length);
   field[length] = '\0';
 }

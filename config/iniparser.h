@@ -1,6 +1,7 @@
 /* INI file held in memory as the ordered list of its lines (blank lines, comments, section
  * headers, key lines), so that a file can be read, queried, changed and written back in the same
- * order. The store compares and copies bytes only; it never interprets an encoding.
+ * order. The store compares and copies bytes; the only encoding it knows is UTF-8's sequence
+ * structure, so that a cut never splits a character.
  * Results: 0 on success, -1 on failure, unless a function says otherwise. */
 #ifndef TARNWICK_CONFIG_INIPARSER_H
 #define TARNWICK_CONFIG_INIPARSER_H
@@ -34,20 +35,25 @@ typedef struct iniparser_t {
 int iniparser_init(iniparser_t *ini);
 /* Frees every entry and zeroes the record. Harmless on a store a failed load emptied. */
 void iniparser_destroy(iniparser_t *ini);
-/* Appends the lines of the file at path (existing entries stay in front). Lines up to 1023
- * characters are read whole; malformed lines are dropped with a line on standard output.
- * -1 when the file cannot be opened: the store is then emptied and only iniparser_destroy may
- * follow. */
+/* Appends the lines of the file at path (existing entries stay in front). A UTF-8 byte order
+ * mark at the start is skipped. Lines up to 1023 characters are read whole; malformed lines are
+ * dropped with a line on standard output. -1 when the file cannot be opened or read, is not a
+ * regular file (a folder, a FIFO, a device) or holds more than 64 KiB: the store is then emptied
+ * and only iniparser_destroy may follow. */
 int iniparser_load(iniparser_t *ini, const char *path);
-/* Writes every entry to path, replacing the file as a whole (owner read/write only, 0600).
- * -1 when the file cannot be created or written; the old file and the store are then unchanged. */
+/* Writes every entry to path, replacing the file as a whole. A new file is owner read/write only
+ * (0600); a replaced one keeps those of its permission bits that are within 0600, so a save
+ * never widens them. -1 when the file cannot be created or written, or when an existing file at
+ * path has no write permission for the caller (it is then left as it is); the old file and the
+ * store are unchanged on every failure. */
 int iniparser_store(iniparser_t *ini, const char *path);
 /* The value of key in the first stretch of section, or def when there is none. The pointer
  * belongs to the store and stays valid until the store is changed or destroyed. */
 const char *iniparser_getstring(iniparser_t *ini, const char *section, const char *key,
                                 const char *def);
 /* Sets the key's value, or adds the key right after the section's header (adding the header at
- * the end when the section does not exist yet). Names are cut to 63 bytes, values to 511.
+ * the end when the section does not exist yet). Names are cut to 63 bytes, values to 511, never
+ * inside a UTF-8 sequence.
  * -1 when memory runs out; the store is then as it was. */
 int iniparser_setstring(iniparser_t *ini, const char *section, const char *key, const char *value);
 /* The value read as a decimal integer (leading blanks and a sign allowed, trailing text

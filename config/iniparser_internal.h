@@ -16,7 +16,13 @@ iniparser_entry_t *iniparser_find(iniparser_t *ini, std::string_view section, st
 int iniparser_add_entry(iniparser_t *ini, int kind, std::string_view name, std::string_view value,
                         int position);
 
-// Copies text into a field of size bytes, cut to size - 1 bytes, always NUL-terminated.
+// The length of text cut to at most limit bytes without splitting a UTF-8 sequence: a cut never
+// leaves a broken character that would make the whole text read as another code page. Bytes
+// that are not UTF-8 are cut at limit.
+std::size_t iniparser_cut_length(std::string_view text, std::size_t limit);
+
+// Copies text into a field of size bytes, cut by iniparser_cut_length to size - 1 bytes, always
+// NUL-terminated.
 void iniparser_copy_bounded(char *field, std::size_t size, std::string_view text);
 
 #endif

@@ -1,6 +1,12 @@
 // The INI reader: one entry per line, malformed lines dropped with a console diagnostic.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,11 +26,50 @@ constexpr char kNoKey[] = "linha com texto mas sem ser key=data\n";
 
 // Profile lines carry perform and channel lists of up to 1023 bytes: such a line is read in one
 // piece. Longer physical lines still arrive in pieces, each handled as a line.
-constexpr int kLineBuffer = 1024;
+constexpr std::size_t kLineBuffer = 1024;
 
-struct FileCloser {
-  void operator()(std::FILE *file) const { std::fclose(file); }
+// A profile is a couple of dozen lines; anything far larger is not one, and reading it whole
+// would cost an entry of 580 bytes per line.
+constexpr off_t kMaxFileSize = 64 * 1024;
+
+// Editors on other systems often start UTF-8 files with a byte order mark.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
 };
+
+// The whole content of path, or nothing when it is not a regular file of at most kMaxFileSize
+// bytes or cannot be read. A FIFO would block the open and the first read for ever, a device
+// such as /dev/zero would never end: both are refused before a byte is read.
+std::optional<std::string> read_small_file(const char *path) {
+  const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size > kMaxFileSize)
+    return std::nullopt;
+  std::string content;
+  char bytes[4096];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), bytes, sizeof bytes);
+    if (got == 0) return content;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    content.append(bytes, static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same bound.
+    if (content.size() > static_cast<std::size_t>(kMaxFileSize)) return std::nullopt;
+  }
+}
 
 std::string_view trim_right(std::string_view text) {
   const auto end = text.find_last_not_of(kBlanks);
@@ -90,25 +135,35 @@ class Reader {
   bool section_open_ = false;
 };
 
+// Hands the content to reader in the pieces a line buffer of kLineBuffer bytes would take: a
+// line whole with its line end, a longer one in pieces of kLineBuffer - 1 bytes. A piece's text
+// ends at a NUL byte, as a C string read into such a buffer would.
+void read_lines(std::string_view content, Reader &reader) {
+  bool continues_line = false;
+  while (!content.empty()) {
+    std::size_t taken = std::min(content.size(), kLineBuffer - 1);
+    const std::size_t line_end = content.substr(0, taken).find('\n');
+    if (line_end != std::string_view::npos) taken = line_end + 1;
+    std::string_view piece = content.substr(0, taken);
+    content.remove_prefix(taken);
+    piece = piece.substr(0, piece.find('\0'));
+    // The line end (or trailing blanks) of a line that filled the buffer is not a blank line.
+    if (!(continues_line && trim_left(piece).empty())) reader.line(piece);
+    continues_line = line_end == std::string_view::npos && taken == kLineBuffer - 1;
+  }
+}
+
 }  // namespace
 
 extern "C" int iniparser_load(iniparser_t *ini, const char *path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "r"));
-  if (!file) {
+  const std::optional<std::string> content = read_small_file(path);
+  if (!content) {
     iniparser_destroy(ini);
     return -1;
   }
+  std::string_view text(*content);
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   Reader reader(ini);
-  char buffer[kLineBuffer];
-  bool continues_line = false;
-  // fgets writes the last byte only when a piece fills the buffer; judging that from the text
-  // itself would be fooled by a NUL byte inside the line.
-  constexpr char kUntouched = '\x7f';
-  while (buffer[kLineBuffer - 1] = kUntouched, std::fgets(buffer, sizeof buffer, file.get())) {
-    const std::string_view piece(buffer);
-    // The line end (or trailing blanks) of a line that filled the buffer is not a blank line.
-    if (!(continues_line && trim_left(piece).empty())) reader.line(piece);
-    continues_line = buffer[kLineBuffer - 1] == '\0' && buffer[kLineBuffer - 2] != '\n';
-  }
+  read_lines(text, reader);
   return 0;
 }

@@ -1,6 +1,8 @@
-// The INI writer. Profiles keep the server password in the clear, so files are written owner-only;
-// the new text goes to a temporary file beside the old one and replaces it only once it is
-// complete, so a full disk or a crash never leaves a half-written profile behind.
+// The INI writer. Profiles keep the server password in the clear, so files are written owner-only
+// and a rewrite never widens what the older file allowed; the new text goes to a temporary file
+// beside the old one and replaces it only once it is complete, so a full disk or a crash never
+// leaves a half-written profile behind.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,12 +37,35 @@ bool write_entries(std::FILE *file, iniparser_t *ini) {
   return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
 
+constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+
+// The permission bits the file written to path takes, or -1 when a file there must not be
+// replaced. A file without write permission is the user's way of keeping it as it is; root
+// passes every permission check, so for the file's owner the bits alone decide.
+int replacement_mode(const char *path) {
+  struct stat status {};
+  if (::stat(path, &status) != 0) return errno == ENOENT ? kOwnerReadWrite : -1;
+  const bool writable = status.st_uid == ::geteuid()
+                            ? (status.st_mode & S_IWUSR) != 0
+                            : ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+  if (!writable) return -1;
+  return static_cast<int>(status.st_mode & kOwnerReadWrite);
+}
+
 }  // namespace
 
 extern "C" int iniparser_store(iniparser_t *ini, const char *path) {
+  const int mode = replacement_mode(path);
+  if (mode < 0) return -1;
   std::string temporary = std::string(path) + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());  // created 0600
+  const int fd = mkstemp(temporary.data());
   if (fd < 0) return -1;
+  // Set whatever the umask made of mkstemp's 0600.
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    close(fd);
+    unlink(temporary.c_str());
+    return -1;
+  }
   std::FILE *file = fdopen(fd, "w");
   if (!file) {
     close(fd);

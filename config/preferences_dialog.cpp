@@ -1,5 +1,6 @@
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
 #include "client/client_state.h"
+#include "config/preferences_checks.h"
 #include "config/preferences_form.h"
 #include "config/profile.h"
 #include "config/profile_values.h"
@@ -7,11 +8,15 @@
 #include "config/preferences_dialog.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QString>
+
+#include <optional>
 
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"
 #include "platform/soft_key_bar.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -121,16 +126,39 @@ class PreferencesProcedure : public DialogProcedure {
     const QString file_name = preferences_form_box_text(dialog, kProfileBox);
     ProfileValues values{};
     preferences_form_read(dialog, &values);
-    const QString invalid = preferences_first_invalid(values);
-    if (!invalid.isEmpty()) {
-      message_box(&dialog, invalid, QString(), MessageIcon::Error, MessageButtons::Ok);
+    if (const std::optional<FormRefusal> refusal = preferences_first_refusal(dialog, values)) {
+      message_box(&dialog, refusal->message, QString(), MessageIcon::Error, MessageButtons::Ok);
+      focusForCorrection(dialog, refusal->box_id);
+      return;
+    }
+    const std::u16string name = file_name.toStdU16String();
+    // A failed save leaves the dialog open, so the user may try again or cancel; the running
+    // client keeps the settings of the file it still has.
+    if (profile_values_write(name.c_str(), &values) != 0) {
+      // Named after the file the dialog was opened for: an unreadable one leaves box 1000 empty.
+      message_box(&dialog, QString::fromUtf8(resource_string(IDS_PROFILE_NOT_SAVED)).arg(profile_file_),
+                  QString(), MessageIcon::Error, MessageButtons::Ok);
       return;
     }
     if (is_client(caller_kind)) preferences_values_to_settings(values, &client_state().settings);
-    const std::u16string name = file_name.toStdU16String();
-    // A failed save leaves the dialog open, so the user may try again or cancel.
-    if (profile_values_write(name.c_str(), &values) != 0) return;
     dialog.end(1);
+  }
+
+  // Scrolls the form until the box is in view and puts the caret in it, its text selected.
+  void focusForCorrection(TemplateDialog& dialog, int box_id) {
+    QWidget* box = dialog.control(box_id);
+    if (!box) return;
+    const QWidget* area = box->parentWidget();
+    for (int step = kFirstPosition; step < kLastPosition; ++step) {
+      const int before = dialog.scrollPosition();
+      if (box->y() < 0)
+        verticalScroll(dialog, SCROLL_LINE_UP, 0);
+      else if (area && box->geometry().bottom() > area->height())
+        verticalScroll(dialog, SCROLL_LINE_DOWN, 0);
+      if (dialog.scrollPosition() == before) break;
+    }
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
   }
 
   QString caller_kind_;

@@ -16,7 +16,9 @@ inline constexpr char16_t kPreferencesCallerClient[] = u"client";
 
 // Runs the dialog modally over parent for profile_file (a file name in the program's folder).
 // Returns 1 when the profile was saved, 0 when the dialog was cancelled or closed (or could not
-// be built). A failed save keeps the dialog open without a message; a value that fails its check
-// is reported in an error box and the dialog stays open with the user's input.
+// be built). A value that cannot be saved (a check fails, or the profile file could not hold it
+// as it is) is reported in an error box and the dialog stays open with the user's input, that
+// box focused. A failed save says "... cannot be written." and keeps the dialog open; a client's
+// running settings change only once the file is saved.
 int preferences_dialog_show(QWidget* parent, const QString& caller_kind,
                             const QString& profile_file);

@@ -58,25 +58,6 @@ constexpr NumberBox kCheckBoxes[] = {
     {1029, &ProfileValues::sounds},
 };
 
-// One rule of the OK checks: the setting fails when below zero or, for texts, when empty.
-struct Check {
-  const char* message;
-  bool (*fails)(const ProfileValues&);
-};
-
-constexpr Check kChecks[] = {
-    {"Host is invalid.", [](const ProfileValues& v) { return v.host[0] == '\0'; }},
-    {"Port is invalid.", [](const ProfileValues& v) { return v.port[0] == '\0'; }},
-    {"User is invalid.", [](const ProfileValues& v) { return v.user[0] == '\0'; }},
-    {"Name is invalid.", [](const ProfileValues& v) { return v.name[0] == '\0'; }},
-    {"Nick is invalid.", [](const ProfileValues& v) { return v.nick[0] == '\0'; }},
-    {"Auto-join Delay is invalid.", [](const ProfileValues& v) { return v.delay < 0; }},
-    {"Reconnect Retries is invalid.",
-     [](const ProfileValues& v) { return v.reconnect_retries < 0; }},
-    {"Bubble Duration is invalid.", [](const ProfileValues& v) { return v.bubble < 0; }},
-    {"Led Interval is invalid.", [](const ProfileValues& v) { return v.led_interval < 0; }},
-};
-
 QString wide_from_utf8(const char* text) {
   char16_t wide[kShownTextSize];
   const int size = codepage_to_wide(CODE_PAGE_UTF8, text, wide, kShownTextSize);
@@ -161,12 +142,6 @@ QString preferences_form_box_text(const TemplateDialog& dialog, int id) {
 
 void preferences_form_set_box_text(TemplateDialog& dialog, int id, const QString& text) {
   set_box_text(dialog, id, text);
-}
-
-QString preferences_first_invalid(const ProfileValues& values) {
-  for (const Check& check : kChecks)
-    if (check.fails(values)) return QString::fromUtf8(check.message);
-  return {};
 }
 
 void preferences_values_from_settings(const ProfileSettings& settings, ProfileValues* values) {

@@ -29,10 +29,6 @@ void preferences_form_read(const TemplateDialog& dialog, ProfileValues* values);
 QString preferences_form_box_text(const TemplateDialog& dialog, int id);
 void preferences_form_set_box_text(TemplateDialog& dialog, int id, const QString& text);
 
-// The first message of the checks that values fail, in the order the user should fix them;
-// empty when every value is acceptable.
-QString preferences_first_invalid(const ProfileValues& values);
-
 // The running client settings shown and replaced by a dialog opened from the client.
 void preferences_values_from_settings(const ProfileSettings& settings, ProfileValues* values);
 void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings);

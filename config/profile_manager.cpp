@@ -20,6 +20,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/soft_key_bar.h"
+#include "resources/resources.h"
 #include "ui/layout.h"
 #include "ui/text_prompt.h"
 
@@ -104,16 +105,23 @@ void ProfileManager::appendRow(const QString& file_name) {
   row->show();
 }
 
-void ProfileManager::removeRow(int slot, bool delete_file) {
+bool ProfileManager::removeRow(int slot, bool delete_file) {
   QCheckBox* row = rows_[slot];
-  if (delete_file) {
-    const QString path = program_file_path(row->text());
-    // A file that cannot be deleted is left; the row goes all the same.
-    if (!path.isEmpty()) QFile::remove(path);
-  }
+  if (delete_file && !deleteProfileFile(row->text())) return false;
   delete row;
   rows_.erase(rows_.begin() + slot);
   for (int later = slot; later < static_cast<int>(rows_.size()); ++later) placeRow(later);
+  return true;
+}
+
+bool ProfileManager::deleteProfileFile(const QString& file_name) {
+  const QString path = program_file_path(file_name);
+  // A file that is gone already is as good as deleted; one that stays would be listed again at
+  // the next start, so its row stays too.
+  if (!path.isEmpty() && (QFile::remove(path) || !QFileInfo::exists(path))) return true;
+  tell(this, QString::fromUtf8(resource_string(IDS_PROFILE_NOT_REMOVED)).arg(file_name),
+       MessageIcon::Error);
+  return false;
 }
 
 void ProfileManager::placeRow(int slot) {

@@ -52,8 +52,10 @@ class ProfileManager : public QWidget {
   // Why file_name cannot be added as a new row (table full, already there); empty when it can.
   QString refusalToAdd(const QString& file_name) const;
   void appendRow(const QString& file_name);
-  // Takes the row out (deleting its file when asked) and moves the later rows up one slot.
-  void removeRow(int slot, bool delete_file);
+  // Takes the row out (deleting its file when asked) and moves the later rows up one slot. A
+  // file that cannot be deleted is reported and keeps its row: false.
+  bool removeRow(int slot, bool delete_file);
+  bool deleteProfileFile(const QString& file_name);
   void placeRow(int slot);
   void placeAll();
   std::vector<int> tickedSlots() const;

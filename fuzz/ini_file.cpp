@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\n\v\f\r";
 constexpr char kDefault[] = "no such key";
+constexpr std::size_t kLargestFile = 64 * 1024;
 
 struct Entry {
   int kind;
@@ -107,6 +108,7 @@ void check_entry_rules(const std::vector<Entry> &entries, Findings &findings) {
 class ReferenceReader {
  public:
   std::vector<Entry> read(std::string_view file) {
+    if (file.starts_with(kByteOrderMark)) file.remove_prefix(kByteOrderMark.size());
     bool continues_line = false;
     while (!file.empty()) {
       const std::size_t newline = file.find('\n');
@@ -146,8 +148,25 @@ class ReferenceReader {
   }
 
   void add(int kind, std::string_view name, std::string_view value) {
-    entries_.push_back({kind, std::string(name.substr(0, 63)), std::string(value.substr(0, 511))});
+    entries_.push_back({kind, std::string(name.substr(0, cut_length(name, 63))),
+                        std::string(value.substr(0, cut_length(value, 511)))});
   }
+
+  // A text longer than limit loses, besides what lies past limit, the start of a UTF-8 sequence
+  // that begins in the last three bytes kept and does not end there.
+  static std::size_t cut_length(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
+      const unsigned char lead = byte(limit - back);
+      if ((lead & 0xC0) == 0x80) continue;
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      return length > back && (byte(limit) & 0xC0) == 0x80 ? limit - back : limit;
+    }
+    return limit;
+  }
+
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
   std::vector<Entry> entries_;
   bool section_open_ = false;
@@ -262,6 +281,11 @@ std::string check_ini_file(Input input) {
     return findings.fault();
 
   Store loaded;
+  // Nothing that large is a profile.
+  if (input.size() > kLargestFile) {
+    findings.expect(!loaded.load(source), "iniparser_load read a file over 64 KiB");
+    return findings.fault();
+  }
   if (!findings.expect(loaded.load(source), "iniparser_load refused a readable file")) return findings.fault();
   const std::vector<Entry> entries = loaded.entries();
   check_entry_rules(entries, findings);

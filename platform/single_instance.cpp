@@ -1,12 +1,15 @@
 #include "platform/single_instance.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -62,16 +65,43 @@ std::string encode_title(const std::string& title) {
 }  // namespace
 
 std::string single_instance_lock_path(const std::string& title) {
-  return lock_folder() + "/tarnwick-" + encode_title(title) + ".lock";
+  return lock_folder() + "/tarnwick-" + std::to_string(::geteuid()) + "-" + encode_title(title) +
+         ".lock";
 }
 
 SingleInstance::SingleInstance(const std::string& title)
     : path_(single_instance_lock_path(title)) {
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  take();
+  if (!problem_.empty()) std::fprintf(stderr, "tarnwick: %s\n", problem_.c_str());
+}
+
+void SingleInstance::take() {
+  const auto fail = [this](const std::string& reason) {
+    problem_ = "no single-instance lock, running without one: " + reason;
+  };
+  const auto failed = [&](const char* action, int error) {
+    fail(std::string(action) + " " + path_ + ": " + std::strerror(error));
+  };
+  // No link is followed: in a shared temporary folder the name could point anywhere.
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return failed("cannot open", errno);
+  struct stat status {};
+  const bool examined = ::fstat(fd, &status) == 0;
+  const int examine_error = errno;
+  // A file of this name that is not ours says nothing about our own processes.
+  if (!examined || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
     ::close(fd);
-    return;
+    if (!examined) return failed("cannot examine", examine_error);
+    return fail(path_ + " is not a file of this user");
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+      held_elsewhere_ = true;
+      return;
+    }
+    return failed("cannot lock", error);
   }
   fd_ = fd;
 }

@@ -1,4 +1,5 @@
-// One window per title: a lock file named after the title, held for the life of the process.
+// One window per title and user: a lock file named after the user and the title, held for the
+// life of the process.
 #pragma once
 
 #include <string>
@@ -6,22 +7,33 @@
 class SingleInstance {
  public:
   // Tries to take the lock of title at once (never waits). The lock file lives in
-  // $XDG_RUNTIME_DIR, else the temporary folder.
+  // $XDG_RUNTIME_DIR, else the temporary folder; its name carries the user id, so users who
+  // share a temporary folder never meet. A lock that cannot be made (no such folder, a file of
+  // that name that belongs to someone else, a file system without locks) is written as one line
+  // on standard error, and the process runs without it.
   explicit SingleInstance(const std::string& title);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // True when this process holds the lock; false when another holder has it (or the lock file
-  // cannot be made).
+  // True when this process holds the lock.
   bool acquired() const { return fd_ >= 0; }
+  // True when another running process of this user holds the lock of this title: the one case
+  // in which a start is refused.
+  bool heldElsewhere() const { return held_elsewhere_; }
+  // Why no lock could be made, as written on standard error; empty when acquired or held
+  // elsewhere.
+  const std::string& problem() const { return problem_; }
   const std::string& lockPath() const { return path_; }
 
  private:
+  void take();
   int fd_ = -1;
+  bool held_elsewhere_ = false;
   std::string path_;
+  std::string problem_;
 };
 
-// The lock file's path for title (characters outside [A-Za-z0-9._-] are encoded, so a title
-// never names another folder).
+// The lock file's path for title and the calling user (characters outside [A-Za-z0-9._-] are
+// encoded, so a title never names another folder).
 std::string single_instance_lock_path(const std::string& title);

@@ -24,6 +24,16 @@ enum StringId : int {
   IDS_EXIT = 308,
   IDS_LAUNCH = 309,
   IDS_EDIT = 310,
+  // Why a profile value cannot be saved ("%1" is the field's label, "%2" and "%3" numbers).
+  IDS_VALUE_LINE_BREAK = 340,
+  IDS_VALUE_CONTROL_CHARACTER = 341,
+  IDS_VALUE_SEMICOLON = 342,
+  IDS_VALUE_UNPAIRED_SURROGATE = 343,
+  IDS_VALUE_EDGE_BLANK = 344,
+  IDS_VALUE_TOO_LONG = 345,
+  // A profile file that could not be saved or removed ("%1" is its file name).
+  IDS_PROFILE_NOT_SAVED = 346,
+  IDS_PROFILE_NOT_REMOVED = 347,
 };
 
 // The string with that id, or null.

@@ -19,6 +19,14 @@ constexpr std::array kStrings{
     StringEntry{IDS_CONNECT, "Connect"},   StringEntry{IDS_NEW, "New"},
     StringEntry{IDS_REMOVE, "Remove"},     StringEntry{IDS_EXIT, "Exit"},
     StringEntry{IDS_LAUNCH, "Launch"},     StringEntry{IDS_EDIT, "Edit"},
+    StringEntry{IDS_VALUE_LINE_BREAK, "%1 cannot hold a line break."},
+    StringEntry{IDS_VALUE_CONTROL_CHARACTER, "%1 cannot hold control characters."},
+    StringEntry{IDS_VALUE_SEMICOLON, "%1 cannot hold a semicolon (;)."},
+    StringEntry{IDS_VALUE_UNPAIRED_SURROGATE, "%1 holds a character that cannot be stored."},
+    StringEntry{IDS_VALUE_EDGE_BLANK, "%1 cannot begin or end with a blank."},
+    StringEntry{IDS_VALUE_TOO_LONG, "%1 is too long: it takes %2 bytes, at most %3 fit."},
+    StringEntry{IDS_PROFILE_NOT_SAVED, "The profile could not be saved: %1 cannot be written."},
+    StringEntry{IDS_PROFILE_NOT_REMOVED, "The profile could not be removed: %1 cannot be deleted."},
 };
 
 }  // namespace

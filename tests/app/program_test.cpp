@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 
 namespace tarnwick::test {
@@ -13,11 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lock file that start-up takes for a title (spaces are encoded in its name).
+// The lock file that start-up takes for a title and user (spaces are encoded in its name).
 fs::path lock_of(const ProgramFolder& folder, const std::string& title) {
   std::string encoded;
   for (char c : title) encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-  return folder.runtime() / ("tarnwick-" + encoded + ".lock");
+  return folder.runtime() / ("tarnwick-" + std::to_string(::geteuid()) + "-" + encoded + ".lock");
 }
 
 bool has_title(const WindowDump& dump, const std::string& title) {
@@ -118,6 +120,18 @@ TEST(ProgramTest, SecondCopyOfAProfileExitsWhileAnotherProfileRuns) {
   EXPECT_EQ(work.wait_exit(), 0);
 }
 
+// A lock that cannot be made is no reason to refuse: the program runs (and says so on stderr).
+TEST(ProgramTest, RunsWhenItsLockFolderDoesNotExist) {
+  ProgramFolder folder;
+  fs::remove_all(folder.runtime());
+  RunningProgram program(folder, {});
+  const auto dump = program.wait_dump([](const WindowDump& d) { return d.value("title").has_value(); });
+  ASSERT_TRUE(dump.has_value()) << "no window appeared";
+  EXPECT_EQ(dump->value("title"), "Tarnwick Profile Manager");
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
 TEST(ProgramTest, SecondProfileManagerExits) {
   ProgramFolder folder;
   RunningProgram first(folder, {});
@@ -126,6 +140,21 @@ TEST(ProgramTest, SecondProfileManagerExits) {
   EXPECT_EQ(second.wait_exit(5s), 0);
   first.signal(SIGINT);
   EXPECT_EQ(first.wait_exit(), 0);
+}
+
+// A profile saved with a UTF-8 byte order mark: its first section is the server it names (a
+// later [server] stretch would never be read), so the client connects there with its password.
+TEST(ProgramTest, ProfileWithAByteOrderMarkConnectsToItsOwnServer) {
+  ScriptedServer server;
+  server.add_script(welcome_script("me"));
+  ProgramFolder folder;
+  folder.write("work.ini", "\xEF\xBB\xBF[server]\nhost=127.0.0.1\nport=" + server.port_text() +
+                               "\npass=secret\n" +
+                               profile_text("1", {{"connection/connect_on_startup", "1"}}));
+  RunningProgram program(folder, {"work.ini"});
+  EXPECT_TRUE(server.wait_for_line("PASS secret")) << server.dump();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0);
 }
 
 struct SignalCase {

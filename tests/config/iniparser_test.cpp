@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_capture.h"
+#include "scratch_mount.h"
 #include "temp_folder.h"
 
 namespace {
@@ -130,6 +139,17 @@ const ReadCase kReadCases[] = {
     {"blank_line_after_a_line_holding_a_nul_byte_is_kept",
      std::string("[s]\na=b\0junk\n\nc=d\n", 18), {section("s"), key("a", "b"), blank(), key("c", "d")},
      "[s]\na=b\n\nc=d\n", ""},
+    {"utf8_byte_order_mark_at_the_start_skipped", "\xEF\xBB\xBF[server]\nhost=h\n",
+     {section("server"), key("host", "h")}, "[server]\nhost=h\n", ""},
+    {"long_value_cut_before_the_character_it_would_split",
+     "[s]\nk=" + std::string(510, 'a') + "\xC3\xA9\n",
+     {section("s"), key("k", std::string(510, 'a'))}, "[s]\nk=" + std::string(510, 'a') + "\n", ""},
+    {"long_value_cut_before_a_four_byte_character",
+     "[s]\nk=" + std::string(509, 'a') + "\xF0\x9F\x98\x80\n",
+     {section("s"), key("k", std::string(509, 'a'))}, "[s]\nk=" + std::string(509, 'a') + "\n", ""},
+    {"long_value_of_bytes_that_are_not_utf8_cut_at_511",
+     "[s]\nk=" + std::string(600, '\xE9') + "\n",
+     {section("s"), key("k", std::string(511, '\xE9'))}, "[s]\nk=" + std::string(511, '\xE9') + "\n", ""},
     {"long_names_cut_to_63_bytes", "[" + std::string(70, 's') + "]\n" + std::string(70, 'k') + "=v\n",
      {section(std::string(63, 's')), key(std::string(63, 'k'), "v")},
      "[" + std::string(63, 's') + "]\n" + std::string(63, 'k') + "=v\n", ""},
@@ -239,6 +259,66 @@ TEST(IniparserLoad, MissingFileFailsAndEmptiesTheStore) {
   iniparser_destroy(ini.get());  // and once more by Store: both harmless
 }
 
+// What cannot be a profile file is refused before it is read: a FIFO would block the reader for
+// ever, a device like /dev/zero never ends, a huge file would take its size in entries.
+struct UnreadableCase {
+  const char *description;
+  std::function<bool(const TempFolder &, const std::string &path)> make;
+};
+
+void PrintTo(const UnreadableCase &c, std::ostream *os) { *os << c.description; }
+
+const UnreadableCase kUnreadableCases[] = {
+    {"folder", [](const TempFolder &, const std::string &path) {
+       return std::filesystem::create_directory(path);
+     }},
+    {"fifo", [](const TempFolder &, const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; }},
+    {"link_to_dev_zero", [](const TempFolder &, const std::string &path) {
+       return symlink("/dev/zero", path.c_str()) == 0;
+     }},
+    // A regular file to stat, whose first read fails (nothing is mapped at address 0).
+    {"read_error", [](const TempFolder &, const std::string &path) {
+       return symlink("/proc/self/mem", path.c_str()) == 0;
+     }},
+    {"larger_than_64_KiB", [](const TempFolder &folder, const std::string &) {
+       folder.write("x.ini", "[s]\n" + std::string(64 * 1024 - 4, 'k') + "\n");
+       return true;
+     }},
+};
+
+class IniparserUnreadable : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(IniparserUnreadable, IsRefusedAtOnceAndEmptiesTheStore) {
+  TempFolder folder;
+  const std::string path = folder.file("x.ini");
+  ASSERT_TRUE(GetParam().make(folder, path));
+  auto ini = std::make_shared<Store>();
+  ASSERT_EQ(iniparser_setstring(ini->get(), "s", "k", "v"), 0);
+  // Loaded on a thread of its own, so that a reader that blocks or spins fails the test rather
+  // than hanging it; such a thread is left behind.
+  auto result = std::make_shared<std::promise<int>>();
+  std::future<int> loaded = result->get_future();
+  const auto started = std::chrono::steady_clock::now();
+  std::thread([ini, result, path] { result->set_value(iniparser_load(ini->get(), path.c_str())); }).detach();
+  ASSERT_EQ(loaded.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "still reading";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(loaded.get(), -1);
+  EXPECT_EQ(list_size(&(*ini)->entries), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IniparserUnreadable, testing::ValuesIn(kUnreadableCases),
+                         [](const auto &info) { return std::string(info.param.description); });
+
+TEST(IniparserLoad, FileOfExactly64KiBIsRead) {
+  TempFolder folder;
+  const std::string filler = "\n" + std::string(64 * 1024 - 9, ';') + "\n";
+  folder.write("x.ini", "[s]\nk=v" + filler);
+  ASSERT_EQ(std::filesystem::file_size(folder.file("x.ini")), 64u * 1024);
+  Store ini;
+  ASSERT_EQ(iniparser_load(ini.get(), folder.file("x.ini").c_str()), 0);
+  EXPECT_STREQ(iniparser_getstring(ini.get(), "s", "k", ""), "v");
+}
+
 TEST(IniparserStore, FileThatCannotBeCreatedFailsAndKeepsTheStore) {
   TempFolder folder;
   Store ini;
@@ -270,6 +350,78 @@ TEST(IniparserStore, FilesAreOwnerOnlyWhenCreatedAndRewritten) {
   EXPECT_EQ(folder.read("old.ini"), "[server]\npass=secret\n");
   // Nothing of the temporary file is left beside the profile.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+// A rewrite keeps the bits of the old file that lie within 0600 and never adds any; a file
+// without write permission for its owner is not replaced. The owner's bits decide even for root.
+struct ModeCase {
+  const char *description;
+  mode_t before;
+  int after;  // -1: the store refuses and the file stays as it was
+};
+
+void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.description; }
+
+class IniparserRewriteMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(IniparserRewriteMode, NeverWidensAndSparesWhatMayNotBeWritten) {
+  TempFolder folder;
+  const std::string path = folder.file("old.ini");
+  folder.write("old.ini", "[old]\n");
+  ASSERT_EQ(chmod(path.c_str(), GetParam().before), 0);
+  Store ini;
+  ASSERT_EQ(iniparser_setstring(ini.get(), "server", "pass", "secret"), 0);
+  const int stored = iniparser_store(ini.get(), path.c_str());
+  if (GetParam().after < 0) {
+    EXPECT_EQ(stored, -1);
+    EXPECT_EQ(mode_of(path), GetParam().before);
+    EXPECT_EQ(folder.read("old.ini"), "[old]\n");
+  } else {
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(mode_of(path), static_cast<mode_t>(GetParam().after));
+    EXPECT_EQ(folder.read("old.ini"), "[server]\npass=secret\n");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, IniparserRewriteMode,
+                         testing::Values(ModeCase{"OwnerOnlyStays", 0600, 0600},
+                                         ModeCase{"WorldReadableNarrowed", 0644, 0600},
+                                         ModeCase{"GroupWritableNarrowed", 0660, 0600},
+                                         ModeCase{"WriteOnlyStaysWriteOnly", 0200, 0200},
+                                         ModeCase{"ReadOnlyIsNotReplaced", 0400, -1},
+                                         ModeCase{"NoBitsIsNotReplaced", 0000, -1},
+                                         ModeCase{"GroupWriteAloneIsNotReplaced", 0464, -1}),
+                         [](const auto &info) { return std::string(info.param.description); });
+
+TEST(IniparserStore, FullFileSystemFailsAndKeepsTheOldFile) {
+  TempFolder folder;
+  const std::filesystem::path disk = folder.path() / "disk";
+  std::filesystem::create_directory(disk);
+  ScratchMount small(disk, 16 * 1024);
+  if (!small.mounted()) GTEST_SKIP() << small.why_not();
+  const std::string path = (disk / "p.ini").string();
+  { std::ofstream(path) << "[old]\n"; }
+  Store ini;
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(iniparser_setstring(ini.get(), "s", ("k" + std::to_string(i)).c_str(),
+                                  std::string(500, 'v').c_str()),
+              0);
+  EXPECT_EQ(iniparser_store(ini.get(), path.c_str()), -1);
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[old]\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk), {}), 1) << "no temporary left";
+}
+
+TEST(IniparserStore, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+  TempFolder folder;
+  folder.write("p.ini", "[old]\n");
+  ReadOnlyFolder read_only(folder.path());
+  if (!read_only.ready()) GTEST_SKIP() << read_only.why_not();
+  Store ini;
+  ASSERT_EQ(iniparser_setstring(ini.get(), "s", "k", "v"), 0);
+  EXPECT_EQ(iniparser_store(ini.get(), folder.file("p.ini").c_str()), -1);
+  EXPECT_EQ(folder.read("p.ini"), "[old]\n");
 }
 
 class IniparserLongValue : public testing::TestWithParam<size_t> {};

@@ -15,8 +15,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -25,6 +28,7 @@
 
 #include "config/preferences_dialog.h"
 #include "modal_watch.h"
+#include "scratch_mount.h"
 
 namespace {
 
@@ -47,7 +51,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 class PreferencesDialog : public ProfileFolder {
- protected:
+ public:
   void SetUp() override {
     ProfileFolder::SetUp();
     client_state_reset();
@@ -152,6 +156,141 @@ TEST_P(PreferencesCheck, FirstFailingCheckIsReportedAndNothingIsSaved) {
 INSTANTIATE_TEST_SUITE_P(Checks, PreferencesCheck, testing::ValuesIn(kCheckCases),
                          [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
+// Every text a box accepts is written and read back byte for byte; a text the profile file
+// cannot hold as it is (the reader ends a value at ';' and at a line break and drops blanks at
+// its ends) or that is longer than the setting keeps is refused, naming the field and the reason.
+struct TextField {
+  int id;
+  const char* label;
+  std::size_t limit;  // UTF-8 bytes
+  const char* section;
+  const char* key;
+};
+
+const TextField kTextFields[] = {
+    {1001, "Host", 255, "server", "host"},      {1002, "Port", 255, "server", "port"},
+    {1003, "Pass", 255, "server", "pass"},      {1004, "User", 255, "client", "user"},
+    {1005, "Name", 255, "client", "name"},      {1006, "Nick", 255, "client", "nick"},
+    {1007, "Perform", 511, "client", "perform"}, {1008, "Channels", 511, "autojoin", "channels"},
+    {1011, "Part", 255, "messages", "part"},    {1012, "Kick", 255, "messages", "kick"},
+    {1013, "Quit", 255, "messages", "quit"},
+};
+
+struct RoundTripCase {
+  std::string name;
+  TextField field;
+  QString text;
+  int encoding;     // the list's index: 0 "Local", 1 "UTF-8"
+  QString refusal;  // empty: the text is kept
+  friend void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+};
+
+QString accents_of(std::size_t bytes) {  // an ASCII letter when bytes is odd, then 'é's
+  return QString(bytes % 2, u'a') + QString(static_cast<qsizetype>(bytes / 2), QChar(0xE9));
+}
+
+std::vector<RoundTripCase> round_trip_cases() {
+  std::vector<RoundTripCase> cases;
+  const char* encodings[] = {"Local", "Utf8"};
+  for (const TextField& field : kTextFields) {
+    const QString label = field.label;
+    const auto add = [&](const std::string& what, QString text, QString refusal, int encoding = 1) {
+      cases.push_back({std::string(field.label) + "_" + what, field, std::move(text), encoding,
+                       std::move(refusal)});
+    };
+    add("InnerBlanksEqualsAndAccents", QString::fromUtf8("a b=c #caf\xC3\xA9 [x]"), {});
+    add("Semicolon", "se;cret", label + " cannot hold a semicolon (;).");
+    add("LeadingBlanks", "  bye", label + " cannot begin or end with a blank.");
+    add("TrailingBlank", "bye ", label + " cannot begin or end with a blank.");
+    add("PastedLineBreak", "pw1\nhost=evil.example", label + " cannot hold a line break.");
+    add("CarriageReturn", "a\rb", label + " cannot hold a line break.");
+    add("Tab", "a\tb", label + " cannot hold control characters.");
+    add("ColourCode", "\x03" "4red", label + " cannot hold control characters.");
+    add("C1Control", QString("a") + QChar(0x85) + "b", label + " cannot hold control characters.");
+    add("LoneSurrogate", QString("a") + QChar(0xD800), label + " holds a character that cannot be stored.");
+    for (int encoding : {0, 1}) {
+      const std::string page = encodings[encoding];
+      add("AccentsFillingTheLimit" + page, accents_of(field.limit), {}, encoding);
+      add("AccentsOneByteOver" + page, accents_of(field.limit + 1),
+          QStringLiteral("%1 is too long: it takes %2 bytes, at most %3 fit.")
+              .arg(label).arg(field.limit + 1).arg(field.limit),
+          encoding);
+      add("EmojiEndingAtTheLimit" + page,
+          QString(static_cast<qsizetype>(field.limit - 4), u'a') + QString::fromUtf8("\xF0\x9F\x98\x80"),
+          {}, encoding);
+    }
+  }
+  const TextField& perform = kTextFields[6];
+  const QString start = QString::fromUtf8("PRIVMSG #caf\xC3\xA9 :hi,");  // 19 bytes
+  cases.push_back({"Perform_IdentifyWithASemicolon", perform,
+                   "PRIVMSG NickServ :IDENTIFY pw;x,JOIN #secret", 1,
+                   "Perform cannot hold a semicolon (;)."});
+  cases.push_back({"Perform_511BytesEndingInAnAccent", perform,
+                   start + QString(490, u'a') + QChar(0xE9), 1, {}});
+  cases.push_back({"Perform_512BytesEndingInAnAccent", perform,
+                   start + QString(491, u'a') + QChar(0xE9), 1,
+                   "Perform is too long: it takes 512 bytes, at most 511 fit."});
+  cases.push_back({"Perform_CommandsPastTheLimit", perform,
+                   QString(505, u'a') + ",JOIN #xyz", 1,
+                   "Perform is too long: it takes 515 bytes, at most 511 fit."});
+  return cases;
+}
+
+class PreferencesRoundTrip : public PreferencesDialog,
+                             public testing::WithParamInterface<RoundTripCase> {
+ protected:
+  std::string stored(const TextField& field) {
+    iniparser_t ini;
+    EXPECT_EQ(iniparser_init(&ini), 0);
+    EXPECT_EQ(profile_ini_load(&ini, u"work.ini"), 0);
+    std::string value = iniparser_getstring(&ini, field.section, field.key, "<missing>");
+    iniparser_destroy(&ini);
+    return value;
+  }
+};
+
+TEST_P(PreferencesRoundTrip, TextIsKeptExactlyOrRefusedWithItsReason) {
+  const RoundTripCase& c = GetParam();
+  SeenBox seen;
+  bool focused = false;
+  const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
+    encoding_list(dialog)->setCurrentIndex(c.encoding);
+    box(dialog, c.field.id)->setText(c.text);
+    if (!c.refusal.isEmpty()) answer_box(&seen, "OK");
+    press(dialog, "OK");
+    if (c.refusal.isEmpty()) return;
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+    EXPECT_EQ(text(dialog, c.field.id), c.text) << "the input is kept for correction";
+    focused = dialog->focusWidget() == box(dialog, c.field.id);
+    const QRect shown = box(dialog, c.field.id)->geometry();
+    EXPECT_TRUE(box(dialog, c.field.id)->parentWidget()->rect().contains(shown)) << "scrolled into view";
+    press(dialog, "Cancel");
+  });
+  if (!c.refusal.isEmpty()) {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.text, c.refusal);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(focused) << "the refused box has the focus";
+    EXPECT_EQ(read("work.ini"), saved_before_) << "nothing written";
+    return;
+  }
+  ASSERT_EQ(result, 1);
+  const std::string bytes = c.text.toStdString();
+  EXPECT_EQ(stored(c.field), bytes);
+  // Edit and OK again, unchanged: the box shows the text as typed and the file stays the same.
+  const std::string saved = read("work.ini");
+  EXPECT_EQ(run("manager", "work.ini", [&](TemplateDialog* dialog) {
+              EXPECT_EQ(text(dialog, c.field.id), c.text);
+              press(dialog, "OK");
+            }),
+            1);
+  EXPECT_EQ(read("work.ini"), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PreferencesRoundTrip, testing::ValuesIn(round_trip_cases()),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
 TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   write("work.ini", "; kept by hand\n[server]\nhost=irc.example.net\n[extra]\nkey=1\n");
   const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
@@ -175,34 +314,81 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   EXPECT_EQ(lines_of(read("work.ini")), expected);
 }
 
-TEST_F(PreferencesDialog, FailedSaveKeepsTheDialogOpenAndSilent) {
-  ModalSentinel boxes(is_message_box);
-  const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
-    std::filesystem::remove_all(program_folder_);  // nowhere left to write
+// OK in a dialog opened by kind for file, after edit, fails to save: the dialog stays open, says
+// so once, and is then cancelled.
+void expect_failed_save(PreferencesDialog& test, const QString& kind, const QString& file,
+                        std::function<void(TemplateDialog*)> edit) {
+  SeenBox error;
+  const int result = test.run(kind, file, [&](TemplateDialog* dialog) {
+    edit(dialog);
+    answer_box(&error, "OK");
     press(dialog, "OK");
-    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
     press(dialog, "Cancel");
   });
   EXPECT_EQ(result, 0);
-  EXPECT_TRUE(boxes.seen().isEmpty()) << boxes.seen().join(" | ").toStdString();
+  EXPECT_EQ(error.count, 1);
+  EXPECT_EQ(error.text, QStringLiteral("The profile could not be saved: %1 cannot be written.").arg(file));
+  EXPECT_EQ(error.icon, QMessageBox::Critical);
+}
+
+TEST_F(PreferencesDialog, FailedSaveSaysSoAndKeepsTheDialogOpen) {
+  expect_failed_save(*this, "manager", "work.ini", [&](TemplateDialog*) {
+    std::filesystem::remove_all(program_folder_);  // nowhere left to write
+  });
 }
 
 TEST_F(PreferencesDialog, UnreadableProfileLeavesTheFormEmptyAndCannotBeSaved) {
-  ModalSentinel boxes(is_message_box);
-  const int result = run("manager", "missing.ini", [&](TemplateDialog* dialog) {
+  expect_failed_save(*this, "manager", "missing.ini", [&](TemplateDialog* dialog) {
     for (int id : {999, 1000, 1001, 1002, 1006, 1009, 1013, 1016}) EXPECT_EQ(text(dialog, id), "") << id;
     EXPECT_EQ(encoding_list(dialog)->count(), 0);
     for (int id : {1001, 1002, 1004, 1005, 1006}) box(dialog, id)->setText("x");
-    press(dialog, "OK");  // no file name to save to
-    EXPECT_TRUE(dialog->isVisible());
-    press(dialog, "Cancel");
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_TRUE(boxes.seen().isEmpty());
+  });  // no file name to save to
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(program_folder_))
     files.push_back(entry.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"work.ini"}) << "nothing was written";
+}
+
+// A failed save from a running client leaves the client with the settings of the file it has.
+TEST_F(PreferencesDialog, FailedSaveFromTheClientKeepsTheRunningSettings) {
+  ClientState& state = client_state();
+  ASSERT_EQ(profile_settings_init(&state.settings, 1, 5, "", "", "running quit", CODE_PAGE_UTF8,
+                                  0, 0, -1, 500),
+            0);
+  ASSERT_EQ(chmod(file("work.ini").c_str(), 0400), 0);  // the user keeps it as it is
+  expect_failed_save(*this, "client", "work.ini", [&](TemplateDialog* dialog) {
+    box(dialog, 1013)->setText("new quit");
+    box(dialog, 1010)->setText("9");
+  });
+  EXPECT_STREQ(state.settings.quit, "running quit");
+  EXPECT_EQ(state.settings.reconnect_retries, 5);
+  EXPECT_EQ(read("work.ini"), saved_before_);
+}
+
+// Where the file system itself refuses: a folder that is read-only for real, and a full disk.
+TEST_F(PreferencesDialog, ReadOnlyFolderSaysTheProfileCannotBeWritten) {
+  ReadOnlyFolder read_only(program_folder_);
+  if (!read_only.ready()) GTEST_SKIP() << read_only.why_not();
+  expect_failed_save(*this, "manager", "work.ini",
+                     [](TemplateDialog* dialog) { box(dialog, 1001)->setText("changed.example"); });
+  EXPECT_EQ(read("work.ini"), saved_before_);
+}
+
+TEST_F(PreferencesDialog, FullDiskSaysTheProfileCannotBeWritten) {
+  ScratchMount disk(program_folder_, 16 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  ASSERT_EQ(profile_values_write(u"work.ini", &kProfileDefaults), 0);
+  const std::string before = read("work.ini");
+  {
+    std::ofstream filler(file("filler"), std::ios::binary);
+    const std::string block(1024, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  expect_failed_save(*this, "manager", "work.ini",
+                     [](TemplateDialog* dialog) { box(dialog, 1007)->setText(QString(500, u'p')); });
+  EXPECT_EQ(read("work.ini"), before);
 }
 
 TEST_F(PreferencesDialog, ClosingIsCancelling) {
@@ -234,15 +420,15 @@ TEST_F(PreferencesDialog, ClientModeShowsAndReplacesTheRunningSettings) {
     EXPECT_EQ(encoding_list(dialog)->currentText(), "Local");
     EXPECT_EQ(text(dialog, 999), "client");
     box(dialog, 1001)->setText("new.example");
-    // Two bytes each in UTF-8: 255 bytes would end inside a character.
-    box(dialog, 1013)->setText(QString(130, QChar(0xE9)));
+    // Two bytes each in UTF-8: 254 of the 255 bytes the client keeps.
+    box(dialog, 1013)->setText(QString(127, QChar(0xE9)));
     encoding_list(dialog)->setCurrentIndex(1);
     press(dialog, "OK");
   });
   EXPECT_EQ(result, 1);
-  std::string quit_cut;
-  for (int i = 0; i < 127; ++i) quit_cut += "\xC3\xA9";
-  EXPECT_EQ(std::string(state.settings.quit), quit_cut) << "cut at a character, within 255 bytes";
+  std::string quit_kept;
+  for (int i = 0; i < 127; ++i) quit_kept += "\xC3\xA9";
+  EXPECT_EQ(std::string(state.settings.quit), quit_kept) << "kept whole";
   EXPECT_EQ(state.settings.code_page, CODE_PAGE_UTF8);
   EXPECT_EQ(state.settings.reconnect_retries, 2);
   EXPECT_EQ(state.settings.bubble, 9);

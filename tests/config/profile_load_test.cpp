@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -95,6 +96,10 @@ const LoadCase kLoadCases[] = {
     {"negative_led_number_loads", "[miscellaneous]\nled_number=-5\n", Outcome::loaded,
      CODE_PAGE_UTF8, "6667", -5},
     {"missing_file", std::nullopt, Outcome::file_refused},
+    // Regression: the mark made the first header unreadable, so the server fell back to the
+    // defaults while the rest of the profile (its perform, say) was still used.
+    {"utf8_byte_order_mark_skipped", "\xEF\xBB\xBF[server]\nport=7000\n", Outcome::loaded,
+     CODE_PAGE_UTF8, "7000"},
     {"empty_port", "[server]\nport=\n", Outcome::session_refused},
     {"empty_host", "[server]\nhost=\n", Outcome::session_refused},
     {"empty_nick", "[client]\nnick=\n", Outcome::session_refused},
@@ -106,6 +111,29 @@ const LoadCase kLoadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileLoad, testing::ValuesIn(kLoadCases),
                          [](const auto &info) { return std::string(info.param.description); });
+
+TEST_F(ProfileFolder, FolderNamedLikeAProfileIsNoProfile) {
+  std::filesystem::create_directory(file("x.ini"));
+  irc_t session{};
+  ProfileSettings settings{};
+  EXPECT_EQ(profile_load(&session, &settings, u"x.ini"), -1);
+  EXPECT_STREQ(session.host, "") << "no profile of defaults";
+}
+
+// A hand-edited text longer than the client keeps is cut before the character that would not
+// fit whole, so it stays UTF-8 instead of being shown and sent as another code page.
+TEST_F(ProfileFolder, OverlongTextsAreCutAtACharacter) {
+  std::string accents;
+  for (int i = 0; i < 128; ++i) accents += "\xC3\xA9";  // 256 bytes
+  write("p.ini", "[server]\nhost=" + accents + "\n[messages]\nquit=" + accents + "\n");
+  irc_t session;
+  ProfileSettings settings;
+  ASSERT_EQ(profile_load(&session, &settings, u"p.ini"), 0);
+  const std::string kept = accents.substr(0, 254);
+  EXPECT_EQ(std::string(settings.quit), kept);
+  EXPECT_EQ(std::string(session.host), kept);
+  irc_destroy(&session);
+}
 
 TEST_F(ProfileFolder, ProfileSavedAndLoadedInTheProgramFolder) {
   ProfileValues values = kProfileDefaults;

@@ -24,6 +24,7 @@
 
 #include "config/profile_manager.h"
 #include "modal_watch.h"
+#include "scratch_mount.h"
 #include "platform/soft_key_bar.h"
 #include "ui/layout.h"
 
@@ -303,6 +304,26 @@ TEST_F(ProfileManagerTest, RemovingRowsOneAndThreeOfFiveMovesTheOthersUp) {
   EXPECT_FALSE(exists("b.ini"));
   EXPECT_FALSE(exists("d.ini"));
   for (const char* kept : {"a.ini", "c.ini", "e.ini"}) EXPECT_TRUE(exists(kept)) << kept;
+}
+
+// Regression: the row went and the file stayed, to be listed again at the next start.
+TEST_F(ProfileManagerTest, RemoveThatCannotDeleteTheFileSaysSoAndKeepsTheRow) {
+  make_profiles({"a.ini", "b.ini"});
+  ProfileManager& manager = open();
+  manager.rows()[0]->setChecked(false);
+  ReadOnlyFolder read_only(program_folder_);
+  if (!read_only.ready()) GTEST_SKIP() << read_only.why_not();
+  SeenBox error;
+  watch_modal<QMessageBox>([&](QMessageBox* question) {
+    answer_box(&error, "OK");
+    find_button(question, "Yes")->click();
+  });
+  manager.runCommand(PROFILE_REMOVE);
+  EXPECT_EQ(error.count, 1);
+  EXPECT_EQ(error.text, "The profile could not be removed: b.ini cannot be deleted.");
+  EXPECT_EQ(error.icon, QMessageBox::Critical);
+  EXPECT_EQ(row_texts(), QStringList({"a.ini", "b.ini"}));
+  EXPECT_TRUE(exists("b.ini"));
 }
 
 TEST_F(ProfileManagerTest, RemoveAnsweredNoKeepsEverything) {

@@ -1,0 +1,119 @@
+#include "config/preferences_checks.h"
+
+#include <QLineEdit>
+
+#include <span>
+
+#include "platform/dialog_builder.h"
+#include "resources/resources.h"
+
+namespace {
+
+struct TextSetting {
+  int id;
+  const char* label;
+  std::size_t limit;
+  const char* when_empty;  // null: may be empty
+};
+
+struct NumberSetting {
+  int id;
+  const char* when_negative;
+  int32_t ProfileValues::*field;
+};
+
+// Ids follow the form from the top, so the lowest id among the refused is the first one shown.
+constexpr TextSetting kTexts[] = {
+    {1001, "Host", kKeptTextLimit, "Host is invalid."},
+    {1002, "Port", kKeptTextLimit, "Port is invalid."},
+    {1003, "Pass", kKeptTextLimit, nullptr},
+    {1004, "User", kKeptTextLimit, "User is invalid."},
+    {1005, "Name", kKeptTextLimit, "Name is invalid."},
+    {1006, "Nick", kKeptTextLimit, "Nick is invalid."},
+    {1007, "Perform", kStoredValueLimit, nullptr},
+    {1008, "Channels", kStoredValueLimit, nullptr},
+    {1011, "Part", kKeptTextLimit, nullptr},
+    {1012, "Kick", kKeptTextLimit, nullptr},
+    {1013, "Quit", kKeptTextLimit, nullptr},
+};
+
+constexpr NumberSetting kNumbers[] = {
+    {1009, "Auto-join Delay is invalid.", &ProfileValues::delay},
+    {1010, "Reconnect Retries is invalid.", &ProfileValues::reconnect_retries},
+    {1014, "Bubble Duration is invalid.", &ProfileValues::bubble},
+    {1016, "Led Interval is invalid.", &ProfileValues::led_interval},
+};
+
+QString resource_text(int id) { return QString::fromUtf8(resource_string(id)); }
+
+bool has_unpaired_surrogate(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar unit = text.at(i);
+    if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+      ++i;
+    else if (unit.isSurrogate())
+      return true;
+  }
+  return false;
+}
+
+bool has(const QString& text, bool (*is)(QChar)) {
+  for (const QChar unit : text)
+    if (is(unit)) return true;
+  return false;
+}
+
+// The reason's string id; 0 when text's characters can all be kept.
+int character_refusal(const QString& text) {
+  if (has(text, [](QChar c) { return c == u'\r' || c == u'\n'; })) return IDS_VALUE_LINE_BREAK;
+  if (has(text, [](QChar c) { return c.category() == QChar::Other_Control; }))
+    return IDS_VALUE_CONTROL_CHARACTER;
+  if (text.contains(u';')) return IDS_VALUE_SEMICOLON;
+  if (has_unpaired_surrogate(text)) return IDS_VALUE_UNPAIRED_SURROGATE;
+  if (text.startsWith(u' ') || text.endsWith(u' ')) return IDS_VALUE_EDGE_BLANK;
+  return 0;
+}
+
+QString box_text(const TemplateDialog& dialog, int id) {
+  const auto* box = dialog.controlAs<QLineEdit>(id);
+  return box ? box->text() : QString();
+}
+
+std::optional<FormRefusal> text_refusal(const TemplateDialog& dialog, const TextSetting& setting) {
+  const QString text = box_text(dialog, setting.id);
+  QString message;
+  if (text.isEmpty() && setting.when_empty)
+    message = QString::fromUtf8(setting.when_empty);
+  else
+    message = preferences_text_refusal(QString::fromUtf8(setting.label), text, setting.limit);
+  if (message.isEmpty()) return std::nullopt;
+  return FormRefusal{setting.id, message};
+}
+
+std::optional<FormRefusal> number_refusal(const ProfileValues& values, const NumberSetting& setting) {
+  if (values.*setting.field >= 0) return std::nullopt;
+  return FormRefusal{setting.id, QString::fromUtf8(setting.when_negative)};
+}
+
+void keep_first(std::optional<FormRefusal>& first, std::optional<FormRefusal> candidate) {
+  if (candidate && (!first || candidate->box_id < first->box_id)) first = std::move(candidate);
+}
+
+}  // namespace
+
+QString preferences_text_refusal(const QString& label, const QString& text, std::size_t limit) {
+  if (const int reason = character_refusal(text); reason != 0)
+    return resource_text(reason).arg(label);
+  const qsizetype bytes = text.toUtf8().size();
+  if (static_cast<std::size_t>(bytes) > limit)
+    return resource_text(IDS_VALUE_TOO_LONG).arg(label).arg(bytes).arg(limit);
+  return {};
+}
+
+std::optional<FormRefusal> preferences_first_refusal(const TemplateDialog& dialog,
+                                                     const ProfileValues& values) {
+  std::optional<FormRefusal> first;
+  for (const TextSetting& setting : kTexts) keep_first(first, text_refusal(dialog, setting));
+  for (const NumberSetting& setting : kNumbers) keep_first(first, number_refusal(values, setting));
+  return first;
+}
