@@ -30,8 +30,8 @@ struct BareNickRules {
 BareNickRules current_bare_nick_rules();
 
 // A text in the code page, cut to 255 bytes as an entry buffer holds it, and where its bare nick
-// starts (irc_get_nick with the session's rules): none for an empty text or one longer than the
-// nick length limit.
+// starts (irc_get_nick with the session's rules): none for an empty text or one whose nick after
+// its prefix is longer than the nick length limit.
 struct CodedNick {
   std::string bytes;
   std::optional<std::size_t> bare_start;
