@@ -92,6 +92,6 @@ private:
   bool built_ = false;
 };
 
-// Positions in list of the entries whose text is exactly text, in list order. The list keeps
-// case-insensitive order, so they are found by binary search.
+// Positions in list of the entries whose text is exactly text, in list order. The list keeps its
+// order, so they are found by binary search.
 std::vector<int> exact_positions(const ListBox& list, const QString& text);
