@@ -2,6 +2,8 @@
 // buttons and group captions, the soft keys, the list rows and the profile manager's rows. CTest
 // runs this twice, at the screen's 96 dpi and with the fonts and the screen at 192 dpi.
 #include "client/client_state.h"
+#include "config/module_path.h"
+#include "config/profile_manager.h"
 #include "config/profile_row.h"
 #include "platform/dialog_builder.h"
 #include "platform/list_box.h"
@@ -20,6 +22,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,7 +85,12 @@ void expect_fits(const QWidget* control, const TextRoom& room) {
 void expect_every_text_fits(const QWidget* parent) {
   for (const QLabel* label : parent->findChildren<QLabel*>())
     if (label->pixmap().isNull()) expect_fits(label, room_of(label));
-  for (const QCheckBox* box : parent->findChildren<QCheckBox*>()) expect_fits(box, room_of(box));
+  for (const QCheckBox* box : parent->findChildren<QCheckBox*>()) {
+    if (const auto* row = qobject_cast<const ProfileRow*>(box))
+      expect_fits(row, {row->nameRect(), row->shownName()});
+    else
+      expect_fits(box, room_of(box));
+  }
   for (const QPushButton* button : parent->findChildren<QPushButton*>())
     expect_fits(button, room_of(button));
   for (const QGroupBox* group : parent->findChildren<QGroupBox*>())
@@ -199,6 +208,25 @@ TEST_F(TextFit, ALongProfileNameIsElidedWithTheWholeNameAsToolTip) {
   EXPECT_EQ(home.toolTip(), first);
   EXPECT_EQ(work.toolTip(), second);
   EXPECT_EQ(home.text(), first);  // the profile's file name itself is untouched
+}
+
+// The manager as it starts: its labels, its rows (one with a long name) and its soft keys.
+TEST_F(TextFit, TheProfileManagerHoldsEveryText) {
+  char pattern[] = "/tmp/tarnwick-fit-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  for (const char* name : {"work.ini", "libera-chat-with-a-very-long-profile-name-home.ini"})
+    std::ofstream(folder / name) << "[server]\nhost=localhost\n";
+  program_module_path_set((folder / "tarnwick").u16string());
+  {
+    ProfileManager manager;
+    manager.resize(360, 640);
+    manager.show();
+    ASSERT_EQ(manager.rows().size(), 2u);
+    expect_every_text_fits(&manager);
+  }
+  program_module_path_set(u"");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
