@@ -7,6 +7,7 @@ if(TARNWICK_BUILD_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/chat_fixture.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../app/xvfb_display.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../platform/private_bus.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/../platform/accessibility_bus.cpp
     LIBS tarnwick_ui Qt6::Test)
   target_include_directories(accessibility_test PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../app ${CMAKE_CURRENT_LIST_DIR}/../platform)

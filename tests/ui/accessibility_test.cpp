@@ -6,6 +6,7 @@
 
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
+#include "accessibility_bus.h"
 #include "private_bus.h"
 #include "xvfb_display.h"
 
@@ -15,21 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // Qt's X11 platform runs in this very process; its known quirks under AddressSanitizer are
 // suppressed as for the real program on Xvfb.
@@ -38,51 +29,6 @@ extern "C" const char* __asan_default_options() {
 }
 
 namespace {
-
-// The accessibility bus of a desktop session: at-spi-bus-launcher, which owns org.a11y.Bus on
-// the session bus and starts the bus and the registry on demand. Its runtime folder is private,
-// and it runs in a process group of its own, ended with the object.
-class AccessibilityBus {
-public:
-  explicit AccessibilityBus(const std::string& session_bus) {
-    char pattern[] = "/tmp/tarnwick-a11y-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    runtime_ = pattern;
-    setenv("DBUS_SESSION_BUS_ADDRESS", session_bus.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(kLauncher), nullptr};
-    if (posix_spawn(&launcher_, kLauncher, &actions, &attributes, argv, environ) != 0)
-      launcher_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  ~AccessibilityBus() {
-    if (launcher_ > 0) {
-      kill(-launcher_, SIGTERM);
-      waitpid(launcher_, nullptr, 0);
-    }
-    std::error_code ignored;
-    if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ignored);
-  }
-  AccessibilityBus(const AccessibilityBus&) = delete;
-  AccessibilityBus& operator=(const AccessibilityBus&) = delete;
-
-  bool started() const { return launcher_ > 0; }
-
-  static constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
-
-private:
-  std::string runtime_;
-  pid_t launcher_ = -1;
-};
 
 struct Inserted {
   QObject* object;
@@ -178,6 +124,7 @@ int main(int argc, char** argv) {
   PrivateBus session_bus;
   if (session_bus.address().empty()) return 1;
   AccessibilityBus accessibility(session_bus.address());
+  setenv("DBUS_SESSION_BUS_ADDRESS", session_bus.address().c_str(), 1);
   if (!accessibility.started()) {
     std::fprintf(stderr, "cannot start %s (Debian package at-spi2-core)\n", AccessibilityBus::kLauncher);
     return 1;
