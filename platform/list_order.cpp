@@ -1,6 +1,5 @@
 #include "platform/list_order.h"
 
-#include <QCollatorSortKey>
 #include <QString>
 
 #include <algorithm>
@@ -30,15 +29,10 @@ QCollator case_insensitive_collator(const QLocale& locale) {
   return collator;
 }
 
-struct KeyedText {
-  QCollatorSortKey key;
-  QString text;
-};
-
 }  // namespace
 
 std::shared_ptr<const ListOrder> ListOrder::forLocale(const QLocale& locale) {
-  // Making an order asks the collator about some 9,000 short texts (a few milliseconds), and
+  // Making an order asks the collator about some 9,000 short texts, and
   // every nick list wants one: they share it.
   static std::mutex lock;
   static std::map<QString, std::shared_ptr<const ListOrder>> made;
@@ -94,28 +88,31 @@ void ListOrder::rankAsciiCharacters() {
   }
 }
 
-// Every text of one or two ranked characters, sorted by the collator: the quick comparison must
-// find each one before or equal to the next exactly where the collator does. That catches the
-// locales whose ASCII letters form contractions or whose punctuation is ignored.
+// Every text of one or two ranked characters, sorted by the quick comparison: the collator must
+// find each one before or equal to the next exactly where the quick comparison does, and then the
+// two orders agree on all of them. That catches the locales whose ASCII letters form contractions
+// or whose punctuation is ignored. The texts are kept in place, two characters each, as every
+// client process makes this check once.
 bool ListOrder::quickPathAgreesWithCollator() const {
-  std::vector<KeyedText> texts;
+  struct Short {
+    std::array<char16_t, 2> characters;
+    qsizetype length;
+    QStringView view() const { return QStringView(characters.data(), length); }
+  };
+  std::vector<Short> texts;
   for (char16_t c = kFirstPrintable; c <= kLastPrintable; ++c) {
     if (rank(c) == 0) continue;
-    const QString single(QChar{c});
-    texts.push_back({collator_.sortKey(single), single});
-    for (char16_t d = kFirstPrintable; d <= kLastPrintable; ++d) {
-      if (rank(d) == 0) continue;
-      const QString pair = single + QChar(d);
-      texts.push_back({collator_.sortKey(pair), pair});
-    }
+    texts.push_back({{c, u'\0'}, 1});
+    for (char16_t d = kFirstPrintable; d <= kLastPrintable; ++d)
+      if (rank(d) != 0) texts.push_back({{c, d}, 2});
   }
-  std::stable_sort(texts.begin(), texts.end(), [](const KeyedText& x, const KeyedText& y) {
-    return x.key.compare(y.key) < 0;
+  std::stable_sort(texts.begin(), texts.end(), [this](const Short& x, const Short& y) {
+    return compare(x.view(), y.view()) < 0;
   });
   for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
-    const int by_collator = texts[i].key.compare(texts[i + 1].key);
-    const int quick = compare(texts[i].text, texts[i + 1].text);
-    if ((by_collator == 0) != (quick == 0) || quick > 0) return false;
+    const int quick = compare(texts[i].view(), texts[i + 1].view());
+    const int by_collator = collator_.compare(texts[i].view(), texts[i + 1].view());
+    if ((by_collator == 0) != (quick == 0) || by_collator > 0) return false;
   }
   return !texts.empty();
 }
