@@ -32,8 +32,8 @@ QCollator case_insensitive_collator(const QLocale& locale) {
 }  // namespace
 
 std::shared_ptr<const ListOrder> ListOrder::forLocale(const QLocale& locale) {
-  // Making an order asks the collator about some 9,000 short texts, and
-  // every nick list wants one: they share it.
+  // Making an order asks the collator about some 9,000 short texts, and every nick list wants
+  // one: they share it.
   static std::mutex lock;
   static std::map<QString, std::shared_ptr<const ListOrder>> made;
   const QString name = locale.bcp47Name() + u'|' + locale.name();
