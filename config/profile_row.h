@@ -1,6 +1,7 @@
 // One row of the profile manager: a check box whose text (the profile's file name) stands at the
 // left end and whose box stands at the right end, so the names line up under "Profiles" and the
-// boxes under "Selected".
+// boxes under "Selected". A name too long for the row is drawn with its middle elided, and the
+// whole name is the row's tool tip.
 #pragma once
 
 #include <QCheckBox>
@@ -10,6 +11,11 @@ class ProfileRow : public QCheckBox {
 
  public:
   ProfileRow(const QString& file_name, QWidget* parent);
+
+  // Where the name is drawn: from the row's left end to the box.
+  QRect nameRect() const;
+  // The name as drawn in nameRect; text() stays the whole file name.
+  QString shownName() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

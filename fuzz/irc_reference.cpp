@@ -35,9 +35,12 @@ bool NamingRules::is_channel(std::string_view name) const {
 }
 
 std::optional<std::string_view> NamingRules::bare_nick(std::string_view entry) const {
-  if (entry.empty() || entry.size() > static_cast<std::uint32_t>(nicklen)) return std::nullopt;
+  if (entry.empty()) return std::nullopt;
   const std::size_t skipped = entry.find_first_not_of(prefix_symbols);
-  return skipped == std::string_view::npos ? entry.substr(entry.size()) : entry.substr(skipped);
+  const std::string_view nick =
+      skipped == std::string_view::npos ? entry.substr(entry.size()) : entry.substr(skipped);
+  if (nick.size() > static_cast<std::uint32_t>(nicklen)) return std::nullopt;
+  return nick;
 }
 
 void NamingRules::learn(std::string_view rest) {

@@ -27,7 +27,8 @@ struct NamingRules {
   bool operator==(const NamingRules &) const = default;
 
   bool is_channel(std::string_view name) const;
-  // The entry without its leading prefix symbols, or nothing when it is empty or too long.
+  // The entry without its leading prefix symbols, or nothing when it is empty or that nick is
+  // longer than nicklen.
   std::optional<std::string_view> bare_nick(std::string_view entry) const;
   // The rules after a 005 reply whose text after "005 " is rest.
   void learn(std::string_view rest);

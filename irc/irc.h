@@ -112,7 +112,7 @@ int irc_recv_buffered_message(irc_t *irc, char **params, int *count);
  * chantypes), else -1. */
 int irc_validate_channel(const irc_t *irc, const char *name);
 /* The nick-list entry without its leading prefix symbols (a pointer into entry), or NULL when the
- * entry is empty or longer than nicklen. */
+ * entry is empty or the nick after its prefix symbols is longer than nicklen. */
 char *irc_get_nick(const irc_t *irc, char *entry);
 /* Splits list in place at blanks and appends up to 256 entries to out from index *count on; the
  * caller sets *count (usually 0) and provides 256 slots. */

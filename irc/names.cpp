@@ -22,11 +22,13 @@ int irc_validate_channel(const irc_t *irc, const char *name) {
   return std::strchr(irc->chantypes, name[0]) != nullptr ? 0 : -1;
 }
 
+// The server's nick length limits the nick itself: its mode prefix comes on top, so a member
+// whose nick has the full length still has a bare nick.
 char *irc_get_nick(const irc_t *irc, char *entry) {
-  if (entry == nullptr || *entry == '\0' || longer_than(entry, irc->nicklen)) return nullptr;
+  if (entry == nullptr || *entry == '\0') return nullptr;
   char *nick = entry;
   while (*nick != '\0' && std::strchr(irc->prefix_symbols, *nick) != nullptr) ++nick;
-  return nick;
+  return longer_than(nick, irc->nicklen) ? nullptr : nick;
 }
 
 void irc_tokenize_nicklist(const irc_t *, char *list, char **out, int *count) {

@@ -2,5 +2,6 @@
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/dialog_builder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dialog_columns.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_controls.cpp)
 endif()

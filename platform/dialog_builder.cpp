@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "platform/dialog_columns.h"
 #include "platform/dialog_controls.h"
 
 namespace {
@@ -88,7 +89,6 @@ TemplateDialog::TemplateDialog(const DialogTemplate& form, DialogProcedure& proc
   row->setSpacing(0);
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("dialog_content"));
-  content_->setMinimumSize(unitsToPixelsX(form.cx), 0);
   row->addWidget(content_, 1);
   if (form.style & DIALOG_VSCROLL) {
     scroll_bar_ = new QScrollBar(Qt::Vertical, this);
@@ -107,12 +107,19 @@ TemplateDialog::TemplateDialog(const DialogTemplate& form, DialogProcedure& proc
 TemplateDialog::~TemplateDialog() = default;
 
 void TemplateDialog::createControls() {
+  std::vector<QRect> rects;
+  rects.reserve(form_.controls.size());
+  for (const DialogControl& c : form_.controls)
+    rects.emplace_back(unitsToPixelsX(c.x), unitsToPixelsY(c.y), unitsToPixelsX(c.cx),
+                       unitsToPixelsY(c.cy));
+  extra_width_ = widen_label_columns(form_.controls, rects, QFontMetrics(font()));
+  content_->setMinimumSize(unitsToPixelsX(form_.cx) + extra_width_, 0);
   std::vector<QWidget*> created;
   created.reserve(form_.controls.size());
-  for (const DialogControl& c : form_.controls) {
+  for (std::size_t i = 0; i < form_.controls.size(); ++i) {
+    const DialogControl& c = form_.controls[i];
     QWidget* widget = dialog_control_create(c, content_);
-    widget->setGeometry(unitsToPixelsX(c.x), unitsToPixelsY(c.y), unitsToPixelsX(c.cx),
-                        unitsToPixelsY(c.cy));
+    widget->setGeometry(rects[i]);
     if (c.id != CONTROL_NO_ID) controls_.insert(c.id, widget);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       const int id = c.id;
@@ -133,7 +140,7 @@ void TemplateDialog::createControls() {
 }
 
 void TemplateDialog::sizeDialog() {
-  QSize size(unitsToPixelsX(form_.cx), unitsToPixelsY(form_.cy));
+  QSize size(unitsToPixelsX(form_.cx) + extra_width_, unitsToPixelsY(form_.cy));
   if (scroll_bar_) size.rwidth() += scroll_bar_->sizeHint().width();
   if ((form_.style & DIALOG_FULLSCREEN) && parentWidget()) size = parentWidget()->window()->size();
   if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,7 +1,8 @@
 // Modal dialogs built from the dialog templates of resources/, with a small procedure interface.
 //
 // The builder creates every control of the template at its place in dialog units turned into
-// pixels with the dialog font (average character width / 4 across, height / 8 down), and finds
+// pixels with the dialog font (average character width / 4 across, height / 8 down), widens the
+// columns of labels whose text would not fit in that font (dialog_columns.h), and finds
 // controls by their ids. The dialog hands what the user does to its procedure: set-up, commands
 // (buttons and check boxes send their ids), closing, and the vertical scroll bar. Labels give
 // the field on their right its accessible name. Use it from the window thread only.
@@ -98,6 +99,7 @@ private:
   QHash<int, QPointer<QWidget>> controls_;
   int average_char_width_ = 0;
   int char_height_ = 0;
+  int extra_width_ = 0;  // what the labels' columns were widened by (dialog_columns.h)
 };
 
 // Dialog units to pixels for a font, as the handheld's dialog manager converts them: across by

@@ -5,72 +5,63 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
-#include "platform/ascii_case.h"
+#include "platform/list_order.h"
 
 namespace {
 
-// The same order as QString::compare(b, Qt::CaseInsensitive), which folds every character through
-// Unicode's tables: entries are mostly ASCII nicks, so their ASCII stretches are folded here and
-// only a text with other characters goes to Qt.
-bool case_insensitive_less(const QString& a, const QString& b) {
-  const qsizetype common = std::min(a.size(), b.size());
-  const QChar* x = a.constData();
-  const QChar* y = b.constData();
-  for (qsizetype i = 0; i < common; ++i) {
-    const char16_t p = x[i].unicode();
-    const char16_t q = y[i].unicode();
-    if (p >= 0x80 || q >= 0x80) return a.compare(b, Qt::CaseInsensitive) < 0;
-    if (lower_ascii(p) != lower_ascii(q)) return lower_ascii(p) < lower_ascii(q);
-  }
-  return a.size() < b.size();
-}
-
-// A text's first 16 characters folded as case_insensitive_less folds them and packed eight to a
-// number, first character highest, so comparing the numbers compares the texts' beginnings. The
-// binary search of an insertion compares a dozen entries; comparing their keys keeps it within
-// one array instead of reaching into each entry's text.
+// A text's first 16 characters by their ranks in the list's order, packed eight to a number,
+// first character highest, so comparing the numbers compares the texts' beginnings. The binary
+// search of an insertion compares a dozen entries; comparing their keys keeps it within one array
+// instead of reaching into each entry's text.
 struct SortKey {
   std::uint64_t high = 0;
   std::uint64_t low = 0;
-  bool usable = false;  // the first 16 characters (or all, if fewer) are ASCII
+  bool usable = false;  // the first 16 characters (or all, if fewer) and the 17th have ranks
   bool whole = false;   // the key holds the whole text
 };
 
 constexpr qsizetype kKeyLength = 16;
 
-SortKey sort_key(const QString& text) {
+// A key difference in the last packed character is only the order's answer when the character
+// after it has a rank too (ListOrder::compare), so that one must have a rank as well.
+SortKey sort_key(const ListOrder& order, const QString& text) {
   SortKey key;
   const qsizetype length = std::min(text.size(), kKeyLength);
   const QChar* at = text.constData();
   for (qsizetype i = 0; i < length; ++i) {
-    const char16_t c = at[i].unicode();
-    if (c >= 0x80) return key;
+    const std::uint8_t rank = order.rank(at[i].unicode());
+    if (rank == 0) return key;
     std::uint64_t& half = i < 8 ? key.high : key.low;
-    half |= static_cast<std::uint64_t>(lower_ascii(c)) << (8 * (7 - i % 8));
+    half |= static_cast<std::uint64_t>(rank) << (8 * (7 - i % 8));
   }
+  if (text.size() > kKeyLength && order.rank(at[kKeyLength].unicode()) == 0) return key;
   key.usable = true;
   key.whole = text.size() <= kKeyLength;
   return key;
 }
 
-// case_insensitive_less, answered by the keys where they tell.
-bool sorts_before(const QString& a, const SortKey& a_key, const QString& b, const SortKey& b_key) {
+// The list's order, answered by the keys where they tell.
+bool sorts_before(const ListOrder& order, const QString& a, const SortKey& a_key, const QString& b,
+                  const SortKey& b_key) {
   if (a_key.usable && b_key.usable) {
     if (a_key.high != b_key.high) return a_key.high < b_key.high;
     if (a_key.low != b_key.low) return a_key.low < b_key.low;
-    if (a_key.whole && b_key.whole) return a.size() < b.size();
+    if (a_key.whole && b_key.whole) return false;  // equal ranks throughout: equal texts
   }
-  return case_insensitive_less(a, b);
+  return order.compare(a, b) < 0;
 }
 
 }  // namespace
 
-// Plain texts in case-insensitive order; the view shows them as plain text (DisplayRole).
+// Plain texts in the list's order; the view shows them as plain text (DisplayRole).
 class ListBoxModel : public QAbstractListModel {
 public:
-  using QAbstractListModel::QAbstractListModel;
+  ListBoxModel(std::shared_ptr<const ListOrder> order, QObject* parent)
+      : QAbstractListModel(parent), order_of_texts_(std::move(order)) {}
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(order_.size());
@@ -97,7 +88,7 @@ public:
   // stretch of texts that land next to each other (a single one when the list was empty).
   void insertSorted(const QStringList& texts) {
     // Each text's place among the old entries, found as insertSorted finds it; the texts that
-    // share a place go there in case-insensitive order, equal ones in their arrival order. So
+    // share a place go there in the list's order, equal ones in their arrival order. So
     // only texts that share a place are compared with each other.
     struct Pending {
       std::int32_t slot;
@@ -145,44 +136,69 @@ public:
 
   const QString& at(int row) const { return slots_[order_[row]]; }
 
-private:
-  bool before(std::int32_t a, std::int32_t b) const {
-    return sorts_before(slots_[a], keys_[a], slots_[b], keys_[b]);
+  // The rows [first, last) of the entries that compare equal to text.
+  std::pair<int, int> equalRows(const QString& text) const {
+    const SortKey key = sort_key(*order_of_texts_, text);
+    const auto [first, last] = std::equal_range(order_.begin(), order_.end(), Probe{text, key},
+                                                ProbeLess{this});
+    return {static_cast<int>(first - order_.begin()), static_cast<int>(last - order_.begin())};
   }
+
+private:
+  struct Probe {
+    const QString& text;
+    SortKey key;
+  };
+  // Compares a text being looked up with the entries in their slots, either way round.
+  struct ProbeLess {
+    const ListBoxModel* model;
+    bool operator()(const Probe& probe, std::int32_t slot) const {
+      return model->sortsBefore(probe.text, probe.key, slot);
+    }
+    bool operator()(std::int32_t slot, const Probe& probe) const {
+      return sorts_before(*model->order_of_texts_, model->slots_[slot], model->keys_[slot],
+                          probe.text, probe.key);
+    }
+  };
+
+  bool sortsBefore(const QString& text, const SortKey& key, std::int32_t slot) const {
+    return sorts_before(*order_of_texts_, text, key, slots_[slot], keys_[slot]);
+  }
+
+  bool before(std::int32_t a, std::int32_t b) const { return sortsBefore(slots_[a], keys_[a], b); }
 
   // After any entries that compare equal.
   int placeOf(const QString& text) const {
-    const SortKey key = sort_key(text);
-    auto at = std::upper_bound(order_.begin(), order_.end(), text,
-                               [&](const QString& a, std::int32_t slot) {
-                                 return sorts_before(a, key, slots_[slot], keys_[slot]);
-                               });
+    const SortKey key = sort_key(*order_of_texts_, text);
+    auto at = std::upper_bound(order_.begin(), order_.end(), Probe{text, key}, ProbeLess{this});
     return static_cast<int>(at - order_.begin());
   }
 
   std::int32_t store(const QString& text) {
     if (free_slots_.empty()) {
       slots_.push_back(text);
-      keys_.push_back(sort_key(text));
+      keys_.push_back(sort_key(*order_of_texts_, text));
       return static_cast<std::int32_t>(slots_.size() - 1);
     }
     std::int32_t slot = free_slots_.back();
     free_slots_.pop_back();
     slots_[slot] = text;
-    keys_[slot] = sort_key(text);
+    keys_[slot] = sort_key(*order_of_texts_, text);
     return slot;
   }
 
   // The texts stay where they were stored; the sorted order is a list of their slots, so an
   // insertion moves 4-byte slot numbers instead of strings. That keeps filling a list of 10,000
   // entries cheap although each insertion shifts half of the list on average.
+  std::shared_ptr<const ListOrder> order_of_texts_;
   std::vector<QString> slots_;
   std::vector<SortKey> keys_;  // by slot, as slots_
   std::vector<std::int32_t> free_slots_;
   std::vector<std::int32_t> order_;
 };
 
-ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(this)) {
+ListBox::ListBox(QWidget* parent)
+    : QListView(parent), model_(new ListBoxModel(ListOrder::forLocale(), this)) {
   setModel(model_);
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -219,6 +235,10 @@ QString ListBox::textAt(int index) const {
   if (index < 0 || index >= count())
     return {};
   return model_->at(index);
+}
+
+std::pair<int, int> ListBox::equalRange(const QString& text) const {
+  return model_->equalRows(text);
 }
 
 int ListBox::currentSelection() const {

@@ -1,4 +1,5 @@
-// The sorted list box: plain texts kept in case-insensitive order, duplicates allowed.
+// The sorted list box: plain texts kept in the user's collation order without regard to case
+// (ListOrder, taken from the default locale when the list is made), duplicates allowed.
 //
 // A new text goes to its sorted place, after the entries that compare equal to it; the place is
 // found by binary search, so a list of 10,000 sorted entries stays cheap to fill. Entries are
@@ -9,6 +10,8 @@
 #include <QListView>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class ListBoxModel;
 
@@ -30,6 +33,9 @@ public:
   int count() const;
   // The entry's text; a null QString when index is out of range.
   QString textAt(int index) const;
+  // The indexes [first, last) of the entries that the list's order holds equal to text: the text
+  // itself and the same text in other cases. first == last where text would go when there is none.
+  std::pair<int, int> equalRange(const QString& text) const;
 
   // The selected entry, -1 for none. Setting -1 clears it; an index out of range returns false
   // and changes nothing.

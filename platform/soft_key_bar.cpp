@@ -4,8 +4,26 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "resources/resources.h"
+
+namespace {
+
+// The narrowest a key can be with its whole text inside the style's margins.
+int width_for_text(const QPushButton* key) {
+  QStyleOptionButton option;
+  option.initFrom(key);
+  option.text = key->text();
+  option.features = QStyleOptionButton::Flat;
+  constexpr int kProbe = 1000;
+  option.rect = QRect(0, 0, kProbe, key->sizeHint().height());
+  const QRect contents = key->style()->subElementRect(QStyle::SE_PushButtonContents, &option, key);
+  return key->fontMetrics().horizontalAdvance(key->text()) + (kProbe - contents.width());
+}
+
+}  // namespace
 
 SoftKeyBar* SoftKeyBar::create(int bar_id, QWidget* parent) {
   if (resource_menu_bar(bar_id) == nullptr) return nullptr;
@@ -30,7 +48,11 @@ SoftKeyBar::SoftKeyBar(int bar_id, QWidget* parent) : QWidget(parent), bar_id_(b
     key->setAccessibleName(key->text());
     key->setFlat(true);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row->addWidget(key);
+    // Never narrower than the text, and the bar's width shared by what each text needs: equal
+    // shares would cut "Remove" in a narrow window or with a large font.
+    const int needed = width_for_text(key);
+    key->setMinimumWidth(needed);
+    row->addWidget(key, needed);
     const int index = static_cast<int>(keys_.size());
     keys_.push_back(key);
     menus_.push_back(button.menu_id != 0 ? build_menu(button.menu_id) : nullptr);

@@ -54,8 +54,15 @@ ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   return list;
 }
 
+// A screen reader names each control after its conversation, so the user can tell the views of
+// the tabs apart.
+void name_controls(ChatWindow& window, QStringView name) {
+  window.view->setAccessibleName(name.toString());
+  if (window.nick_list) window.nick_list->setAccessibleName(name.toString() + QStringLiteral(" members"));
+}
+
 // The controls of a new chat window, or false when the kind is unknown.
-bool create_controls(QWidget* parent, ChatWindow& window, int kind) {
+bool create_controls(QWidget* parent, ChatWindow& window, QStringView name, int kind) {
   const ClientLayout& layout = client_state().layout;
   if (kind == CHAT_PLAIN) {
     window.view = create_view(parent, layout.view_rect);
@@ -66,6 +73,7 @@ bool create_controls(QWidget* parent, ChatWindow& window, int kind) {
   } else {
     return false;
   }
+  name_controls(window, name);
   return true;
 }
 
@@ -156,7 +164,7 @@ int chat_window_create(QWidget* parent, TabControl* tabs, QStringView name, int 
   return on_window_thread([&] {
     if (parent == nullptr || tabs == nullptr || chat_window_find(tabs, name) >= 0) return -1;
     auto* window = new ChatWindow;
-    if (!create_controls(parent, *window, kind)) {
+    if (!create_controls(parent, *window, name, kind)) {
       destroy(window);
       return -1;
     }

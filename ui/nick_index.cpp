@@ -48,23 +48,11 @@ CodedNick code_nick(QStringView text, const BareNickRules& rules) {
 }
 
 std::vector<int> exact_positions(const ListBox& list, const QString& text) {
-  // The list keeps case-insensitive order with equal entries side by side: find the first entry
-  // that does not sort before text, then walk the entries that compare equal to it.
-  int low = 0;
-  int high = list.count();
-  while (low < high) {
-    const int mid = low + (high - low) / 2;
-    if (list.textAt(mid).compare(text, Qt::CaseInsensitive) < 0)
-      low = mid + 1;
-    else
-      high = mid;
-  }
+  // Equal entries stand side by side in the list's order: walk those the order holds equal.
+  const auto [first, last] = list.equalRange(text);
   std::vector<int> positions;
-  for (int i = low; i < list.count(); ++i) {
-    const QString entry = list.textAt(i);
-    if (entry.compare(text, Qt::CaseInsensitive) != 0) break;
-    if (entry == text) positions.push_back(i);
-  }
+  for (int i = first; i < last; ++i)
+    if (list.textAt(i) == text) positions.push_back(i);
   if (!positions.empty()) return positions;
   // Not where the order puts it: the list was not sorted as expected, so look everywhere.
   for (int i = 0; i < list.count(); ++i)

@@ -30,8 +30,8 @@ struct BareNickRules {
 BareNickRules current_bare_nick_rules();
 
 // A text in the code page, cut to 255 bytes as an entry buffer holds it, and where its bare nick
-// starts (irc_get_nick with the session's rules): none for an empty text or one longer than the
-// nick length limit.
+// starts (irc_get_nick with the session's rules): none for an empty text or one whose nick after
+// its prefix is longer than the nick length limit.
 struct CodedNick {
   std::string bytes;
   std::optional<std::size_t> bare_start;
@@ -92,6 +92,6 @@ private:
   bool built_ = false;
 };
 
-// Positions in list of the entries whose text is exactly text, in list order. The list keeps
-// case-insensitive order, so they are found by binary search.
+// Positions in list of the entries whose text is exactly text, in list order. The list keeps its
+// order, so they are found by binary search.
 std::vector<int> exact_positions(const ListBox& list, const QString& text);

@@ -4,7 +4,8 @@
 // Entries are matched by their bare nick: the entry converted to the session's code page
 // (ClientState::settings.code_page) and stripped of its mode prefix by irc_get_nick, compared byte
 // for byte (case matters). So "@bob", "+bob" and "bob" are the same member. An entry or name that
-// has no bare nick (empty, or longer than the server's nick length) never matches.
+// has no bare nick (empty, or a nick after the prefix longer than the server's nick length) never
+// matches.
 //
 // Every operation may be called from any thread and runs whole on the window thread.
 #pragma once

@@ -140,7 +140,7 @@ const DispatchCase kCases[] = {
      .setup = {kJoinC},
      .line = ":srv 353 me = #c :@a +b c",
      .nick_tab = u"#c",
-     .nicks = {u"+b", u"@a", u"c"}},
+     .nicks = {u"@a", u"+b", u"c"}},
     {.description = "NumericShowsTheRestAsReceived",
      .line = ":srv 372 me :- hi",
      .shown = {{u".status", u"srv me :- hi ", kDefault, true}}},

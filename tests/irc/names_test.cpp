@@ -29,16 +29,56 @@ TEST_F(NamingRules, ChannelNeedsAChantypeAndTwoToChannellenCharacters) {
   EXPECT_EQ(irc_validate_channel(&irc, "&a"), 0);
 }
 
-TEST_F(NamingRules, GetNickStripsPrefixSymbolsAndChecksTheLength) {
-  char op[] = "@alice", both[] = "@+bob", plain[] = "carol", empty[] = "", symbols[] = "@+";
-  EXPECT_STREQ(irc_get_nick(&irc, op), "alice");
-  EXPECT_STREQ(irc_get_nick(&irc, both), "bob");
-  EXPECT_STREQ(irc_get_nick(&irc, plain), "carol");
-  EXPECT_EQ(irc_get_nick(&irc, empty), nullptr);
-  EXPECT_STREQ(irc_get_nick(&irc, symbols), "");
-  std::string sixteen(16, 'n'), behind_at = "@" + sixteen;
-  EXPECT_NE(irc_get_nick(&irc, sixteen.data()), nullptr);
-  EXPECT_EQ(irc_get_nick(&irc, behind_at.data()), nullptr);
+struct GetNickCase {
+  const char *name;
+  std::string entry;
+  const char *bare;  // nullptr: no bare nick
+};
+
+void PrintTo(const GetNickCase &c, std::ostream *out) { *out << c.name; }
+
+// The default rules: prefix symbols "@+", nick length 16.
+const GetNickCase kGetNickCases[] = {
+    {"operator_prefix_skipped", "@alice", "alice"},
+    {"two_prefixes_skipped", "@+bob", "bob"},
+    {"no_prefix_kept", "carol", "carol"},
+    {"empty_has_none", "", nullptr},
+    {"only_symbols_give_empty", "@+", ""},
+    {"symbol_inside_kept", "a@b", "a@b"},
+    {"full_length_without_prefix", std::string(16, 'n'), "nnnnnnnnnnnnnnnn"},
+    {"one_over_without_prefix", std::string(17, 'n'), nullptr},
+    {"full_length_behind_operator", "@sixteencharsnick", "sixteencharsnick"},
+    {"full_length_behind_two_prefixes", "@+" + std::string(16, 'v'), "vvvvvvvvvvvvvvvv"},
+    {"one_over_behind_operator", "@" + std::string(17, 'n'), nullptr},
+    {"one_over_behind_voice", "+" + std::string(17, 'n'), nullptr},
+};
+
+class GetNick : public ::testing::TestWithParam<GetNickCase> {
+ protected:
+  void SetUp() override { ASSERT_EQ(irc_init(&irc, "h", "6667", "", "u", "r", "bob", "", "", 0), 0); }
+  irc_t irc;
+};
+
+TEST_P(GetNick, LimitsTheNickAfterItsPrefix) {
+  std::string entry = GetParam().entry;
+  const char *bare = irc_get_nick(&irc, entry.data());
+  if (GetParam().bare == nullptr) {
+    EXPECT_EQ(bare, nullptr);
+  } else {
+    ASSERT_NE(bare, nullptr);
+    EXPECT_STREQ(bare, GetParam().bare);
+    EXPECT_EQ(bare, entry.data() + (entry.size() - std::strlen(GetParam().bare)));  // into the entry
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, GetNick, ::testing::ValuesIn(kGetNickCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(NamingRules, GetNickFollowsTheServersNickLength) {
+  irc.nicklen = 4;
+  char op[] = "@abcd", longer[] = "@abcde";
+  EXPECT_STREQ(irc_get_nick(&irc, op), "abcd");
+  EXPECT_EQ(irc_get_nick(&irc, longer), nullptr);
 }
 
 TEST_F(NamingRules, NicklistSplitsAtBlanks) {

@@ -1,5 +1,6 @@
 // Dialogs built from templates: places in dialog units, controls by id, the procedure's hooks.
 #include "platform/dialog_builder.h"
+#include "platform/dialog_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,43 @@ TEST(DialogUnits, ConvertByTheFontsAverageWidthAndHeight) {
   // Four units across are one average character, eight down one line.
   EXPECT_EQ(dialog_units_to_pixels_x(4, metrics), metrics.averageCharWidth());
   EXPECT_EQ(dialog_units_to_pixels_y(8, metrics), metrics.height());
+}
+
+// A label too narrow for its text widens its column: what starts at or right of the column's
+// edge moves, what reaches across it grows, what ends before it stays.
+TEST(LabelColumns, WidenWhereALabelLacksRoomAndMoveWhatFollows) {
+  const QFontMetrics metrics(QFont(QStringLiteral("MS Shell Dlg"), 8));
+  const char* text = "Delay Before Join";
+  const int one_line = label_width_needed(QString::fromUtf8(text), metrics.height(), metrics);
+  ASSERT_GE(one_line, metrics.horizontalAdvance(QString::fromUtf8(text)));
+  const std::vector<DialogControl> controls = {
+      {ControlKind::Static, CONTROL_NO_ID, text, 0, 0, 0, 0, false, false, false},
+      {ControlKind::Edit, 1, nullptr, 0, 0, 0, 0, false, false, false},
+      {ControlKind::GroupBox, CONTROL_NO_ID, "Group", 0, 0, 0, 0, false, false, false},
+      {ControlKind::Static, CONTROL_NO_ID, "a", 0, 0, 0, 0, false, false, false},
+      {ControlKind::Edit, 2, nullptr, 0, 0, 0, 0, false, false, false},
+  };
+  const int lines = metrics.height() + 4;
+  std::vector<QRect> rects = {{8, 30, 40, lines},   {55, 30, 50, lines}, {3, 20, 110, 60},
+                              {8, 60, 20, lines},   {30, 60, 10, lines}};
+  const int widened = widen_label_columns(controls, rects, metrics);
+  const int shortfall = one_line - 40;
+  EXPECT_EQ(widened, shortfall);
+  EXPECT_EQ(rects[0], QRect(8, 30, one_line, lines));           // the label itself
+  EXPECT_EQ(rects[1], QRect(55 + shortfall, 30, 50, lines));    // its box moves along
+  EXPECT_EQ(rects[2], QRect(3, 20, 110 + shortfall, 60));       // the frame around both grows
+  EXPECT_EQ(rects[3], QRect(8, 60, 20, lines));                 // a label that fits stays
+  EXPECT_EQ(rects[4], QRect(30, 60, 10, lines));                // a box left of the edge stays
+}
+
+// A label with room for two lines wraps instead of widening, as long as the lines fit.
+TEST(LabelColumns, ALabelWithRoomForTwoLinesWraps) {
+  const QFontMetrics metrics(QFont(QStringLiteral("MS Shell Dlg"), 8));
+  const QString text = QStringLiteral("Each profile runs in its own window.");
+  const int needed = label_width_needed(text, 2 * metrics.lineSpacing() + 2, metrics);
+  EXPECT_LT(needed, metrics.horizontalAdvance(text));
+  EXPECT_GE(needed, metrics.horizontalAdvance(QStringLiteral("profile")));
+  EXPECT_GE(label_width_needed(text, metrics.height(), metrics), metrics.horizontalAdvance(text));
 }
 
 TEST(PromptTemplate, ControlsLandAtTheirConvertedPlaces) {

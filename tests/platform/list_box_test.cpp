@@ -1,6 +1,8 @@
 #include "platform/list_box.h"
+#include "platform/list_order.h"
 
 #include <QAccessible>
+#include <QCollator>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -22,6 +24,15 @@
 #include <vector>
 
 namespace {
+
+// The order the list must keep, asked of Qt's collator directly: the default locale's, or
+// English's (Unicode's root order) for the C locale, case-insensitive.
+auto collator_less(QLocale locale = QLocale()) {
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+  auto collator = std::make_shared<QCollator>(locale);
+  collator->setCaseSensitivity(Qt::CaseInsensitive);
+  return [collator](const QString& a, const QString& b) { return collator->compare(a, b) < 0; };
+}
 
 std::vector<QString> entries(const ListBox& list) {
   std::vector<QString> texts;
@@ -54,13 +65,132 @@ const SortCase sort_cases[] = {
      {"bob", "alice", "Bob", "bob"},
      {0, 0, 2, 3},
      {"alice", "bob", "Bob", "bob"}},
-    {"prefix_symbols_sort_first", {"zed", "@op", "+voice", "amy"}, {0, 0, 0, 2},
-     {"+voice", "@op", "amy", "zed"}},
+    {"operators_then_voiced_then_the_rest", {"zed", "@op", "+voice", "amy"}, {0, 0, 1, 2},
+     {"@op", "+voice", "amy", "zed"}},
     {"markup_is_plain_text", {"<b>x</b>", "&amp;"}, {0, 0}, {"&amp;", "<b>x</b>"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Insertion, SortCases, ::testing::ValuesIn(sort_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each case makes its list under a default locale of its own.
+class UnderLocale {
+public:
+  explicit UnderLocale(const char* name) : saved_(QLocale()) { QLocale::setDefault(QLocale(name)); }
+  ~UnderLocale() { QLocale::setDefault(saved_); }
+
+private:
+  QLocale saved_;
+};
+
+struct LocaleCase {
+  const char* name;
+  const char* locale;
+  std::vector<QString> added;
+  std::vector<QString> expected;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
+
+class CollationCases : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CollationCases, FollowTheLocalesCollationWithoutRegardToCase) {
+  const UnderLocale locale(GetParam().locale);
+  std::vector<QString> added = GetParam().added;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::shuffle(added.begin(), added.end(), std::mt19937(seed));
+    ListBox one_by_one;
+    for (const QString& text : added)
+      one_by_one.addSorted(text);
+    EXPECT_EQ(entries(one_by_one), GetParam().expected) << "seed " << seed;
+    ListBox batched;
+    batched.addSortedBatch(QStringList(added.begin(), added.end()));
+    EXPECT_EQ(entries(batched), GetParam().expected) << "seed " << seed;
+  }
+}
+
+// Operators first, then voiced members, then the rest, each group alphabetical without regard to
+// case, whatever the locale.
+const std::vector<QString> kMembers = {"bob", "Carl", "@zed", "+amy", "carol", "@Anna", "+Zoe", "dave"};
+const std::vector<QString> kMembersInOrder = {"@Anna", "@zed", "+amy", "+Zoe",
+                                              "bob",   "Carl", "carol", "dave"};
+// Unicode's root order of the nick characters: punctuation, then digits, then letters.
+const std::vector<QString> kRootOrder = {"_u", "[x", "@o", "&a", "%h", "+p", "~t",
+                                         "1a", "9z", "A",  "b"};
+
+const LocaleCase collation_cases[] = {
+    {"members_in_c", "C", kMembers, kMembersInOrder},
+    {"members_in_posix", "POSIX", kMembers, kMembersInOrder},
+    {"members_in_us_english", "en_US", kMembers, kMembersInOrder},
+    {"members_in_german", "de_DE", kMembers, kMembersInOrder},
+    {"members_in_french", "fr_FR", kMembers, kMembersInOrder},
+    {"members_in_danish", "da_DK", kMembers, kMembersInOrder},
+    {"members_in_czech", "cs_CZ", kMembers, kMembersInOrder},
+    {"members_in_turkish", "tr_TR", kMembers, kMembersInOrder},
+    {"members_in_japanese", "ja_JP", kMembers, kMembersInOrder},
+    {"root_order_in_c", "C", kRootOrder, kRootOrder},
+    {"root_order_in_us_english", "en_US", kRootOrder, kRootOrder},
+    {"accents_after_the_plain_letter_in_c", "C", {"zoe", "\u00E9ric", "eve", "Emil", "@\u00C9lo"},
+     {"@\u00C9lo", "Emil", "\u00E9ric", "eve", "zoe"}},
+    {"double_a_after_z_in_danish", "da_DK", {"aaron", "zed", "abe"}, {"abe", "zed", "aaron"}},
+    {"ch_after_h_in_czech", "cs_CZ", {"chris", "hana", "cyril"}, {"cyril", "hana", "chris"}},
+    {"umlaut_after_z_in_swedish", "sv_SE", {"\u00F6rjan", "zed", "olle"},
+     {"olle", "zed", "\u00F6rjan"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Order, CollationCases, ::testing::ValuesIn(collation_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The quick path over ASCII ranks and packed keys must give exactly the collator's order, in a
+// locale where it is used and in those where it is off; the texts share long beginnings so
+// that their differences fall on both sides of the key's end.
+class QuickPathCases : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuickPathCases, GivesTheCollatorsOrder) {
+  const UnderLocale locale(GetParam());
+  std::mt19937 random(11);
+  const QStringList beginnings = {"", "", "", "SixteenCharacter", "sixteencharacteR", "ab"};
+  std::vector<QString> names;
+  for (int i = 0; i < 3000; ++i) {
+    QString name = beginnings[static_cast<int>(random() % beginnings.size())];
+    const int length = 1 + static_cast<int>(random() % 5);
+    for (int j = 0; j < length; ++j)
+      name += QChar(static_cast<char16_t>(u' ' + random() % 95));
+    names.push_back(name);
+  }
+  ListBox one_by_one;
+  for (const QString& name : names)
+    one_by_one.addSorted(name);
+  std::vector<QString> expected = names;
+  std::stable_sort(expected.begin(), expected.end(), collator_less());
+  EXPECT_EQ(entries(one_by_one), expected);
+  ListBox batched;
+  batched.addSortedBatch(QStringList(names.begin(), names.end()));
+  EXPECT_EQ(entries(batched), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, QuickPathCases,
+                         ::testing::Values("C", "de_DE", "da_DK", "cs_CZ", "hu_HU"),
+                         [](const auto& info) {
+                           return QString(info.param).remove(u'_').toStdString();
+                         });
+
+TEST(ListOrder, TheQuickPathIsOffWhereTheLocaleJoinsAsciiLetters) {
+  EXPECT_TRUE(ListOrder::forLocale(QLocale::c())->hasQuickPath());
+  EXPECT_TRUE(ListOrder::forLocale(QLocale("de_DE"))->hasQuickPath());
+  EXPECT_FALSE(ListOrder::forLocale(QLocale("da_DK"))->hasQuickPath());
+  EXPECT_FALSE(ListOrder::forLocale(QLocale("cs_CZ"))->hasQuickPath());
+  EXPECT_EQ(ListOrder::forLocale(QLocale::c())->collationLocale().language(), QLocale::English);
+}
+
+TEST(ListBox, EqualRangeHoldsTheTextInEveryCase) {
+  ListBox list;
+  for (const char* text : {"@bob", "Bob", "alice", "bob", "BOB", "carl"})
+    list.addSorted(text);
+  EXPECT_EQ(list.equalRange("bob"), std::make_pair(2, 5));
+  EXPECT_EQ(list.equalRange("@BOB"), std::make_pair(0, 1));
+  EXPECT_EQ(list.equalRange("bo"), std::make_pair(2, 2));
+}
 
 struct BatchCase {
   const char* name;
@@ -157,22 +287,21 @@ TEST(ListBox, TenThousandEntriesInAnyOrderEndSorted) {
     list.addSorted(name);
   ASSERT_EQ(list.count(), 10000);
   auto texts = entries(list);
-  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  }));
+  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), collator_less()));
   std::sort(names.begin(), names.end());
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, names);
 }
 
-// The comparison takes a quick path over ASCII letters (and over a packed key of the first 16
-// characters) and hands anything else to Qt's own case-insensitive comparison: mixed texts must
-// land exactly where Qt's order puts them. Some share a 14-character beginning in either case, so
-// their differences fall on both sides of the key's end.
-TEST(ListBox, MixedScriptTextsSortAsQtComparesThem) {
+// The comparison takes a quick path over ASCII (and over a packed key of the first 16
+// characters) and hands anything else to the collator: mixed texts must land exactly where the
+// collator puts them. Some share a 14-character beginning in either case, so their differences
+// fall on both sides of the key's end.
+TEST(ListBox, MixedScriptTextsSortAsTheCollatorComparesThem) {
   const QStringList alphabet = {"a", "B", "z", "_", "[", "`", "{", "@", "+", "0", "é", "É", "ß",
                                 "İ", "ı", "\u212A", "k", "K", "σ", "Σ", "ς", "\uFFFF", "\uE000",
-                                "\U0001F600", "\U00010428", "\U00010400", "Ａ", "ａ"};
+                                "\U0001F600", "\U00010428", "\U00010400", "Ａ", "ａ", "\u0301",
+                                "\u00B7", "l", "\u200B", " ", "-"};
   std::mt19937 random(7);
   std::vector<QString> names;
   const QStringList beginnings = {"", "", "SomeLongPrefix", "somelongprefix", "somelongprefiX"};
@@ -187,9 +316,7 @@ TEST(ListBox, MixedScriptTextsSortAsQtComparesThem) {
   for (const QString& name : names)
     one_by_one.addSorted(name);
   const auto texts = entries(one_by_one);
-  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  }));
+  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), collator_less()));
   ListBox batched;
   QStringList batch;
   for (const QString& name : names)
@@ -251,7 +378,7 @@ TEST_F(ShownListBox, EntriesReachScreenReadersAsPlainText) {
     if (child && child->role() == QAccessible::ListItem)
       names.push_back(child->text(QAccessible::Name));
   }
-  EXPECT_EQ(names, (std::vector<QString>{"<b>x</b>", "@op", "alice"}));
+  EXPECT_EQ(names, (std::vector<QString>{"@op", "<b>x</b>", "alice"}));
 }
 
 TEST_F(ShownListBox, HorizontalExtentWidensTheScrollRange) {

@@ -3,9 +3,13 @@
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +99,48 @@ TEST_F(ChatWindowTest, ControlsTakeTheirRectanglesAndSettings) {
   EXPECT_EQ(view(0)->property("controlId").toInt(), 204);
   EXPECT_EQ(list(1)->property("controlId").toInt(), 205);
 }
+
+struct AccessibleCase {
+  const char* description;
+  const char* name;
+  int kind;
+};
+
+class AccessibleNames : public ChatFixture, public ::testing::WithParamInterface<AccessibleCase> {};
+
+// A screen reader tells the conversations apart by these names: the view by its chat window's
+// name, the nick list by that name and " members". The view still reads out its whole text.
+TEST_P(AccessibleNames, NameTheViewAndTheNickListAfterTheChatWindow) {
+  const AccessibleCase& c = GetParam();
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  if (QString(c.name) != ".status") {
+    ASSERT_EQ(create(c.name, c.kind), 0);
+  }
+  const int tab = chat_window_find(tabs_, QString(c.name));
+  ASSERT_GE(tab, 0);
+  ASSERT_EQ(chat_view_append(tabs_, tab, u"hello", nullptr, BREAK_STAMPED), 0);
+
+  QAccessibleInterface* view_access = QAccessible::queryAccessibleInterface(view(tab));
+  ASSERT_NE(view_access, nullptr);
+  EXPECT_EQ(view_access->text(QAccessible::Name), QString(c.name));
+  EXPECT_EQ(view_access->text(QAccessible::Value), text(tab));
+  ASSERT_NE(view_access->textInterface(), nullptr);
+  EXPECT_EQ(view_access->textInterface()->text(0, view_access->textInterface()->characterCount()),
+            "\r\n[09:05:09] hello");
+  if (c.kind == CHAT_CHANNEL) {
+    QAccessibleInterface* list_access = QAccessible::queryAccessibleInterface(list(tab));
+    ASSERT_NE(list_access, nullptr);
+    EXPECT_EQ(list_access->role(), QAccessible::List);
+    EXPECT_EQ(list_access->text(QAccessible::Name), QString(c.name) + " members");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AccessibleNames,
+    ::testing::ValuesIn(std::vector<AccessibleCase>{{"Status", ".status", CHAT_PLAIN},
+                                                    {"Channel", "#c", CHAT_CHANNEL},
+                                                    {"Private", "bob", CHAT_PLAIN}}),
+    [](const auto& info) { return std::string(info.param.description); });
 
 TEST_F(ChatWindowTest, ClosingTheSelectedTabSelectsTheOneBefore) {
   for (const char* name : {".status", "#a", "#b", "#c"})

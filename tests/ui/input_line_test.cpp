@@ -210,6 +210,21 @@ TEST_F(TalkFixture, DoubleTapOpensThenSelectsThePrivateTab) {
   EXPECT_EQ(tabs_->currentSelection(), 1);
 }
 
+// The prefix does not count against the server's nick length of 16.
+TEST_F(TalkFixture, AFullLengthNickBehindAPrefixIsKickedAndOpened) {
+  connect_session();
+  const int channel = open_tab("#chan", CHAT_CHANNEL);
+  select_nick(channel, {"@sixteencharsnick", "carol"}, "@sixteencharsnick");
+
+  EXPECT_EQ(nick_menu_command(nick_list(channel), NICK_MENU_KICK), 0);
+  EXPECT_EQ(sent_since_registration(),
+            std::vector<std::string>{"KICK #chan sixteencharsnick :" +
+                                     std::string(client_state().settings.kick)})
+      << server_.dump();
+  EXPECT_EQ(nick_double_tap(window_.get(), nick_list(channel)), 0);
+  EXPECT_EQ(tab_names(), QStringList({"#chan", "sixteencharsnick"}));
+}
+
 TEST_F(TalkFixture, DoubleTapWithoutSelectionOpensNothing) {
   const int channel = open_tab("#chan", CHAT_CHANNEL);
   nick_list(channel)->addSorted("@bob");

@@ -182,6 +182,24 @@ TEST_F(NickListTest, NewPrefixSymbolsFromTheServerApply) {
   EXPECT_EQ(nicks(1), QStringList{});
 }
 
+// A nick of the server's full length (16) behind a mode prefix is a member like any other: a
+// repeated NAMES adds no copy, a nick change and a part find the entry.
+TEST_F(NickListTest, AFullLengthNickBehindAPrefixIsOneMember) {
+  const std::string nick = "sixteencharsnick";
+  ASSERT_EQ(nick.size(), 16u);
+  merge({"@" + nick, "alice"});
+  merge({"@" + nick, "alice"});
+  EXPECT_EQ(sorted(nicks(1)), (QStringList{"@sixteencharsnick", "alice"}));
+  merge({"+" + nick});
+  EXPECT_EQ(sorted(nicks(1)), (QStringList{"+sixteencharsnick", "alice"}));
+  chat_view_nick_renamed(tabs_, u"sixteencharsnick", u"sixteencharsnic2", u"renamed", nullptr,
+                         BREAK_STAMPED);
+  EXPECT_EQ(sorted(nicks(1)), (QStringList{"alice", "sixteencharsnic2"}));
+  fill(1, {"@sixteencharsnick"});
+  EXPECT_EQ(nick_list_edit(tabs_, 1, u"sixteencharsnick", NICK_REMOVE), 0);
+  EXPECT_EQ(sorted(nicks(1)), (QStringList{"alice", "sixteencharsnic2"}));
+}
+
 // 10,000 members in 200 reply lines of 50, merged into an empty list and again into the full one;
 // then one line that gives every second member of it voice.
 TEST_F(NickListTest, ATenThousandMemberNamesMergesLikeItsLines) {
