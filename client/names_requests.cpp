@@ -13,6 +13,7 @@ struct ChannelRequests {
   bool outstanding = false;  // sent, no reply yet
   bool wanted = false;       // a change came since the last request went out
   Clock::time_point sent_at;
+  std::string name;  // as the latest change wrote it
 };
 
 std::mutex requests_lock;
@@ -30,15 +31,18 @@ bool due(const ChannelRequests& entry, Clock::time_point now) {
   return entry.wanted && (!entry.outstanding || now - entry.sent_at >= kNamesAnswerLimit);
 }
 
-// The channels (as first written) whose request goes out now; marked as sent.
+// The channels whose request goes out now; marked as sent.
 std::vector<std::string> take_due() {
   std::vector<std::string> channels;
   const Clock::time_point now = Clock::now();
   std::lock_guard guard(requests_lock);
-  for (auto& [key, entry] : requests) {
+  for (auto& item : requests) {
+    ChannelRequests& entry = item.second;
     if (!due(entry, now)) continue;
-    entry = ChannelRequests{true, false, now};
-    channels.push_back(key);
+    entry.outstanding = true;
+    entry.wanted = false;
+    entry.sent_at = now;
+    channels.push_back(entry.name);
   }
   return channels;
 }
@@ -52,7 +56,9 @@ void names_requests_reset() {
 
 void names_request(const char* channel) {
   std::lock_guard guard(requests_lock);
-  requests[key_of(channel)].wanted = true;
+  ChannelRequests& entry = requests[key_of(channel)];
+  entry.wanted = true;
+  entry.name = channel;
 }
 
 void names_reply_seen(const char* channel) {
