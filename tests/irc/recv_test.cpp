@@ -160,3 +160,36 @@ TEST(CCaller, SendsThroughThePublicHeader) {
 
 }  // namespace
 }  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+struct PingTokenCase {
+  const char *name;
+  std::string ping;
+  std::string pong;
+};
+
+void PrintTo(const PingTokenCase &c, std::ostream *out) { *out << c.name; }
+
+// A line break cannot go back out inside a PONG; the token up to it still answers the PING.
+const PingTokenCase kPingTokens[] = {
+    {"lone_cr_inside", "PING :ab\rcd", "PONG :ab"},
+    {"lone_lf_inside", "PING :ab\ncd", "PONG :ab"},
+    {"lone_cr_first", "PING \rcd", "PONG "},
+};
+
+class PingToken : public ReadingLoop, public ::testing::WithParamInterface<PingTokenCase> {};
+
+TEST_P(PingToken, IsAnsweredUpToTheLineBreakAndTheLinkStays) {
+  session.deliver(GetParam().ping + "\r\n:alice!a@h PRIVMSG #c :after\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "after");
+  EXPECT_EQ(session.sent(), GetParam().pong + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, PingToken, ::testing::ValuesIn(kPingTokens),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnwick::test
