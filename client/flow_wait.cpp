@@ -50,8 +50,11 @@ class InputBlock : public QObject {
   ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
+  // The window system's event reaches the top-level window first, which hands it on to the
+  // widget under the pen or with the focus: the decision is taken there.
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    return is_user_input(event->type()) && !is_within(receiver, open_.data());
+    if (!is_user_input(event->type()) || receiver->isWindowType()) return false;
+    return !is_within(receiver, open_.data());
   }
 
  private:

@@ -50,9 +50,10 @@ bool reader_is_in_session() {
 // in a send (a PING answer to a peer that stopped reading).
 constexpr auto kReaderStuckLimit = std::chrono::milliseconds(300);
 
-void shut_link(int how) {
+// Only the receiving half: the reader's blocked receive ends, the QUIT can still be sent.
+void shut_receiving_half() {
   irc_t& session = client_state().session;
-  if (session.net.host != nullptr) ::shutdown(session.net.socket, how);
+  if (session.net.host != nullptr) ::shutdown(session.net.socket, SHUT_RD);
 }
 
 // Messages that arrived together are handed to the window thread together, up to this many: one
@@ -173,13 +174,12 @@ void receive_thread_release_session() {
     reading = reader_in_session;
   }
   if (!reading) return;
-  // Only the receiving half: the reader's blocked receive ends, the QUIT can still be sent.
-  shut_link(SHUT_RD);
+  shut_receiving_half();
   const auto limit = std::chrono::steady_clock::now() + kReaderStuckLimit;
   wait_serving_window_calls(
       [&] { return !reader_is_in_session() || std::chrono::steady_clock::now() >= limit; });
   if (!reader_is_in_session()) return;
   // Stuck in a send to a peer that reads no more: no QUIT could follow it anyway.
-  shut_link(SHUT_RDWR);
+  irc_abort(&state.session);
   wait_serving_window_calls([] { return !reader_is_in_session(); });
 }

@@ -165,6 +165,11 @@ TEST_P(FlowStopTest, EndsAtOnce) {
     EXPECT_EQ(quit_requests_, 1);
     EXPECT_FALSE(client_state().receive_thread.joinable()) << "shut down";
   }
+  // Past the welcome the session is registered: it is told, and the channels are not joined.
+  if (GetParam().stall == Stall::JoinDelay) {
+    EXPECT_TRUE(server_.wait_for_line("QUIT :bye now", std::chrono::seconds(2))) << server_.dump();
+    EXPECT_FALSE(server_.wait_for_line("JOIN", std::chrono::milliseconds(0))) << server_.dump();
+  }
 }
 
 const StopCase kStopCases[] = {
