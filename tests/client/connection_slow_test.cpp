@@ -75,3 +75,26 @@ const RunCase kRunCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runs, ReconnectRunTest, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.description); });
+
+// A session the server ends at once is a failed attempt: the pause comes before the reconnect,
+// which asks nothing.
+TEST_F(ConnectionTest, LostConnectionWithRetriesReconnectsWithoutAQuestion) {
+  write_profile({});
+  open_window();
+  connect_client();
+  bool asked = false;
+  when_modal_shows([&](QWidget* modal) {
+    asked = true;
+    modal->close();
+  }, 12000);
+  server_.close_connection();
+  ASSERT_TRUE(spin_until([&] { return connected() && lines_of(u".status"_s).size() == 3; }, 12000))
+      << lines_of(u".status"_s).join(u'|').toStdString() << server_.dump();
+  EXPECT_EQ(lines_of(QStringLiteral(".status")),
+            (QStringList{QStringLiteral("CONNECTED"), QStringLiteral("DISCONNECTED"),
+                         QStringLiteral("CONNECTED")}));
+  EXPECT_EQ(menu_bar_id(), kOnlineMenuBar);
+  // The new connection is read: a line of it reaches the status tab.
+  EXPECT_TRUE(sync_with_receive_thread());
+  EXPECT_FALSE(asked);
+}
