@@ -5,19 +5,15 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <string>
 #include <system_error>
 #include <thread>
 
 #include "client/alerts.h"
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/connect_attempt.h"
 #include "client/flow_wait.h"
 #include "client/message_hold.h"
 #include "client/receive_thread.h"
@@ -49,41 +45,6 @@ std::chrono::steady_clock::time_point online_since;
 // Failed attempts of the current reconnect run that were short sessions (see kShortSession).
 int short_sessions = 0;
 bool flow_in_progress = false;
-
-// Set by client_cancel_flow, read by the flow's helper thread; the pauses wait on it.
-std::mutex cancel_lock;
-std::condition_variable cancel_changed;
-bool flow_cancelled = false;
-// Whether the attempt in progress is still inside irc_connect (which the engine's abort ends) or
-// past the welcome, where a stop says goodbye to the registered session instead.
-bool attempt_registered = false;
-
-bool cancelled() {
-  std::lock_guard guard(cancel_lock);
-  return flow_cancelled;
-}
-
-void set_cancelled(bool value) {
-  {
-    std::lock_guard guard(cancel_lock);
-    flow_cancelled = value;
-  }
-  cancel_changed.notify_all();
-}
-
-void set_registered(bool value) {
-  std::lock_guard guard(cancel_lock);
-  attempt_registered = value;
-}
-
-// Waits for length; false when the flow was cancelled meanwhile.
-bool wait_unless_cancelled(std::chrono::milliseconds length) {
-  std::unique_lock guard(cancel_lock);
-  return !cancel_changed.wait_for(guard, length, [] { return flow_cancelled; });
-}
-
-// The pause after a failed attempt; false when the flow was cancelled meanwhile.
-bool pause_after_failure() { return wait_unless_cancelled(kReconnectPause); }
 
 void show_error(QWidget* window, const char16_t* text) {
   message_box(window, QString::fromUtf16(text), QString(), MessageIcon::Error, MessageButtons::Ok);
@@ -168,77 +129,6 @@ bool start_receive_thread(QWidget* window) {
   return true;
 }
 
-// What irc_connect would do after the welcome (the perform commands, the join delay, the joins),
-// taken over by the flow: a stop in the middle of them still ends the registered session with
-// QUIT, which the engine's abort could not say.
-struct AfterWelcome {
-  std::string perform;
-  std::string channels;
-  std::chrono::milliseconds join_delay{0};
-  std::string quit;
-};
-
-// Window thread, after the profile was loaded into the session.
-AfterWelcome take_after_welcome_steps() {
-  ClientState& state = client_state();
-  irc_t& session = state.session;
-  AfterWelcome steps{session.perform, session.channels,
-                     std::chrono::milliseconds(session.autojoin_delay), state.settings.quit};
-  session.perform[0] = '\0';
-  session.channels[0] = '\0';
-  session.autojoin_delay = 0;
-  return steps;
-}
-
-// The profile's lists are short by design; longer ones are cut rather than flooding the server.
-constexpr int kMostListEntries = 10;
-
-// One command per non-empty comma-separated entry of list; false when a send fails.
-bool send_each(const std::string& list, int code) {
-  int sent = 0;
-  std::size_t at = 0;
-  while (at <= list.size() && sent < kMostListEntries) {
-    const std::size_t end = std::min(list.find(',', at), list.size());
-    std::string entry = list.substr(at, end - at);
-    at = end + 1;
-    if (entry.empty()) continue;
-    char* args[] = {entry.data()};
-    if (irc_send_message(&client_state().session, code, args, 1) != 0) return false;
-    ++sent;
-  }
-  return true;
-}
-
-// Ends whatever blocking step irc_connect is in on the session, from the window thread; past the
-// welcome the flow's own waits see the cancel instead.
-void abort_attempt() {
-  std::lock_guard guard(cancel_lock);
-  if (!attempt_registered) irc_abort(&client_state().session);
-}
-
-// 0 with the session registered, its perform commands sent and its channels joined.
-int connect_once(const AfterWelcome& steps) {
-  if (cancelled()) return -1;
-  set_registered(false);
-  irc_t& session = client_state().session;
-  if (irc_connect(&session) != 0) return -1;
-  set_registered(true);
-  if (!cancelled() && send_each(steps.perform, IRC_SEND_RAW) &&
-      wait_unless_cancelled(steps.join_delay) && send_each(steps.channels, IRC_SEND_JOIN) &&
-      !cancelled())
-    return 0;
-  irc_disconnect(&session, steps.quit.c_str());
-  return -1;
-}
-
-// left attempts (at least one), each failure followed by the pause.
-int connect_with_retries(const AfterWelcome& steps, int left) {
-  while (connect_once(steps) != 0) {
-    if (!pause_after_failure() || --left <= 0) return -1;
-  }
-  return 0;
-}
-
 // A run of r gives r attempts (one for 0 or 1).
 int attempts_per_run(int retries) { return retries > 1 ? retries : 1; }
 
@@ -252,11 +142,11 @@ int run_cancellable(QWidget* window, const std::function<int()>& work) {
   switch_menu_bar(window, kConnectingMenuBar);
   SoftKeyBar* bar = client_state().menu_bar;
   const QWidget* cancel_key = bar != nullptr ? bar->key(0) : nullptr;
-  set_cancelled(false);
+  attempts_arm();
   flow_in_progress = true;
   const int result = run_while_window_waits(work, cancel_key);
   flow_in_progress = false;
-  if (result != 0 || !cancelled()) return result;
+  if (result != 0 || !attempts_cancelled()) return result;
   // The attempt had just succeeded when the cancel came: the session it made goes again.
   ClientState& state = client_state();
   irc_disconnect(&state.session, state.settings.quit);
@@ -333,7 +223,7 @@ int client_connect(QWidget* window) {
   ++state_stamp;
   short_sessions = 0;
   const AfterWelcome steps = take_after_welcome_steps();
-  if (run_cancellable(window, [&steps] { return connect_once(steps); }) != 0) {
+  if (run_cancellable(window, [&steps] { return connect_attempt(steps); }) != 0) {
     switch_menu_bar(window, kOfflineMenuBar);
     client_send_message(UM_IDLE);
     return -1;
@@ -365,8 +255,8 @@ int client_reconnect(QWidget* window, bool lost_link) {
   const int left = attempts_per_run(state.settings.reconnect_retries) - short_sessions;
   const AfterWelcome steps = take_after_welcome_steps();
   const int result = run_cancellable(window, [&steps, short_session, left] {
-    if (short_session && (!pause_after_failure() || left <= 0)) return -1;
-    return connect_with_retries(steps, left);
+    if (short_session && (!attempt_pause_after_failure() || left <= 0)) return -1;
+    return connect_attempts(steps, left);
   });
   if (result != 0) {
     short_sessions = 0;
@@ -390,9 +280,7 @@ void client_disconnect(QWidget* window) {
 }
 
 void client_cancel_flow() {
-  if (!flow_in_progress) return;
-  set_cancelled(true);
-  abort_attempt();
+  if (flow_in_progress) attempts_cancel();
 }
 
 void client_stop_flows() {

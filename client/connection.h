@@ -56,7 +56,9 @@ int client_start(QWidget* window);
 // successful client_start; later calls do nothing.
 void client_shutdown();
 
-// Reloads the profile and connects. -1 when already connected, when the profile is invalid
+// Reloads the profile and connects. The engine registers; the perform commands, the join delay
+// and the joins are the flow's own steps after that, so a stop among them says QUIT to the
+// registered session. -1 when already connected, when the profile is invalid
 // (after "Config file is invalid.") or when the connection or registration fails or is
 // cancelled; the caller shows "FAILED TO CONNECT".
 int client_connect(QWidget* window);

@@ -3,9 +3,9 @@
 #include <sys/socket.h>
 
 #include <QPointer>
-#include <chrono>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -15,8 +15,8 @@
 #include "client/client_state.h"
 #include "client/connection.h"
 #include "client/dispatch.h"
-#include "client/names_requests.h"
 #include "client/message_hold.h"
+#include "client/names_requests.h"
 #include "platform/event.h"
 #include "platform/message_box.h"
 #include "platform/window_thread.h"

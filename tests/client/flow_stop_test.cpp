@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "client/connection.h"
@@ -145,6 +146,7 @@ TEST_P(FlowStopTest, EndsAtOnce) {
   arrange();
   const qint64 took = run_flow();
   ASSERT_GE(took, 0) << "the flow never reached the step";
+  std::cout << "flow ended " << took << " ms after the act (" << GetParam().description << ")\n";
   EXPECT_EQ(key_text_, u"Cancel"_s) << "the left key during the flow";
   const QString failed = is_reconnect(GetParam().stall) ? u"FAILED TO RECONNECT"_s
                                                         : u"FAILED TO CONNECT"_s;
