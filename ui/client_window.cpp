@@ -231,8 +231,8 @@ void ClientWindow::layoutChildren() {
 
 // Inside a flow or a call served for the receive thread the shutdown would pull the session from
 // under the flow or wait for a thread that waits for this very call: the close comes once they
-// have ended.
-// The flow is ended first and its boxes answered, so the wait is short.
+// have ended. They are made to end at once (the flow cancelled, the boxes answered), so the
+// close is not held up by a server that never answers or a question nobody answers.
 void ClientWindow::closeEvent(QCloseEvent* event) {
   if (client_busy()) {
     event->ignore();
