@@ -41,6 +41,13 @@ bool left_key_reads(const WindowDump& d, const std::string& text) {
   });
 }
 
+// What went on the wire after the signal, for the figures: whether the client said goodbye.
+void report_quit(ScriptedServer& server) {
+  const bool quit = server.wait_for_line("QUIT", 500ms).has_value();
+  std::cout << "QUIT on the wire: " << (quit ? "yes" : "no") << " ("
+            << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ")\n";
+}
+
 int count_lines(const ScriptedServer& server, const std::string& prefix) {
   int count = 0;
   for (const RecordedLine& line : server.lines())
@@ -93,6 +100,20 @@ TEST_P(RegistrationSignalTest, ServerThatNeverWelcomes) {
   ASSERT_TRUE(server.wait_for_line("USER")) << server.dump();
   std::this_thread::sleep_for(300ms);
   signal_and_expect_exit(GetParam());
+  report_quit(server);
+}
+
+// Registered, the channels' join still to come: the goodbye goes out, the join never.
+TEST_F(HangTest, JoinDelayAfterTheWelcome) {
+  ScriptedServer server;
+  server.add_script(welcome_script("me"));
+  start(server.port_text(), {{"autojoin/channels", "#c"}, {"autojoin/delay", "20000"}});
+  ASSERT_TRUE(server.wait_for_line("USER")) << server.dump();
+  std::this_thread::sleep_for(500ms);
+  signal_and_expect_exit();
+  EXPECT_TRUE(server.wait_for_line("QUIT :gone fishing", 1s)) << server.dump();
+  EXPECT_EQ(count_lines(server, "JOIN"), 0) << server.dump();
+  report_quit(server);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RegistrationSignalTest, ::testing::Values(SIGTERM, SIGINT),
@@ -117,6 +138,7 @@ TEST_F(HangTest, ReconnectPauseAfterTheServerDroppedTheLink) {
   std::this_thread::sleep_for(1s);
   signal_and_expect_exit();
   EXPECT_EQ(server.connections(), 1) << "no attempt after the signal";
+  report_quit(server);
 }
 
 TEST_F(HangTest, ReconnectAttemptThatIsNeverWelcomed) {
@@ -132,6 +154,7 @@ TEST_F(HangTest, ReconnectAttemptThatIsNeverWelcomed) {
   signal_and_expect_exit();
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(server.connections(), 2) << "no attempt after the signal";
+  report_quit(server);
 }
 
 TEST_F(HangTest, ReconnectQuestionLeftOpen) {
@@ -143,6 +166,7 @@ TEST_F(HangTest, ReconnectQuestionLeftOpen) {
   ASSERT_TRUE(shows(is_offline, "the lost connection"));
   std::this_thread::sleep_for(500ms);
   signal_and_expect_exit();
+  report_quit(server);
 }
 
 TEST_F(HangTest, ServerThatStopsReadingWhileConnected) {
@@ -167,6 +191,7 @@ TEST_F(HangTest, ServerThatThrowsTheClientOutAtOnceIsNotHammered) {
   EXPECT_EQ(server.connections(), 2) << server.dump();
   signal_and_expect_exit();
   EXPECT_EQ(server.connections(), 2);
+  report_quit(server);
 }
 
 // The real window system: clicks and keys wait in the display's queue while the window thread
