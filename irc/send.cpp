@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -138,12 +139,12 @@ long format_line(char *line, const char *own_nick, const Command &command, const
 
 bool take_send_lock(irc_t *irc, Clock::time_point deadline) {
   if (deadline == net::kNoDeadline) return pthread_mutex_lock(&irc->send_lock) == 0;
-  const auto since_boot = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
-  timespec until{};
-  until.tv_sec = static_cast<time_t>(since_boot.count() / 1000000000);
-  until.tv_nsec = static_cast<long>(since_boot.count() % 1000000000);
-  // steady_clock is CLOCK_MONOTONIC on this platform.
-  return pthread_mutex_clocklock(&irc->send_lock, CLOCK_MONOTONIC, &until) == 0;
+  // The timed lock counts on the wall clock; the wait is short, so a clock step hardly matters.
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+  const auto until = std::chrono::system_clock::now().time_since_epoch() + std::max(left, std::chrono::nanoseconds(0));
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(until);
+  const timespec wall{static_cast<time_t>(whole.count()), static_cast<long>((until - whole).count())};
+  return pthread_mutex_timedlock(&irc->send_lock, &wall) == 0;
 }
 
 int send_line_locked(irc_t *irc, const Command &command, const Arguments &arguments, long length,

@@ -41,8 +41,9 @@ int bind_tcp(network_t *net, const char *address, const char *port);
 /* Blocks for one connection on server and fills client (peer's dotted address and port). */
 int accept_tcp(network_t *server, network_t *client);
 /* Closes the socket, frees the host text and empties the record; nothing for an empty record.
- * A thread blocked on the socket is woken (its call fails), but it must be out of its call before
- * close_tcp runs: a descriptor number closed under a reader may already belong to a new socket. */
+ * May be called while another thread is blocked receiving on the record: that receive then fails.
+ * A thread that is between two calls on the socket, though, may find its number already given to
+ * a new socket: to stop such a thread, shut the socket down and close it once the thread is out. */
 void close_tcp(network_t *net);
 /* Sends (sendbytes_tcp, sendtext_tcp) fail with "send msg failed: 110" when the peer takes no byte
  * for 30 s; the socket is then shut down both ways, so a receive on another thread ends too.

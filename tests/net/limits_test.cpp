@@ -1,6 +1,7 @@
 // Every blocking step of the transport has an end: the name lookup and the connect share one
 // limit and can be woken early, a send to a peer that takes nothing gives up and shuts the
 // connection, and signals landing in a blocked call are not failures.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -156,10 +157,12 @@ TEST(SendWithin, APeerThatTakesNothingEndsTheConnectionAfterTheLimit) {
   const std::chrono::duration<double> took = Clock::now() - start;
   EXPECT_GE(took.count(), 0.29);
   EXPECT_LT(took.count(), 1.5);
-  EXPECT_EQ(capture.err(), "send msg failed: 110\n");
   // The reader on the same connection sees it end, as for a lost connection.
   reader.join();
   EXPECT_EQ(reader_result, -1);
+  // The reader says so too, in either order.
+  EXPECT_THAT(capture.err(), ::testing::HasSubstr("send msg failed: 110\n"));
+  EXPECT_THAT(capture.err(), ::testing::HasSubstr("connection already closed\n"));
   buffer_destroy(&buffer);
 }
 
