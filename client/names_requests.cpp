@@ -17,6 +17,7 @@ struct ChannelRequests {
 };
 
 std::mutex requests_lock;
+std::chrono::milliseconds answer_limit = kNamesAnswerLimit;
 // By channel name with ASCII letters lowered, as the server compares them.
 std::map<std::string, ChannelRequests> requests;
 
@@ -28,7 +29,7 @@ std::string key_of(const char* channel) {
 }
 
 bool due(const ChannelRequests& entry, Clock::time_point now) {
-  return entry.wanted && (!entry.outstanding || now - entry.sent_at >= kNamesAnswerLimit);
+  return entry.wanted && (!entry.outstanding || now - entry.sent_at >= answer_limit);
 }
 
 // The channels whose request goes out now; marked as sent.
@@ -72,4 +73,9 @@ void names_requests_send(irc_t& session) {
     char* args[] = {channel.data()};
     irc_send_message(&session, IRC_SEND_NAMES, args, 1);
   }
+}
+
+void names_requests_answer_limit_set(std::chrono::milliseconds limit) {
+  std::lock_guard guard(requests_lock);
+  answer_limit = limit;
 }

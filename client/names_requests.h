@@ -26,3 +26,7 @@ void names_reply_seen(const char* channel);
 
 // Receive thread: sends the requests now due on session.
 void names_requests_send(irc_t& session);
+
+// For tests: how long a request waits for its reply before a further one may go (by default
+// kNamesAnswerLimit).
+void names_requests_answer_limit_set(std::chrono::milliseconds limit);

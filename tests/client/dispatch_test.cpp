@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "client/names_requests.h"
 #include "platform/chat_view.h"
 #include "platform/window_thread.h"
+#include "qt_test_support.h"
 #include "session_fixture.h"
 
 namespace {
@@ -408,4 +410,30 @@ TEST_F(SessionTest, NamesRequestsWaitForTheReplyToTheOutstandingOne) {
   ASSERT_TRUE(sync_with_receive_thread());
   EXPECT_EQ(names_requests_for(server_.texts(), "#c"), 2) << "the second is outstanding now";
   EXPECT_EQ(names_requests_for(server_.texts(), "#D"), 1);
+}
+
+// A request the server never answers holds the next one back only for the answer limit.
+TEST_F(SessionTest, UnansweredNamesRequestLetsTheNextGoAfterTheLimit) {
+  struct ShortLimit {
+    ShortLimit() { names_requests_answer_limit_set(std::chrono::milliseconds(300)); }
+    ~ShortLimit() { names_requests_answer_limit_set(kNamesAnswerLimit); }
+  } short_limit;
+  write_profile({});
+  open_window();
+  connect_client();
+  ASSERT_TRUE(server_.send_line(kJoinC));
+  ASSERT_TRUE(server_.send_line(":a!u@h MODE #c +o b"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  const auto first = server_.wait_for_line("NAMES #c");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(server_.send_line(":a!u@h MODE #c +v b"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_FALSE(server_.wait_for_line("NAMES #c", std::chrono::milliseconds(100), *first + 1))
+      << "within the limit";
+  spin_for(400);
+  ASSERT_TRUE(server_.send_line(":a!u@h MODE #c -v b"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  // Sent after the hand-over that showed the line: it may still be on its way.
+  EXPECT_TRUE(server_.wait_for_line("NAMES #c", std::chrono::seconds(2), *first + 1))
+      << "past the limit" << server_.dump();
 }
