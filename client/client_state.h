@@ -2,7 +2,8 @@
 // connection flows and the alerts share.
 //
 // The window thread writes every field but led_timer; the receive thread reads connected,
-// running, wake_event, settings, tab_control, window_title and alert_sound_path, reads and sends
+// running, wake_event, reader_settings, tab_control, window_title and alert_sound_path (and
+// settings only inside calls the window thread runs for it), reads and sends
 // through session (whose sends take the session's own lock), and writes only led_timer (through
 // the alerts, under their lock). connected and running are read by the receive thread without a
 // lock, so they are atomic. The record is never freed; client_shutdown closes what it holds.
@@ -49,6 +50,14 @@ struct InputBuffers {
   char16_t echo[1024];
 };
 
+// What the receive thread reads of the running connection's settings: copied when the
+// connection came up, so the preferences dialog saving meanwhile changes nothing under it.
+struct ReaderSettings {
+  std::atomic<uint32_t> code_page{0};
+  std::atomic<int> reconnect_retries{0};
+  std::atomic<std::uintptr_t> connection{0};  // the connection's number (client_connection_stamp)
+};
+
 struct ClientState {
   // Set by start-up.
   char16_t module_path[kStateTextSize] = {};   // full path of the program file
@@ -67,6 +76,7 @@ struct ClientState {
   ProfileSettings settings = {};
   std::atomic<int> connected{0};  // 1 while a registered session is up
   std::atomic<int> running{0};    // 1 from client start until shutdown begins
+  ReaderSettings reader_settings;
 
   // The receive thread and what wakes it (created by client_start, closed by client_shutdown).
   tarnwick::platform::AutoResetEvent* wake_event = nullptr;

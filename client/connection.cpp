@@ -2,6 +2,7 @@
 
 #include "platform/event.h"
 
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "client/alerts.h"
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/connect_attempt.h"
 #include "client/flow_wait.h"
 #include "client/message_hold.h"
 #include "client/receive_thread.h"
@@ -35,6 +37,14 @@ constexpr char16_t kAlertSound[] = u"alert.wav";
 
 // Set by a successful client_start, cleared by the shutdown: the shutdown runs once.
 bool session_machinery_up = false;
+
+// Window thread only.
+FlowStamp connection_stamp = 0;
+FlowStamp state_stamp = 1;
+std::chrono::steady_clock::time_point online_since;
+// Failed attempts of the current reconnect run that were short sessions (see kShortSession).
+int short_sessions = 0;
+bool flow_in_progress = false;
 
 void show_error(QWidget* window, const char16_t* text) {
   message_box(window, QString::fromUtf16(text), QString(), MessageIcon::Error, MessageButtons::Ok);
@@ -77,11 +87,25 @@ void disconnect_session() {
   irc_disconnect(&state.session, state.settings.quit);
 }
 
+// What the receive thread reads of the settings is fixed for the connection's life.
+void take_connection_snapshot() {
+  ClientState& state = client_state();
+  state.reader_settings.code_page.store(state.settings.code_page);
+  state.reader_settings.reconnect_retries.store(state.settings.reconnect_retries);
+  state.reader_settings.connection.store(connection_stamp);
+}
+
 void went_online() {
   ClientState& state = client_state();
+  ++connection_stamp;
+  ++state_stamp;
+  online_since = std::chrono::steady_clock::now();
+  take_connection_snapshot();
   state.connected.store(1);
   append_to_every_tab(kConnected);
 }
+
+void went_offline() { ++state_stamp; }
 
 void end_receive_thread() {
   ClientState& state = client_state();
@@ -105,16 +129,28 @@ bool start_receive_thread(QWidget* window) {
   return true;
 }
 
-int connect_once() { return irc_connect(&client_state().session); }
+// A run of r gives r attempts (one for 0 or 1).
+int attempts_per_run(int retries) { return retries > 1 ? retries : 1; }
 
-// A count of r gives r attempts (one for 0 or 1), each failure followed by the pause.
-int connect_with_retries(int retries) {
-  int left = retries;
-  while (connect_once() != 0) {
-    std::this_thread::sleep_for(kReconnectPause);
-    if (--left <= 0) return -1;
-  }
-  return 0;
+// A short session that the server ended is the run's failed attempt, paused after as any.
+bool counts_as_failed_attempt(bool lost_link) {
+  return lost_link && std::chrono::steady_clock::now() - online_since < kShortSession;
+}
+
+// The flow's blocking part, with the Cancel key shown and open to the user meanwhile.
+int run_cancellable(QWidget* window, const std::function<int()>& work) {
+  switch_menu_bar(window, kConnectingMenuBar);
+  SoftKeyBar* bar = client_state().menu_bar;
+  const QWidget* cancel_key = bar != nullptr ? bar->key(0) : nullptr;
+  attempts_arm();
+  flow_in_progress = true;
+  const int result = run_while_window_waits(work, cancel_key);
+  flow_in_progress = false;
+  if (result != 0 || !attempts_cancelled()) return result;
+  // The attempt had just succeeded when the cancel came: the session it made goes again.
+  ClientState& state = client_state();
+  irc_disconnect(&state.session, state.settings.quit);
+  return -1;
 }
 
 }  // namespace
@@ -159,6 +195,7 @@ void client_shutdown() {
   const bool was_connected = state.connected.load() != 0;
   state.running.store(0);
   if (was_connected) disconnect_session();
+  went_offline();
   client_controls_destroy();
   destroy_menu_bar();
   end_receive_thread();
@@ -168,6 +205,10 @@ void client_shutdown() {
   std::memset(&state.settings, 0, sizeof state.settings);
   WSAdestroy_tcp();
 }
+
+FlowStamp client_connection_stamp() { return connection_stamp; }
+
+FlowStamp client_state_stamp() { return state_stamp; }
 
 int client_connect(QWidget* window) {
   ClientState& state = client_state();
@@ -179,7 +220,11 @@ int client_connect(QWidget* window) {
     show_error(window, kConfigInvalid);
     return -1;
   }
-  if (run_while_window_waits(connect_once) != 0) {
+  ++state_stamp;
+  short_sessions = 0;
+  const AfterWelcome steps = take_after_welcome_steps();
+  if (run_cancellable(window, [&steps] { return connect_attempt(steps); }) != 0) {
+    switch_menu_bar(window, kOfflineMenuBar);
     client_send_message(UM_IDLE);
     return -1;
   }
@@ -190,11 +235,13 @@ int client_connect(QWidget* window) {
   return 0;
 }
 
-int client_reconnect(QWidget* window) {
+int client_reconnect(QWidget* window, bool lost_link) {
   ClientState& state = client_state();
   if (state.connected.load() == 0) return -1;
   client_send_message(UM_BUSY);
+  const bool short_session = counts_as_failed_attempt(lost_link);
   disconnect_session();
+  went_offline();
   // Held only from here: until the receive thread is out of the session, its calls must run.
   ClientMessageHold hold;
   connection_ended();
@@ -204,13 +251,21 @@ int client_reconnect(QWidget* window) {
     show_error(window, kConfigInvalid);
     return -1;
   }
-  const int retries = state.settings.reconnect_retries;
-  if (run_while_window_waits([retries] { return connect_with_retries(retries); }) != 0) {
+  short_sessions = short_session ? short_sessions + 1 : 0;
+  const int left = attempts_per_run(state.settings.reconnect_retries) - short_sessions;
+  const AfterWelcome steps = take_after_welcome_steps();
+  const int result = run_cancellable(window, [&steps, short_session, left] {
+    if (short_session && (!attempt_pause_after_failure() || left <= 0)) return -1;
+    return connect_attempts(steps, left);
+  });
+  if (result != 0) {
+    short_sessions = 0;
     switch_menu_bar(window, kOfflineMenuBar);
     client_send_message(UM_IDLE);
     return -1;
   }
   went_online();
+  switch_menu_bar(window, kOnlineMenuBar);
   state.wake_event->set();
   client_send_message(UM_IDLE);
   return 0;
@@ -219,6 +274,16 @@ int client_reconnect(QWidget* window) {
 void client_disconnect(QWidget* window) {
   if (client_state().connected.load() == 0) return;
   disconnect_session();
+  went_offline();
   connection_ended();
   switch_menu_bar(window, kOfflineMenuBar);
+}
+
+void client_cancel_flow() {
+  if (flow_in_progress) attempts_cancel();
+}
+
+void client_stop_flows() {
+  client_cancel_flow();
+  message_boxes_dismiss();
 }

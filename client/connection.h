@@ -9,18 +9,40 @@
 // is not acted on, and client window messages are held until the flow has ended.
 //
 // The soft-key bar shows the connection state: bar 201 (Connect) while offline, 202 (Disconnect
-// and the channel commands) while online.
+// and the channel commands) while online, 206 (Cancel) while a connect or reconnect runs.
+//
+// Every blocking step of a flow can be ended at once (client_cancel_flow): the Cancel key does
+// so, and so does a close, which then runs when the flow has ended. A session that the server
+// ends within kShortSession of its registration counts as a failed attempt of the reconnect
+// that follows, so a server that throws the client out at once sees at most reconnect_retries
+// connections in a row.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 class QWidget;
 
 inline constexpr int kOfflineMenuBar = 201;
 inline constexpr int kOnlineMenuBar = 202;
+inline constexpr int kConnectingMenuBar = 206;
 
 // The pause after each failed attempt of a reconnect.
 inline constexpr std::chrono::milliseconds kReconnectPause{7500};
+// A session lost sooner than this after its registration was a failed attempt.
+inline constexpr std::chrono::seconds kShortSession{30};
+
+// The receive thread's messages name the state they were sent in, so one that a flow of the
+// user's overtook does nothing when its turn comes. 0 means no such condition (the user's own
+// commands, the start-up's connect).
+using FlowStamp = std::uintptr_t;
+
+// The number of the connection now up (or last up): a lost-link UM_RECONNECT or UM_DISCONNECT
+// carries it and is stale once another connection came or the client went offline.
+FlowStamp client_connection_stamp();
+// Changes with every connect, reconnect and disconnect: the reconnect question's UM_CONNECT
+// carries the stamp of the moment the question was asked.
+FlowStamp client_state_stamp();
 
 // Sets up the session machinery of the client window: flags, wake event, receive thread, alert
 // sound path, profile (ClientState::profile_file), offline soft-key bar, the window's children,
@@ -34,16 +56,29 @@ int client_start(QWidget* window);
 // successful client_start; later calls do nothing.
 void client_shutdown();
 
-// Reloads the profile and connects. -1 when already connected, when the profile is invalid
-// (after "Config file is invalid.") or when the connection or registration fails; the caller
-// shows "FAILED TO CONNECT".
+// Reloads the profile and connects. The engine registers; the perform commands, the join delay
+// and the joins are the flow's own steps after that, so a stop among them says QUIT to the
+// registered session. -1 when already connected, when the profile is invalid
+// (after "Config file is invalid.") or when the connection or registration fails or is
+// cancelled; the caller shows "FAILED TO CONNECT".
 int client_connect(QWidget* window);
 
 // Disconnects and connects again with the reloaded profile, trying reconnect_retries times (at
-// least once) with kReconnectPause after each failure. -1 when offline, when the profile is
-// invalid or every attempt failed, leaving the client offline; the caller shows "FAILED TO
+// least once) with kReconnectPause after each failure. lost_link is true when the receive thread
+// asks because the server ended the session: a short session then counts as one failed attempt
+// of the run (its pause comes first). -1 when offline, when the profile is invalid, when it was
+// cancelled or every attempt failed, leaving the client offline; the caller shows "FAILED TO
 // RECONNECT".
-int client_reconnect(QWidget* window);
+int client_reconnect(QWidget* window, bool lost_link = false);
 
 // Sends QUIT with the profile's quit message and closes the connection; nothing while offline.
 void client_disconnect(QWidget* window);
+
+// Ends the connect or reconnect in progress at once: the name lookup, TCP connect,
+// registration, perform commands, join delay or pause it is in fails, and so does the flow.
+// Nothing when no flow runs. Window thread.
+void client_cancel_flow();
+
+// For a close: cancels the flow in progress and answers every message box the flows and the
+// receive thread show, so whatever the client is inside ends soon. Window thread.
+void client_stop_flows();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/message_hold.h"
+#include "client/names_requests.h"
 #include "platform/codepage.h"
 #include "platform/tab_control.h"
 #include "ui/chat_thread.h"
@@ -90,13 +92,19 @@ void open_window(int kind, const char16_t* name) {
 
 bool is_own_nick(const char* nick) { return std::strcmp(nick, client_state().session.nick) == 0; }
 
-void send_names(char* channel) {
-  char* args[] = {channel};
-  irc_send_message(&client_state().session, IRC_SEND_NAMES, args, 1);
+bool same_nick_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
 }
 
+// A line of the user's own, echoed back by a bouncer or the server, names the user without
+// being news to them.
 void raise_alert_if_named(const Context& c, const char* text) {
-  if (find_nocase(text, client_state().session.nick) != nullptr) alert_raise(c.window);
+  const char* own = client_state().session.nick;
+  if (same_nick_ignoring_case(c.p(0), own)) return;
+  if (find_nocase(text, own) != nullptr) alert_raise(c.window);
 }
 
 // A channel message opens (or reopens) the channel's tab; a private message or action opens the
@@ -198,6 +206,7 @@ void on_nick_in_use(const Context&) {
 void on_names(const Context& c) {
   char* names[kMostNames];
   int count = 0;
+  names_reply_seen(c.p(1));
   irc_tokenize_nicklist(&client_state().session, c.message.params[2], names, &count);
   with_tabs([&](TabControl* tabs) { nick_list_merge_names(tabs, c.w(1), names, count); });
 }
@@ -238,7 +247,7 @@ void on_channel_mode(const Context& c) {
   }
   if (c.n() >= 7) return;
   // The NAMES reply brings the members' new prefixes into the nick list.
-  if (changes_member_modes(c.p(4))) send_names(c.message.params[3]);
+  if (changes_member_modes(c.p(4))) names_request(c.p(3));
   const QString text = c.n() == 5 ? fill(u"%s sets modes: %s", {c.w(0), c.w(4)})
                                   : fill(u"%s sets modes: %s %s", {c.w(0), c.w(4), c.w(5)});
   append_to(c.w(3), text, &kModeColour, BREAK_STAMPED);
@@ -287,7 +296,7 @@ const DispatchRow* find_row(const IncomingMessage& message) {
 }  // namespace
 
 void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]) {
-  const uint32_t code_page = client_state().settings.code_page;
+  const uint32_t code_page = client_state().reader_settings.code_page.load();
   for (int i = 0; i < count && i < kMostParams; ++i)
     codepage_to_wide(code_page, params[i], wide[i], kWideParamSize);
 }

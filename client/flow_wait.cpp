@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <atomic>
 #include <thread>
 
@@ -18,6 +20,7 @@ bool is_user_input(QEvent::Type type) {
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
@@ -33,24 +36,40 @@ bool is_user_input(QEvent::Type type) {
   }
 }
 
-// Drops the user's input for as long as it is installed.
+bool is_within(const QObject* object, const QWidget* widget) {
+  if (widget == nullptr) return false;
+  const auto* target = qobject_cast<const QWidget*>(object);
+  return target != nullptr && (target == widget || widget->isAncestorOf(target));
+}
+
+// Drops the user's input, but what goes to open, for as long as it is installed.
 class InputBlock : public QObject {
  public:
-  InputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+  explicit InputBlock(const QWidget* open) : open_(open) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override { return is_user_input(event->type()); }
+  // The window system's event reaches the top-level window first, which hands it on to the
+  // widget under the pen or with the focus: the decision is taken there.
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!is_user_input(event->type()) || receiver->isWindowType()) return false;
+    return !is_within(receiver, open_.data());
+  }
+
+ private:
+  QPointer<const QWidget> open_;
 };
 
 }  // namespace
 
-int run_while_window_waits(const std::function<int()>& work) {
+int run_while_window_waits(const std::function<int()>& work, const QWidget* open) {
   if (QCoreApplication::instance() == nullptr || waiting) return work();
   waiting = true;
   int result = -1;
   {
-    InputBlock block;
+    InputBlock block(open);
     QEventLoop loop;
     std::atomic<bool> finished{false};
     std::thread helper([&] {
@@ -59,7 +78,9 @@ int run_while_window_waits(const std::function<int()>& work) {
       QMetaObject::invokeMethod(
           &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    if (!finished.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Input is let in to be dropped by the block: excluded, it would wait in the window
+    // system's queue and run once the flow has ended.
+    if (!finished.load()) loop.exec();
     helper.join();
   }
   waiting = false;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -12,8 +13,10 @@
 
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/connection.h"
 #include "client/dispatch.h"
 #include "client/message_hold.h"
+#include "client/names_requests.h"
 #include "platform/event.h"
 #include "platform/message_box.h"
 #include "platform/window_thread.h"
@@ -41,6 +44,16 @@ void leave_session() {
 bool reader_is_in_session() {
   std::lock_guard guard(session_use_lock);
   return reader_in_session;
+}
+
+// A reader that has not left the session this long after its receiving half was shut is blocked
+// in a send (a PING answer to a peer that stopped reading).
+constexpr auto kReaderStuckLimit = std::chrono::milliseconds(300);
+
+// Only the receiving half: the reader's blocked receive ends, the QUIT can still be sent.
+void shut_receiving_half() {
+  irc_t& session = client_state().session;
+  if (session.net.host != nullptr) ::shutdown(session.net.socket, SHUT_RD);
 }
 
 // Messages that arrived together are handed to the window thread together, up to this many: one
@@ -94,34 +107,43 @@ void read_messages(QWidget* window, ReceiveScratch& scratch) {
       kind = irc_recv_buffered_message(&session, slot->params, &slot->count);
     }
     flush(window, scratch);
+    // From here, not from the window thread, whose sends must never wait for the server.
+    names_requests_send(session);
     if (kind == -1) return;
   }
 }
 
 // Shown on the window thread, where widgets live; a shutdown that began meanwhile answers No.
-bool user_wants_reconnect(QWidget* window) {
-  bool yes = false;
+// The state stamp of the moment of asking, or 0 for No.
+FlowStamp user_wants_reconnect(QWidget* window) {
+  FlowStamp asked_in = 0;
   QPointer<QWidget> owner(window);
   run_on_window_thread([&] {
     ReceiveThreadCall call;
     if (client_state().running.load() == 0 || !owner) return;
-    yes = message_box(owner, QString::fromUtf16(kReconnectQuestion),
-                      QString::fromUtf16(kReconnectCaption), MessageIcon::Question,
-                      MessageButtons::YesNo, MessageAnswer::No) == MessageAnswer::Yes;
+    const FlowStamp stamp = client_state_stamp();
+    if (message_box(owner, QString::fromUtf16(kReconnectQuestion),
+                    QString::fromUtf16(kReconnectCaption), MessageIcon::Question,
+                    MessageButtons::YesNo, MessageAnswer::No) == MessageAnswer::Yes)
+      asked_in = stamp;
   });
-  return yes;
+  return asked_in;
 }
 
-// Still connected after a failed read: the server or the network ended the connection.
-void check_connection(QWidget* window) {
+// Still connected after a failed read: the server or the network ended the connection. The
+// messages name the connection (and the question's answer the state) they are about, so that
+// whatever the user did meanwhile wins.
+void check_connection(QWidget* window, FlowStamp connection) {
   ClientState& state = client_state();
   if (state.connected.load() == 0) return;
-  if (state.settings.reconnect_retries != 0) {
-    client_send_message(UM_RECONNECT);
+  if (state.reader_settings.reconnect_retries.load() != 0) {
+    client_send_message(UM_RECONNECT, static_cast<intptr_t>(connection));
     return;
   }
-  client_send_message(UM_DISCONNECT);
-  if (state.running.load() != 0 && user_wants_reconnect(window)) client_send_message(UM_CONNECT);
+  if (client_send_message(UM_DISCONNECT, static_cast<intptr_t>(connection)) == 0) return;
+  if (state.running.load() == 0) return;
+  if (const FlowStamp asked_in = user_wants_reconnect(window))
+    client_send_message(UM_CONNECT, static_cast<intptr_t>(asked_in));
 }
 
 }  // namespace
@@ -132,11 +154,13 @@ int receive_thread(QWidget* window) {
   auto scratch = std::make_unique_for_overwrite<ReceiveScratch>();
   while (state.running.load() != 0) {
     state.wake_event->wait();
+    const FlowStamp connection = state.reader_settings.connection.load();
     if (enter_session()) {
+      names_requests_reset();
       read_messages(window, *scratch);
       leave_session();
     }
-    check_connection(window);
+    check_connection(window, connection);
   }
   return 0;
 }
@@ -150,7 +174,12 @@ void receive_thread_release_session() {
     reading = reader_in_session;
   }
   if (!reading) return;
-  // Only the receiving half: the reader's blocked receive ends, the QUIT can still be sent.
-  if (state.session.net.host != nullptr) ::shutdown(state.session.net.socket, SHUT_RD);
+  shut_receiving_half();
+  const auto limit = std::chrono::steady_clock::now() + kReaderStuckLimit;
+  wait_serving_window_calls(
+      [&] { return !reader_is_in_session() || std::chrono::steady_clock::now() >= limit; });
+  if (!reader_is_in_session()) return;
+  // Stuck in a send to a peer that reads no more: no QUIT could follow it anyway.
+  irc_abort(&state.session);
   wait_serving_window_calls([] { return !reader_is_in_session(); });
 }

@@ -2,8 +2,10 @@
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/client_messages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/connect_attempt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_wait.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/names_requests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/receive_thread.cpp)
 endif()

@@ -59,6 +59,7 @@ std::unique_ptr<QWidget> create_main_window(const QString& command_line) {
 }  // namespace
 
 int program_run(int argc, char** argv) {
+  termination_signals_install();
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8(resource_string(IDS_APP_NAME)));
   set_start_up_fields();

@@ -27,8 +27,14 @@ QString command_line_of(int argc, char** argv);
 // the command goes to the window that has the focus.
 void accelerators_install(QWidget* window, std::function<void(int command)> run_command);
 
-// SIGTERM and SIGINT close window (as its close button does) from the event loop. Installed once
-// per process; a later call retargets them.
+// Takes SIGTERM and SIGINT from the first moment of the process: until
+// close_on_termination_signals names the main window they end the process at once with exit
+// code 0 (a profile read or a start-up message box may be holding the window thread, and no
+// session is up yet). Once per process; later calls do nothing.
+void termination_signals_install();
+
+// From now on SIGTERM and SIGINT close window (as its close button does) from the event loop.
+// Installs the handlers if that has not happened yet; a later call retargets them.
 void close_on_termination_signals(QWidget* window);
 
 // The whole program: start-up, the main window of the chosen mode, the event loop. Returns the

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,9 +19,13 @@ namespace {
 
 int signal_pipe[2] = {-1, -1};
 QPointer<QWidget> signal_target;
+// Set once the event loop can carry a signal to the main window; before, nothing of the
+// session is up yet and a signal ends the process at once.
+std::atomic<bool> signals_served{false};
 
 // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
 void on_termination_signal(int) {
+  if (!signals_served.load()) ::_exit(0);
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
 }
@@ -32,20 +37,18 @@ void drain_signal_pipe() {
 
 bool open_signal_pipe() {
   if (signal_pipe[0] >= 0) return true;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0)
-    return false;
+  return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) == 0;
+}
+
+void watch_signal_pipe() {
+  static bool watched = false;
+  if (watched || signal_pipe[0] < 0 || qApp == nullptr) return;
+  watched = true;
   auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     drain_signal_pipe();
     if (signal_target != nullptr) signal_target->close();
   });
-  struct sigaction action = {};
-  action.sa_handler = on_termination_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  return true;
 }
 
 QKeySequence key_sequence_of(const Accelerator& accelerator) {
@@ -60,9 +63,23 @@ constexpr int kAcceleratorTable = 104;
 
 }  // namespace
 
+void termination_signals_install() {
+  static bool installed = false;
+  if (installed || !open_signal_pipe()) return;
+  installed = true;
+  struct sigaction action = {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 void close_on_termination_signals(QWidget* window) {
+  termination_signals_install();
   signal_target = window;
-  open_signal_pipe();
+  watch_signal_pipe();
+  signals_served.store(true);
 }
 
 void accelerators_install(QWidget* window, std::function<void(int command)> run_command) {

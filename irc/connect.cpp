@@ -1,10 +1,13 @@
 #include "irc/connect.h"
 
-#include <thread>
+#include <atomic>
 
 #include "irc/link.h"
 #include "irc/readers.h"
+#include "irc/send.h"
+#include "irc/session_side.h"
 #include "irc/text.h"
+#include "net/tcp_limits.h"
 #include "platform/timer.h"
 
 using tarnwick::platform::TimerId;
@@ -19,6 +22,8 @@ constexpr int kInitialCapacity = 8192;
 constexpr int kLineLimit = 512;
 // The profile's lists are short by design; longer ones are cut rather than flooding the server.
 constexpr int kMostListEntries = 10;
+// A disconnect says goodbye only as long as the user would not notice the wait.
+constexpr std::chrono::milliseconds kQuitLimit{1000};
 
 int send_one(irc_t *irc, int code, const char *argument) {
   char *args[] = {const_cast<char *>(argument)};
@@ -32,18 +37,23 @@ int send_registration(irc_t *irc) {
   return irc_send_message(irc, IRC_SEND_USER, user_args, 2);
 }
 
-// Runs on the timer's thread: stop the reader and unblock its receive.
+// Runs on the timer's thread: stop the reader and wake its receive. The socket is only shut
+// down: the reader may be between two receives, and a number closed now could be handed to
+// another socket before its next one.
 void connect_timeout(irc_t *irc) {
   set_link_open(*irc, false);
-  close_tcp(&irc->net);
+  shut_link(*irc);
 }
 
 // The timer is always cancelled (and a running routine waited for) before the record's parts
-// are released, so a late time-out can never close a newer connection.
+// are released, so a late time-out can never touch a newer connection.
 class RegistrationTimer {
  public:
   RegistrationTimer(irc_t *irc, std::chrono::milliseconds limit)
-      : id_(platform::timer_start(limit, [irc](TimerId) { connect_timeout(irc); })) {}
+      : id_(platform::timer_start(limit, [irc, this](TimerId) {
+          connect_timeout(irc);
+          fired_.store(true);
+        })) {}
   ~RegistrationTimer() { cancel(); }
   RegistrationTimer(const RegistrationTimer &) = delete;
   RegistrationTimer &operator=(const RegistrationTimer &) = delete;
@@ -52,8 +62,11 @@ class RegistrationTimer {
     if (id_ != 0) platform::timer_cancel(id_);
     id_ = 0;
   }
+  // Valid after cancel: the routine ran, even if a welcome was taken in the meantime.
+  bool fired() const { return fired_.load(); }
 
  private:
+  std::atomic<bool> fired_{false};
   TimerId id_;
 };
 
@@ -87,6 +100,7 @@ int send_each(irc_t *irc, const char (&list)[1024], int code) {
 
 void release_connection(irc_t *irc) {
   set_link_open(*irc, false);
+  withdraw_link(*irc);
   close_tcp(&irc->net);
   buffer_destroy(&irc->buf);
   pthread_mutex_destroy(&irc->send_lock);
@@ -98,25 +112,41 @@ int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (!timer.armed()) return -1;
   const int welcomed = await_welcome(irc);
   timer.cancel();
-  return welcomed;
+  // A welcome taken just as the time-out fired arrived on a link that is already shut.
+  return timer.fired() ? -1 : welcomed;
+}
+
+// The join delay; false when the record was aborted during it.
+bool wait_join_delay(const irc_t *irc, const ConnectWake &wake) {
+  const auto end = Clock::now() + std::chrono::milliseconds(irc->autojoin_delay);
+  return !net::wait_for_wake(wake.fd(), end);
+}
+
+// The link is up and the buffer and lock exist from here on.
+int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const ConnectWake &wake) {
+  if (register_session(irc, welcome_limit) != 0) return -1;
+  if (send_each(irc, irc->perform, IRC_SEND_RAW) != 0) return -1;
+  if (!wait_join_delay(irc, wake)) return -1;
+  if (send_each(irc, irc->channels, IRC_SEND_JOIN) != 0) return -1;
+  return session_aborted(*irc) ? -1 : 0;
 }
 
 }  // namespace
 
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
+  if (session_aborted(*irc)) return -1;
+  const ConnectWake wake(*irc);
+  if (!wake.ok()) return -1;
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0) return -1;
-  if (connect_tcp(&irc->net, irc->host, irc->port) != 0) {
+  if (net::connect_tcp_within(&irc->net, irc->host, irc->port, session_limits(*irc).connect, wake.fd()) != 0) {
     buffer_destroy(&irc->buf);
     return -1;
   }
   pthread_mutex_init(&irc->send_lock, nullptr);
   set_link_open(*irc, true);
-  if (register_session(irc, welcome_limit) != 0 || send_each(irc, irc->perform, IRC_SEND_RAW) != 0) {
-    release_connection(irc);
-    return -1;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(irc->autojoin_delay));
-  if (send_each(irc, irc->channels, IRC_SEND_JOIN) != 0) {
+  restart_link_watch(*irc);
+  publish_link(*irc, irc->net.socket);
+  if (register_and_join(irc, welcome_limit, wake) != 0) {
     release_connection(irc);
     return -1;
   }
@@ -125,22 +155,27 @@ int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
 
 }  // namespace tarnwick::irc
 
+using namespace tarnwick::irc;
+
 extern "C" {
 
-int irc_connect(irc_t *irc) { return tarnwick::irc::connect_within(irc, tarnwick::irc::kRegistrationTimeLimit); }
+int irc_connect(irc_t *irc) { return connect_within(irc, kRegistrationTimeLimit); }
+
+void irc_abort(irc_t *irc) { abort_session(*irc); }
 
 void irc_disconnect(irc_t *irc, const char *message) {
-  tarnwick::irc::set_link_open(*irc, false);
+  set_link_open(*irc, false);
+  if (irc->buf.delimiter == nullptr) return;
   char *args[] = {const_cast<char *>(message)};
-  irc_send_message(irc, IRC_SEND_QUIT, args, message == nullptr ? 0 : 1);
-  if (irc->buf.delimiter == nullptr || pthread_mutex_lock(&irc->send_lock) != 0) return;
-  // Closing under the send lock: no other thread's send is halfway through the socket.
+  send_message_by(irc, IRC_SEND_QUIT, args, message == nullptr ? 0 : 1, Clock::now() + kQuitLimit);
+  // Wakes a reader blocked in a receive or in a send (a PONG to a peer that takes nothing);
+  // the socket is closed only once it is out.
+  shut_link(*irc);
+  wait_for_readers(*irc);
+  // A sender still inside was woken by the shutdown too: the lock comes free at once.
+  if (pthread_mutex_lock(&irc->send_lock) != 0) return;
+  withdraw_link(*irc);
   close_tcp(&irc->net);
-  pthread_mutex_unlock(&irc->send_lock);
-  // The closed socket ends a read on another thread; its buffer is freed only once it is out
-  // (a PING answer it still sends needs the lock, hence the lock is not held while waiting).
-  tarnwick::irc::wait_for_readers(*irc);
-  pthread_mutex_lock(&irc->send_lock);
   buffer_destroy(&irc->buf);
   pthread_mutex_unlock(&irc->send_lock);
   pthread_mutex_destroy(&irc->send_lock);

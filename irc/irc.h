@@ -92,13 +92,21 @@ void irc_destroy(irc_t *irc);
 /* Formats and sends one command as one line of at most 512 bytes with CR LF, under the send lock.
  * 0 when sent; -1 without sending anything (and without taking the lock) for an unknown code, a
  * wrong argument count, a NULL argument, an argument holding CR or LF or a line over 512 bytes;
- * -1 when the record is not connected or the send fails. The arguments are not changed. */
+ * -1 when the record is not connected or the send fails. The own nick of IRC_SEND_USER_MODE is
+ * read once, under the lock, while the line is built; a nick that makes the line too long then
+ * fails with nothing sent. A peer that takes no byte for 30 s has ended the connection: the send
+ * fails and the link is shut down, so the reader's next receive fails as well. The arguments are
+ * not changed. */
 int irc_send_message(irc_t *irc, int code, char **args, int argc);
 
-/* Reads lines until one the client acts on: answers PING itself, learns 005, skips lines without
- * a prefix. Returns the kind and fills params (room for at least 6) and *count; the entries point
- * into irc->recv_line and stay valid until the next call. -1 when link_open is 0, the socket fails
- * or closes, a line is over 512 bytes, a PING cannot be answered or a prefixed line has no command. */
+/* Reads lines until one the client acts on: answers PING itself (a token holding CR or LF is
+ * answered up to that character), learns 005, skips lines without a prefix. Returns the kind and
+ * fills params (room for at least 6) and *count; the entries point into irc->recv_line and stay
+ * valid until the next call. -1 when link_open is 0, the socket fails or closes, a line is over
+ * 512 bytes, a PING cannot be answered or a prefixed line has no command. A quiet link is
+ * checked: after 120 s without any line from the server "PING :<token>" is sent, and no line
+ * within a further 60 s is a lost connection (-1). The server's PONG to that PING is not
+ * returned; any line resets the check. */
 int irc_recv_message(irc_t *irc, char **params, int *count);
 
 /* irc_recv_message for a caller that holds messages back to handle them together: returns the
@@ -123,11 +131,23 @@ char *find_nocase(const char *text, const char *word);
 
 /* Connects, registers (PASS, NICK, USER; random nicks on 433) and waits up to 30 s for the
  * welcome, then sends the perform commands, waits autojoin_delay ms and joins the channels
- * (at most 10 of each). 0 on success; -1 with everything released otherwise. */
+ * (at most 10 of each). 0 on success; -1 with everything released otherwise. The name lookup and
+ * the TCP connect share one limit of 30 s; a welcome taken after the 30 s ran out fails. -1 at
+ * once on a record that irc_abort marked. */
 int irc_connect(irc_t *irc);
-/* Stops the reader (link_open 0), sends QUIT (with message unless it is NULL), closes the
- * connection and releases the buffer and send lock. */
+/* Stops the reader (link_open 0), tries QUIT (with message unless it is NULL) for at most 1 s,
+ * waiting for the send lock and for the line to go out together, then shuts the link down both
+ * ways (a reader or sender blocked on it, in a receive or a send, returns -1), closes it once
+ * no reader is inside irc_recv_message, and releases the buffer and send lock. Never blocks
+ * longer than that second and the time a woken reader needs to leave. */
 void irc_disconnect(irc_t *irc, const char *message);
+/* Ends at once, from any thread, whatever blocking step of irc_connect runs on this record: the
+   name lookup, the TCP connect, the registration wait, a send of the perform or join lines, the
+   join delay. irc_connect then returns -1 with everything released. Also wakes a reader or sender
+   blocked on the record's link (its call fails with -1, as for a lost link). The record stays
+   aborted: every later irc_connect on it returns -1 at once until irc_init initialises it again.
+   Harmless on a record with nothing in progress. */
+void irc_abort(irc_t *irc);
 
 #ifdef __cplusplus
 }

@@ -83,12 +83,21 @@ int on_mode(irc_t &irc, char *rest, Entries &entries) {
 }
 
 // :old!user@host NICK :new
+// Lines that carry the own nick are built under the send lock, possibly on another thread; a
+// rename while connected (the lock exists) takes the lock too, so no line sees half of each name.
+void rename_own_nick(irc_t &irc, const char *new_nick) {
+  const bool connected = irc.buf.delimiter != nullptr;
+  if (connected) pthread_mutex_lock(&irc.send_lock);
+  copy_bounded(irc.nick, new_nick);
+  if (connected) pthread_mutex_unlock(&irc.send_lock);
+}
+
 int on_nick(irc_t &irc, char *rest, Entries &entries) {
   char *new_nick = trailing(rest);
   entries.add(new_nick);
   // An empty new nick would leave the client without a name to be addressed by.
   if (new_nick != nullptr && *new_nick != '\0' && std::strcmp(entries.params[0], irc.nick) == 0)
-    copy_bounded(irc.nick, new_nick);
+    rename_own_nick(irc, new_nick);
   return IRC_RECV_NICK;
 }
 

@@ -1,26 +1,70 @@
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "irc/irc.h"
 #include "irc/link.h"
 #include "irc/parse.h"
 #include "irc/readers.h"
+#include "irc/session_side.h"
+#include "net/tcp_limits.h"
 
 using namespace tarnwick::irc;
+namespace net = tarnwick::net;
 
 namespace {
 
 constexpr int kNeedsReceive = -2;
 
-// Takes the next CR LF line into recv_line as a NUL-terminated text; false when the connection
-// failed, closed, or sent a line over 512 bytes (with or without its CR LF).
-bool read_line(irc_t *irc) {
-  if (gettext_tcp(&irc->net, &irc->buf) <= 0) return false;
-  const int size = buffer_read_get_data(&irc->buf, irc->recv_line, sizeof irc->recv_line);
-  if (size < 2) return false;
-  irc->recv_line[size - 2] = '\0';
+// A quiet link is asked whether it is still there with a PING of our own.
+bool ask_peer(irc_t *irc, LinkWatch &watch) {
+  std::snprintf(watch.token, sizeof watch.token, "tarnwick-check-%u", ++watch.serial);
+  char ping[sizeof watch.token + 8];
+  std::snprintf(ping, sizeof ping, "PING :%s", watch.token);
+  char *args[] = {ping};
+  if (irc_send_message(irc, IRC_SEND_RAW, args, 1) != 0) return false;
+  watch.asked = true;
+  watch.asked_at = Clock::now();
   return true;
 }
+
+// Takes the next CR LF line into recv_line as a NUL-terminated text; false when the connection
+// failed, closed, went quiet past the limits, or sent a line over 512 bytes (with or without its
+// CR LF).
+bool read_line(irc_t *irc, LinkWatch &watch, const SessionLimits &limits) {
+  for (;;) {
+    const int got = net::gettext_tcp_by(&irc->net, &irc->buf, watch.deadline(limits));
+    if (got == net::kReceiveTimedOut) {
+      if (watch.asked || !ask_peer(irc, watch)) return false;
+      continue;
+    }
+    if (got <= 0) return false;
+    const int size = buffer_read_get_data(&irc->buf, irc->recv_line, sizeof irc->recv_line);
+    if (size < 2) return false;
+    irc->recv_line[size - 2] = '\0';
+    watch.heard(Clock::now());
+    return true;
+  }
+}
+
+// The server's answer to our own PING: ":server PONG server :token". The caller never asked
+// for it, so it is not handed on.
+bool answers_own_ping(const LinkWatch &watch, std::string_view line) {
+  if (watch.token[0] == '\0' || !line.starts_with(':')) return false;
+  const std::size_t command_start = line.find_first_not_of(' ', line.find(' '));
+  if (command_start == std::string_view::npos) return false;
+  const std::string_view command = line.substr(command_start);
+  if (!command.starts_with("PONG ")) return false;
+  const std::size_t trailing = command.find(" :");
+  const std::string_view last = trailing != std::string_view::npos
+                                    ? command.substr(trailing + 2)
+                                    : command.substr(command.find_last_of(' ') + 1);
+  return last == watch.token;
+}
+
+// A PONG cannot carry a line break; the token up to one still answers the PING.
+void cut_at_line_break(char *text) { text[std::strcspn(text, "\r\n")] = '\0'; }
 
 // A line the engine acts on by itself in a way its caller may have to wait for: a PING is
 // answered at once, a 005 changes the channel and prefix rules and a NICK of the user's own
@@ -52,16 +96,20 @@ bool next_line_is_buffered(irc_t *irc) {
 // fully received yet or acts on the session.
 int next_message(irc_t *irc, char **params, int *count, bool only_buffered) {
   const ReaderMark reading(*irc);
+  LinkWatch &watch = link_watch(*irc);
+  const SessionLimits limits = session_limits(*irc);
   for (;;) {
     if (!link_is_open(*irc)) return -1;
     if (only_buffered && !next_line_is_buffered(irc)) return kNeedsReceive;
-    if (!read_line(irc)) return -1;
+    if (!read_line(irc, watch, limits)) return -1;
+    if (answers_own_ping(watch, irc->recv_line)) continue;
     char *ping_parameter = nullptr;
     const int kind = classify_line(irc, irc->recv_line, params, count, &ping_parameter);
     if (kind == kLineSkipped) continue;
     if (kind != kLinePing) return kind;
-    if (ping_parameter == nullptr || irc_send_message(irc, IRC_SEND_PONG, &ping_parameter, 1) != 0)
-      return -1;
+    if (ping_parameter == nullptr) return -1;
+    cut_at_line_break(ping_parameter);
+    if (irc_send_message(irc, IRC_SEND_PONG, &ping_parameter, 1) != 0) return -1;
   }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -6,8 +7,15 @@
 #include <string_view>
 
 #include "irc/irc.h"
+#include "irc/send.h"
+#include "irc/session_side.h"
+#include "net/tcp_limits.h"
 
 namespace {
+
+using tarnwick::irc::Clock;
+using tarnwick::irc::session_limits;
+namespace net = tarnwick::net;
 
 // Both the server and the client count 512 bytes per line, CR LF included.
 constexpr std::size_t kLineLimit = 512;
@@ -50,10 +58,12 @@ const Command *find_command(int code, int argc) {
   return nullptr;
 }
 
-// The line's arguments after the command's own additions (the own nick, the random nick).
+// The line's arguments after the command's own additions (the random nick). The own nick is not
+// among them: it is read only while the line is built.
 struct Arguments {
   std::array<const char *, kMostArgs> texts{};
   int count = 0;
+  bool own_nick_first = false;
   char random_nick[16] = {};
 };
 
@@ -67,9 +77,10 @@ void make_random_nick(char (&nick)[16]) {
 
 // A line break inside an argument would smuggle a second command onto the wire.
 bool holds_line_break(const char *text) { return std::strpbrk(text, "\r\n") != nullptr; }
+bool is_line_break(char c) { return c == '\r' || c == '\n'; }
 
-bool gather_arguments(const irc_t *irc, const Command &command, char **args, Arguments &out) {
-  if (command.code == IRC_SEND_USER_MODE) out.texts[out.count++] = irc->nick;
+bool gather_arguments(const Command &command, char **args, Arguments &out) {
+  out.own_nick_first = command.code == IRC_SEND_USER_MODE;
   if (command.code == IRC_SEND_NICK && command.argc == 0) {
     make_random_nick(out.random_nick);
     out.texts[out.count++] = out.random_nick;
@@ -80,7 +91,7 @@ bool gather_arguments(const irc_t *irc, const Command &command, char **args, Arg
   return true;
 }
 
-// The line's length without CR LF, or -1 when it would not fit into one line.
+// The line's length without CR LF and without the own nick, or -1 when it would not fit.
 long line_length(const Command &command, const Arguments &arguments) {
   std::size_t length = 0;
   for (int i = 0; i < arguments.count; ++i) length += std::strlen(arguments.texts[i]);
@@ -88,7 +99,22 @@ long line_length(const Command &command, const Arguments &arguments) {
   return length + kLineBreak <= kLineLimit ? static_cast<long>(length) : -1;
 }
 
-void format_line(char *line, const Command &command, const Arguments &arguments) {
+// Copies the own nick in one pass, each byte read once: the receive thread may rename the user
+// meanwhile, and a second reading could be longer than the room the first one measured. The
+// count copied, or -1 when the nick does not fit into room or holds a line break.
+long copy_own_nick(char *to, const char *nick, std::size_t room) {
+  const volatile char *from = nick;
+  for (std::size_t i = 0;; ++i) {
+    const char c = from[i];
+    if (c == '\0') return static_cast<long>(i);
+    if (i == room || is_line_break(c)) return -1;
+    to[i] = c;
+  }
+}
+
+// Builds the line; its length without CR LF, or -1 when the own nick made it too long.
+long format_line(char *line, const char *own_nick, const Command &command, const Arguments &arguments,
+                 long length) {
   char *cursor = line;
   auto append = [&cursor](std::string_view text) {
     if (text.empty()) return;  // an unused piece has no storage at all
@@ -96,20 +122,42 @@ void format_line(char *line, const Command &command, const Arguments &arguments)
     cursor += text.size();
   };
   append(command.pieces[0]);
+  std::size_t piece = 1;
+  if (arguments.own_nick_first) {
+    const long nick_length = copy_own_nick(cursor, own_nick, kLineLimit - kLineBreak - static_cast<std::size_t>(length));
+    if (nick_length < 0) return -1;
+    cursor += nick_length;
+    append(command.pieces[piece++]);
+  }
   for (int i = 0; i < arguments.count; ++i) {
     append(arguments.texts[i]);
-    append(command.pieces[i + 1]);
+    append(command.pieces[piece++]);
   }
   *cursor = '\0';
+  return cursor - line;
 }
 
-int send_line_locked(irc_t *irc, const Command &command, const Arguments &arguments, long length) {
-  if (pthread_mutex_lock(&irc->send_lock) != 0) return -1;
+bool take_send_lock(irc_t *irc, Clock::time_point deadline) {
+  if (deadline == net::kNoDeadline) return pthread_mutex_lock(&irc->send_lock) == 0;
+  // The timed lock counts on the wall clock; the wait is short, so a clock step hardly matters.
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+  const auto until = std::chrono::system_clock::now().time_since_epoch() + std::max(left, std::chrono::nanoseconds(0));
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(until);
+  const timespec wall{static_cast<time_t>(whole.count()), static_cast<long>((until - whole).count())};
+  return pthread_mutex_timedlock(&irc->send_lock, &wall) == 0;
+}
+
+int send_line_locked(irc_t *irc, const Command &command, const Arguments &arguments, long length,
+                     Clock::time_point deadline) {
+  const net::SendLimit limit{session_limits(*irc).send, deadline};
+  if (!take_send_lock(irc, deadline)) return -1;
   int result = -1;
   // Without a receive buffer the record is not connected: there is no delimiter to stamp.
   if (irc->buf.delimiter != nullptr) {
-    format_line(irc->send_line, command, arguments);
-    result = sendtext_tcp(&irc->net, &irc->buf, irc->send_line, static_cast<int>(length + kLineBreak));
+    const long built = format_line(irc->send_line, irc->nick, command, arguments, length);
+    if (built >= 0)
+      result = net::sendtext_tcp_within(&irc->net, &irc->buf, irc->send_line, static_cast<int>(built + kLineBreak),
+                                        limit);
   }
   pthread_mutex_unlock(&irc->send_lock);
   return result;
@@ -125,15 +173,27 @@ long args_length(char **args, int argc) {
   return total;
 }
 
-}  // namespace
-
-extern "C" int irc_send_message(irc_t *irc, int code, char **args, int argc) {
+int send_command(irc_t *irc, int code, char **args, int argc, Clock::time_point deadline) {
   if (args_length(args, argc) < 0) return -1;
   const Command *command = find_command(code, argc);
   if (command == nullptr) return -1;
   Arguments arguments;
-  if (!gather_arguments(irc, *command, args, arguments)) return -1;
+  if (!gather_arguments(*command, args, arguments)) return -1;
   const long length = line_length(*command, arguments);
   if (length < 0) return -1;
-  return send_line_locked(irc, *command, arguments, length);
+  return send_line_locked(irc, *command, arguments, length, deadline);
+}
+
+}  // namespace
+
+namespace tarnwick::irc {
+
+int send_message_by(irc_t *irc, int code, char **args, int argc, Clock::time_point deadline) {
+  return send_command(irc, code, args, argc, deadline);
+}
+
+}  // namespace tarnwick::irc
+
+extern "C" int irc_send_message(irc_t *irc, int code, char **args, int argc) {
+  return send_command(irc, code, args, argc, tarnwick::net::kNoDeadline);
 }

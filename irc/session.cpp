@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "irc/irc.h"
+#include "irc/session_side.h"
 #include "irc/text.h"
 
 using tarnwick::irc::copy_bounded;
@@ -17,6 +18,7 @@ int irc_init(irc_t *irc, const char *host, const char *port, const char *passwor
              const char *realname, const char *nick, const char *perform, const char *channels,
              int autojoin_delay) {
   std::memset(irc, 0, sizeof *irc);
+  tarnwick::irc::reset_session_side(*irc);
   if (is_empty(host) || is_empty(port) || is_empty(user) || is_empty(realname) || is_empty(nick) ||
       autojoin_delay < 0)
     return -1;

@@ -32,16 +32,22 @@ int WSAinit_tcp(void);
 void WSAdestroy_tcp(void);
 /* Connects to the first resolved address of host/service that accepts. Fills the record (host copy,
  * decimal port of service or 0, socket). -1 with the record left empty on failure. The record is
- * emptied first without closing anything: close a connected record before reusing it. */
+ * emptied first without closing anything: close a connected record before reusing it. The name
+ * lookup and the connects to every address share one limit of 30 s; running out of it fails as
+ * an unreachable host does. */
 int connect_tcp(network_t *net, const char *host, const char *service);
 /* Listening IPv4 socket on a dotted address and decimal port. -1 with the record left empty. */
 int bind_tcp(network_t *net, const char *address, const char *port);
 /* Blocks for one connection on server and fills client (peer's dotted address and port). */
 int accept_tcp(network_t *server, network_t *client);
 /* Closes the socket, frees the host text and empties the record; nothing for an empty record.
- * May be called while another thread is blocked receiving on the record: that receive then fails. */
+ * May be called while another thread is blocked receiving on the record: that receive then fails.
+ * A thread that is between two calls on the socket, though, may find its number already given to
+ * a new socket: to stop such a thread, shut the socket down and close it once the thread is out. */
 void close_tcp(network_t *net);
-/* Sends one length-prefixed block; when free_after is non-zero frees block->data afterwards, on
+/* Sends (sendbytes_tcp, sendtext_tcp) fail with "send msg failed: 110" when the peer takes no byte
+ * for 30 s; the socket is then shut down both ways, so a receive on another thread ends too.
+ * Sends one length-prefixed block; when free_after is non-zero frees block->data afterwards, on
  * success and failure alike, and sets it to NULL. */
 int sendbytes_tcp(network_t *net, data_t *block, int free_after);
 /* Receives one block. Mode 2: exactly block->size bytes into block->data. Otherwise the length is

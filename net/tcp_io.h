@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "net/tcp.h"
+#include "net/tcp_limits.h"
 
 namespace tarnwick::net {
 
@@ -18,14 +19,24 @@ void report_failure(const char *format, int code = 0);
 // The record's descriptor, or -1 for an empty record so that its zeroed fd 0 is never used.
 int record_socket(const network_t *net);
 
-// Sends all size bytes. On a failed send prints fail_format with errno; when the peer is gone
-// prints "connection already closed". Returns 0 or -1.
-int send_all(int fd, const char *data, size_t size, const char *fail_format);
+enum class Readiness { ready, timed_out, woken, failed };
+
+// Waits until fd reports one of events (or an error or hang-up, which the next call on it then
+// shows), wake_fd (-1 for none) is readable, or deadline passes. Signals do not end the wait.
+// The wake-up wins when both are there.
+Readiness wait_until_ready(int fd, short events, Clock::time_point deadline, int wake_fd = -1);
+
+// Sends all size bytes within limit. On a failed send prints fail_format with errno (ETIMEDOUT
+// after the limit, which also shuts the socket down); when the peer is gone prints "connection
+// already closed". Returns 0 or -1.
+int send_all(int fd, const char *data, size_t size, const char *fail_format, SendLimit limit = {});
 // Receives exactly size bytes; failures reported as send_all does. Returns 0 or -1.
 int recv_all(int fd, char *data, size_t size, const char *fail_format);
 
 // One receive, retried only when a signal interrupted it: the count, 0 for a closed peer, -1.
 long recv_once(int fd, char *data, size_t size);
+// recv_once that gives up at deadline with kReceiveTimedOut.
+long recv_once_by(int fd, char *data, size_t size, Clock::time_point deadline);
 
 }  // namespace tarnwick::net
 

@@ -5,6 +5,7 @@
 
 #include "net/tcp.h"
 #include "net/tcp_io.h"
+#include "net/tcp_limits.h"
 
 using namespace tarnwick::net;
 
@@ -22,15 +23,18 @@ std::size_t receive_size(const buffer_t *buffer) {
 
 }  // namespace
 
-extern "C" {
+namespace tarnwick::net {
 
-int gettext_tcp(network_t *net, buffer_t *buffer) {
+int gettext_tcp_by(network_t *net, buffer_t *buffer, Clock::time_point deadline) {
   int size = buffer_get_avaiable_data_size(buffer);
   const int fd = record_socket(net);
   while (size == 0) {
     // A buffer left completely full by a failed growth offers no room: recv of 0 bytes gives 0,
     // which is reported as a closed connection.
-    const long received = recv_once(fd, buffer_get_avaiable_write_buffer(buffer), receive_size(buffer));
+    char *room = buffer_get_avaiable_write_buffer(buffer);
+    const long received = deadline == kNoDeadline ? recv_once(fd, room, receive_size(buffer))
+                                                  : recv_once_by(fd, room, receive_size(buffer), deadline);
+    if (received == kReceiveTimedOut) return kReceiveTimedOut;
     if (received < 0) {
       report_failure("recv msg failed: %d\n", errno);
       return -1;
@@ -44,14 +48,24 @@ int gettext_tcp(network_t *net, buffer_t *buffer) {
   return size;
 }
 
-int sendtext_tcp(network_t *net, const buffer_t *buffer, char *text, int span) {
+int sendtext_tcp_within(network_t *net, const buffer_t *buffer, char *text, int span, SendLimit limit) {
   if (span < buffer->delimiter_length) {
     report_failure("send msg failed: %d\n", EINVAL);
     return -1;
   }
   std::memcpy(text + span - buffer->delimiter_length, buffer->delimiter,
               static_cast<size_t>(buffer->delimiter_length));
-  return send_all(record_socket(net), text, static_cast<size_t>(span), "send msg failed: %d\n");
+  return send_all(record_socket(net), text, static_cast<size_t>(span), "send msg failed: %d\n", limit);
+}
+
+}  // namespace tarnwick::net
+
+extern "C" {
+
+int gettext_tcp(network_t *net, buffer_t *buffer) { return gettext_tcp_by(net, buffer, kNoDeadline); }
+
+int sendtext_tcp(network_t *net, const buffer_t *buffer, char *text, int span) {
+  return sendtext_tcp_within(net, buffer, text, span, SendLimit{});
 }
 
 }  // extern "C"

@@ -2,9 +2,30 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
+
+// The boxes being shown, innermost last (a box can open while another waits for its answer).
+std::vector<QPointer<QMessageBox>> open_boxes;
+
+// Keeps a box in open_boxes for as long as it is shown.
+class OpenBox {
+ public:
+  explicit OpenBox(QMessageBox* box) : box_(box) { open_boxes.emplace_back(box); }
+  ~OpenBox() {
+    std::erase_if(open_boxes, [this](const QPointer<QMessageBox>& b) { return b == box_ || !b; });
+  }
+  OpenBox(const OpenBox&) = delete;
+  OpenBox& operator=(const OpenBox&) = delete;
+
+ private:
+  QMessageBox* box_;
+};
 
 QMessageBox::Icon qt_icon(MessageIcon icon) {
   switch (icon) {
@@ -78,6 +99,14 @@ MessageAnswer message_box(QWidget* owner, const QString& text, const QString& ca
   box.setEscapeButton(box.button(qt_button(dismissed_answer(buttons))));
   box.raise();
   box.activateWindow();
+  OpenBox shown(&box);
   box.exec();
   return answer_of(box.clickedButton(), box, buttons);
+}
+
+void message_boxes_dismiss() {
+  // Copied: a box that ends runs no code of ours until its exec returns, but stay safe anyway.
+  const std::vector<QPointer<QMessageBox>> boxes = open_boxes;
+  for (const QPointer<QMessageBox>& box : boxes)
+    if (box) box->done(QDialog::Rejected);
 }

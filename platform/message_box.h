@@ -16,3 +16,7 @@ enum class MessageAnswer { Ok, Yes, No, Cancel };
 MessageAnswer message_box(QWidget* owner, const QString& text, const QString& caption,
                           MessageIcon icon, MessageButtons buttons,
                           MessageAnswer default_answer = MessageAnswer::Ok);
+
+// Closes every box that message_box shows at the moment, each answering as closed without a
+// button: the program is ending and nobody is left to answer. Window thread only.
+void message_boxes_dismiss();

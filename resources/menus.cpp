@@ -40,6 +40,8 @@ constexpr std::array kOfflineBar{MenuBarButton{600, IDS_CONNECT, 0},
                                  MenuBarButton{602, IDS_OPTIONS, 201}};
 constexpr std::array kOnlineBar{MenuBarButton{601, IDS_DISCONNECT, 0},
                                 MenuBarButton{602, IDS_OPTIONS, 202}};
+// While a connect or reconnect runs: its one key ends the attempt.
+constexpr std::array kConnectingBar{MenuBarButton{kCancelConnectCommand, IDS_CANCEL, 0}};
 constexpr std::array kOkCancelBar{MenuBarButton{1, IDS_OK, 0}, MenuBarButton{2, IDS_CANCEL, 0}};
 constexpr std::array kManagerBar{
     MenuBarButton{618, IDS_NEW, 0},    MenuBarButton{622, IDS_EDIT, 0},
@@ -52,6 +54,7 @@ constexpr std::array kMenuBars{
     MenuBar{202, kOnlineBar, false},
     MenuBar{203, kOkCancelBar, false},
     MenuBar{205, kManagerBar, true},
+    MenuBar{206, kConnectingBar, false},
 };
 
 constexpr std::array kMainAccelerators{Accelerator{'A', ACCEL_CONTROL, 606}};

@@ -74,8 +74,11 @@ struct MenuBar {
   bool separated;                           // draw a separator between neighbouring buttons
 };
 
+// The command of the connecting bar's key: ends the connect or reconnect in progress.
+inline constexpr int kCancelConnectCommand = 623;
+
 // Bars 201 (offline), 202 (online), 203 (OK / Cancel of the preferences), 205 (profile
-// manager). Null for other ids.
+// manager), 206 (connecting: Cancel). Null for other ids.
 const MenuBar* resource_menu_bar(int id);
 
 // ---- dialog templates -----------------------------------------------------------------------

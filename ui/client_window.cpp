@@ -16,6 +16,7 @@
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
 #include "platform/wait_cursor.h"
+#include "resources/resources.h"
 #include "ui/chat_window.h"
 #include "ui/client_controls.h"
 #include "ui/client_routes.h"
@@ -87,6 +88,10 @@ ClientWindow::~ClientWindow() {
 
 void ClientWindow::command(int id) {
   if (!started_ || shut_down_) return;
+  if (id == kCancelConnectCommand) {
+    client_cancel_flow();
+    return;
+  }
   route_command(this, id);
 }
 
@@ -110,32 +115,48 @@ intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t lpar
     case UM_DISCONNECT:
     case UM_CONNECT:
     case UM_RECONNECT:
-      connectionMessage(message);
-      break;
+      return connectionMessage(message, wparam);
     default:
       break;
   }
   return 0;
 }
 
-// The session machinery is gone after the shutdown (and never came up after a failed start):
-// nothing may connect again.
-void ClientWindow::connectionMessage(int message) {
-  if (!started_ || shut_down_) return;
+namespace {
+
+// A message of the receive thread names the connection (UM_DISCONNECT, UM_RECONNECT) or the
+// state (UM_CONNECT) it was sent about; a flow of the user's that ran first makes it stale.
+bool is_stale(int message, FlowStamp stamp) {
+  if (stamp == 0) return false;
+  if (message == UM_CONNECT) return stamp != client_state_stamp();
+  return client_state().connected.load() == 0 || stamp != client_connection_stamp();
+}
+
+}  // namespace
+
+// The session machinery is gone after the shutdown (and never came up after a failed start),
+// and a close waits only for the flow in progress: nothing may connect again. 1 when the
+// message was acted on.
+intptr_t ClientWindow::connectionMessage(int message, intptr_t stamp) {
+  if (!started_ || shut_down_ || closing_) return 0;
+  if (is_stale(message, static_cast<FlowStamp>(stamp))) return 0;
   if (message == UM_DISCONNECT) {
     client_disconnect(this);
   } else if (message == UM_CONNECT) {
     if (client_connect(this) != 0)
       chat_view_append_all(client_state().tab_control, kFailedToConnect, nullptr, BREAK_PLAIN);
-  } else if (client_reconnect(this) != 0) {
+  } else if (client_reconnect(this, stamp != 0) != 0) {
     chat_view_append_all(client_state().tab_control, kFailedToReconnect, nullptr, BREAK_PLAIN);
   }
+  return 1;
 }
 
 void ClientWindow::quitWhenIdle() {
+  closing_ = true;
   client_when_idle([window = QPointer<ClientWindow>(this)] {
     if (window) window->shutdownAndQuit();
   });
+  client_stop_flows();
 }
 
 void ClientWindow::openChatWindow(int kind, const char16_t* name) {
@@ -210,13 +231,16 @@ void ClientWindow::layoutChildren() {
 
 // Inside a flow or a call served for the receive thread the shutdown would pull the session from
 // under the flow or wait for a thread that waits for this very call: the close comes once they
-// have ended.
+// have ended. They are made to end at once (the flow cancelled, the boxes answered), so the
+// close is not held up by a server that never answers or a question nobody answers.
 void ClientWindow::closeEvent(QCloseEvent* event) {
   if (client_busy()) {
     event->ignore();
+    closing_ = true;
     client_when_idle([window = QPointer<ClientWindow>(this)] {
       if (window) window->close();
     });
+    client_stop_flows();
     return;
   }
   shutdownAndQuit();

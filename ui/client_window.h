@@ -56,10 +56,11 @@ class ClientWindow : public QWidget {
   void quitWhenIdle();
   void openChatWindow(int kind, const char16_t* name);
   void closeChatWindow(const char16_t* name);
-  void connectionMessage(int message);
+  intptr_t connectionMessage(int message, intptr_t stamp);
   void nickDoubleTapped(ListBox* list);
 
   QuitRequest quit_;
   bool started_ = false;
   bool shut_down_ = false;
+  bool closing_ = false;  // a close waits for the flow in progress to end
 };

@@ -121,6 +121,14 @@ std::optional<std::array<int, 4>> WindowDump::rect(const std::string& key) const
   return std::nullopt;
 }
 
+std::optional<std::array<int, 2>> WindowDump::centre_on_screen(const std::string& key) const {
+  const auto window = rect("window");
+  const auto area = rect(key);
+  if (!window || !area) return std::nullopt;
+  return std::array<int, 2>{(*window)[0] + (*area)[0] + (*area)[2] / 2,
+                            (*window)[1] + (*area)[1] + (*area)[3] / 2};
+}
+
 RunningProgram::RunningProgram(const ProgramFolder& folder, std::vector<std::string> arguments,
                                const std::string& platform)
     : RunningProgram(ProgramLaunch{folder.program(), std::move(arguments), {}, {}, folder.path()},

@@ -48,6 +48,8 @@ struct WindowDump {
   std::vector<std::string> nicks_of(const std::string& name) const;
   // The rectangle (x, y, w, h) of the row with key ("input", "send"), when shown.
   std::optional<std::array<int, 4>> rect(const std::string& key) const;
+  // The centre of that rectangle on the screen (the window's place added), when shown.
+  std::optional<std::array<int, 2>> centre_on_screen(const std::string& key) const;
   std::string text;  // the dump as written, for failure messages
 };
 

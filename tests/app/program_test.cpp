@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 
 namespace tarnwick::test {
 namespace {
@@ -185,6 +186,24 @@ TEST_P(SignalTest, WhileConnectedSaysGoodbyeAndExitsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(kSignalCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+class StartUpSignalTest : public SignalTest {};
+
+// "Config file is invalid." holds the start-up until it is answered; a signal meanwhile ends the
+// program as cleanly as at any other time, not by the signal's default action.
+TEST_P(StartUpSignalTest, DuringTheStartUpMessageBoxExitsZero) {
+  ProgramFolder folder;
+  // No host: the profile cannot be used.
+  folder.write("work.ini", profile_text("6667", {{"server/host", ""}}));
+  RunningProgram program(folder, {"work.ini"});
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(program.running()) << "the box did not hold the start-up";
+  program.signal(GetParam().signal);
+  EXPECT_EQ(program.wait_exit(2s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StartUpSignalTest, ::testing::ValuesIn(kSignalCases),
                          [](const auto& info) { return std::string(info.param.description); });
 
 }  // namespace

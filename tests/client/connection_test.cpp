@@ -131,23 +131,6 @@ TEST_F(ConnectionTest, ConnectWhileConnectedFailsAndStaysOnline) {
   EXPECT_EQ(menu_bar_id(), kOnlineMenuBar);
 }
 
-TEST_F(ConnectionTest, LostConnectionWithRetriesReconnectsWithoutAQuestion) {
-  write_profile({});
-  open_window();
-  connect_client();
-  ModalSpy spy;
-  server_.close_connection();
-  ASSERT_TRUE(spin_until([&] { return connected() && lines_of(u".status"_s).size() == 3; }))
-      << lines_of(u".status"_s).join(u'|').toStdString() << server_.dump();
-  EXPECT_EQ(lines_of(QStringLiteral(".status")),
-            (QStringList{QStringLiteral("CONNECTED"), QStringLiteral("DISCONNECTED"),
-                         QStringLiteral("CONNECTED")}));
-  EXPECT_EQ(menu_bar_id(), kOnlineMenuBar);
-  // The new connection is read: a line of it reaches the status tab.
-  EXPECT_TRUE(sync_with_receive_thread());
-  EXPECT_FALSE(spy.seen) << spy.text.toStdString();
-}
-
 struct QuestionCase {
   const char* description;
   const char* answer;
@@ -354,5 +337,90 @@ TEST_F(ConnectionTest, CloseWhileTheReconnectQuestionIsUpDoesNotHang) {
   ASSERT_TRUE(spin_until([&] { return quit_requests_ == 1; }));
   EXPECT_TRUE(asked);
   EXPECT_FALSE(client_state().receive_thread.joinable());
+  EXPECT_EQ(server_.connections(), 1);
+}
+
+// A lost connection and the user's own command at the same moment: the receive thread's message
+// about the lost connection waits behind the user's command and finds its connection gone.
+struct RaceCase {
+  const char* description;
+  int reconnect_retries;
+  int users_message;  // what the user does first
+  int connections;    // made in all
+  std::vector<QString> status;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.description; }
+
+class RaceTest : public SessionTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(RaceTest, TheUsersCommandWinsAndNothingStaleFollows) {
+  const RaceCase& c = GetParam();
+  TestProfile profile;
+  profile.reconnect_retries = c.reconnect_retries;
+  write_profile(profile);
+  open_window();
+  connect_client();
+  ModalSpy spy;
+  server_.close_connection();
+  // The receive thread has seen the end and waits for the window thread, which is busy.
+  std::this_thread::sleep_for(200ms);
+  client_send_message(c.users_message);
+  spin_for(800);
+  EXPECT_FALSE(spy.seen) << "asked: " << spy.text.toStdString();
+  EXPECT_EQ(server_.connections(), c.connections) << server_.dump();
+  EXPECT_EQ(lines_of(u".status"_s), QStringList(c.status.begin(), c.status.end()));
+}
+
+const RaceCase kRaceCases[] = {
+    {"DisconnectWithoutRetriesAsksNothing", 0, UM_DISCONNECT, 1,
+     {u"CONNECTED"_s, u"DISCONNECTED"_s}},
+    {"DisconnectWithRetriesDoesNotReconnect", 5, UM_DISCONNECT, 1,
+     {u"CONNECTED"_s, u"DISCONNECTED"_s}},
+    {"OwnReconnectIsTheOnlyOne", 5, UM_RECONNECT, 2,
+     {u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Races, RaceTest, ::testing::ValuesIn(kRaceCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+// The reconnect question's Yes stands for the state it was asked in: answered after the user
+// connected by other means, it does nothing.
+TEST_F(ConnectionTest, StaleAnswerToTheReconnectQuestionDoesNothing) {
+  write_profile({});
+  open_window();
+  const FlowStamp asked_in = client_state_stamp();
+  connect_client();
+  EXPECT_EQ(client_send_message(UM_CONNECT, static_cast<intptr_t>(asked_in)), 0);
+  EXPECT_EQ(server_.connections(), 1);
+  EXPECT_EQ(lines_of(u".status"_s), QStringList{u"CONNECTED"_s}) << "no FAILED TO CONNECT";
+  const FlowStamp lost_on = client_connection_stamp();
+  client_send_message(UM_DISCONNECT);
+  EXPECT_EQ(client_send_message(UM_RECONNECT, static_cast<intptr_t>(lost_on)), 0);
+  EXPECT_EQ(server_.connections(), 1);
+  // A fresh answer still connects.
+  EXPECT_EQ(client_send_message(UM_CONNECT, static_cast<intptr_t>(client_state_stamp())), 1);
+  EXPECT_TRUE(connected());
+}
+
+// The receive thread reads the settings it decodes with as they were when the connection came
+// up: a preferences dialog saving meanwhile changes nothing under it until the next connection.
+TEST_F(ConnectionTest, ReceiveThreadReadsTheSettingsOfItsConnection) {
+  TestProfile profile;
+  profile.reconnect_retries = 0;
+  write_profile(profile);
+  open_window();
+  connect_client();
+  ClientState& state = client_state();
+  const uint32_t code_page = state.reader_settings.code_page.load();
+  state.settings.code_page = code_page == 0 ? 65001 : 0;
+  state.settings.reconnect_retries = 4;
+  EXPECT_EQ(state.reader_settings.code_page.load(), code_page);
+  EXPECT_EQ(state.reader_settings.reconnect_retries.load(), 0);
+  // The snapshot says no retries: the lost connection brings the question, not a reconnect.
+  QString asked;
+  answer_next_modal(u"No"_s, &asked);
+  server_.close_connection();
+  ASSERT_TRUE(spin_until([&] { return !asked.isEmpty(); }));
   EXPECT_EQ(server_.connections(), 1);
 }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "client/names_requests.h"
 #include "platform/chat_view.h"
 #include "platform/window_thread.h"
+#include "qt_test_support.h"
 #include "session_fixture.h"
 
 namespace {
@@ -46,6 +48,30 @@ const DispatchCase kCases[] = {
      .line = ":a!u@h PRIVMSG #c :hi ME",
      .shown = {{u"#c", u"a: hi ME", kDefault, true}},
      .alert = true},
+    {.description = "LineEndingInTheStartOfTheNickRaisesNothing",
+     .setup = {kJoinC},
+     .line = ":a!u@h PRIVMSG #c :I am",
+     .shown = {{u"#c", u"a: I am", kDefault, true}}},
+    {.description = "LineEndingInTheStartOfALongerNickRaisesNothing",
+     .setup = {kJoinC, ":me!u@h NICK :tom"},
+     .line = ":a!u@h PRIVMSG #c :see you at",
+     .shown = {{u"#c", u"a: see you at", kDefault, true}}},
+    {.description = "NoticeNamingMeRaisesTheAlert",
+     .line = ":a!u@h NOTICE me :hey me",
+     .shown = {{u".status", u"a: hey me", 0x00FFFF00, true}},
+     .alert = true},
+    {.description = "OwnLineEchoedBackRaisesNothing",
+     .setup = {kJoinC},
+     .line = ":me!u@h PRIVMSG #c :hi me",
+     .shown = {{u"#c", u"me: hi me", kDefault, true}}},
+    {.description = "OwnLineEchoedInAnotherCaseRaisesNothing",
+     .setup = {kJoinC},
+     .line = ":ME!u@h PRIVMSG #c :me again",
+     .shown = {{u"#c", u"ME: me again", kDefault, true}}},
+    {.description = "OwnNoticeEchoedBackRaisesNothing",
+     .setup = {kJoinC},
+     .line = ":me!u@h NOTICE #c :me here",
+     .shown = {{u"#c", u"me: me here", 0x00FFFF00, true}}},
     {.description = "PrivateMessageOpensTheSendersTab",
      .line = ":a!u@h PRIVMSG me :hi",
      .shown = {{u"a", u"a: hi", kDefault, true}},
@@ -344,4 +370,70 @@ TEST_F(SessionTest, BurstLinesAreAllShownInOrderBeforeThePingBehindThemIsAnswere
     if (without_stamp(line).startsWith(QStringLiteral("a: line "))) shown << without_stamp(line);
   ASSERT_EQ(shown.size(), kLines);
   for (int i = 0; i < kLines; ++i) EXPECT_EQ(shown[i], QStringLiteral("a: line %1").arg(i));
+}
+
+namespace {
+
+int names_requests_for(const std::vector<std::string>& sent, const std::string& channel) {
+  int count = 0;
+  for (const std::string& line : sent)
+    if (line == "NAMES " + channel) ++count;
+  return count;
+}
+
+}  // namespace
+
+// A flood of member-mode changes costs one NAMES per channel until the server has answered it.
+TEST_F(SessionTest, NamesRequestsWaitForTheReplyToTheOutstandingOne) {
+  constexpr int kModeLines = 2000;
+  write_profile({});
+  open_window();
+  connect_client();
+  ASSERT_TRUE(server_.send_line(kJoinC));
+  ASSERT_TRUE(server_.send_line(":me!u@h JOIN :#d"));
+  std::string flood;
+  for (int i = 0; i < kModeLines; ++i) flood += ":a!u@h MODE #c +o b" + std::to_string(i) + "\r\n";
+  flood += ":a!u@h MODE #D +v b\r\n";
+  ASSERT_TRUE(server_.send_raw(flood));
+  ASSERT_TRUE(sync_with_receive_thread());
+  ASSERT_TRUE(server_.wait_for_line("NAMES #D"));
+  EXPECT_EQ(names_requests_for(server_.texts(), "#c"), 1) << "one outstanding per channel";
+  EXPECT_EQ(names_requests_for(server_.texts(), "#D"), 1) << "each channel has its own";
+
+  // The reply lets the change that came meanwhile go out, once.
+  ASSERT_TRUE(server_.send_line(":srv 353 me = #c :@b0 a"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  ASSERT_TRUE(server_.wait_for_line("NAMES #c", std::chrono::seconds(5),
+                                    *server_.wait_for_line("NAMES #c") + 1));
+  EXPECT_EQ(names_requests_for(server_.texts(), "#c"), 2);
+  ASSERT_TRUE(server_.send_line(":a!u@h MODE #c +o c"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_EQ(names_requests_for(server_.texts(), "#c"), 2) << "the second is outstanding now";
+  EXPECT_EQ(names_requests_for(server_.texts(), "#D"), 1);
+}
+
+// A request the server never answers holds the next one back only for the answer limit.
+TEST_F(SessionTest, UnansweredNamesRequestLetsTheNextGoAfterTheLimit) {
+  struct ShortLimit {
+    ShortLimit() { names_requests_answer_limit_set(std::chrono::milliseconds(300)); }
+    ~ShortLimit() { names_requests_answer_limit_set(kNamesAnswerLimit); }
+  } short_limit;
+  write_profile({});
+  open_window();
+  connect_client();
+  ASSERT_TRUE(server_.send_line(kJoinC));
+  ASSERT_TRUE(server_.send_line(":a!u@h MODE #c +o b"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  const auto first = server_.wait_for_line("NAMES #c");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(server_.send_line(":a!u@h MODE #c +v b"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_FALSE(server_.wait_for_line("NAMES #c", std::chrono::milliseconds(100), *first + 1))
+      << "within the limit";
+  spin_for(400);
+  ASSERT_TRUE(server_.send_line(":a!u@h MODE #c -v b"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  // Sent after the hand-over that showed the line: it may still be on its way.
+  EXPECT_TRUE(server_.wait_for_line("NAMES #c", std::chrono::seconds(2), *first + 1))
+      << "past the limit" << server_.dump();
 }

@@ -11,6 +11,7 @@ if(TARNWICK_BUILD_GUI)
   tarnwick_add_test(session_slow_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
             ${CMAKE_CURRENT_LIST_DIR}/connection_slow_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/flow_stop_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core
     LABELS slow)
 endif()

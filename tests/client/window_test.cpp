@@ -297,18 +297,18 @@ TEST_F(WindowTest, WindowStaysResponsiveWhileAConnectWaitsForItsJoins) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(WindowTest, CloseDuringAConnectIsCarriedOutWhenTheFlowEnds) {
+TEST_F(WindowTest, CloseDuringAConnectEndsTheFlowAtOnceThenTheWindowSayingGoodbye) {
   TestProfile profile;
   profile.channels = "#c";
-  profile.delay = 500;
+  profile.delay = 10000;
   write_profile(profile);
   open_window();
-  QTimer::singleShot(50, [&] { window_->close(); });
+  QTimer::singleShot(300, [&] { window_->close(); });
+  const auto started = std::chrono::steady_clock::now();
   client_send_message(UM_CONNECT);
   EXPECT_EQ(quit_requests_, 0) << "not inside the flow";
   ASSERT_TRUE(spin_until([&] { return quit_requests_ == 1; }));
-  const auto join = server_.wait_for_line("JOIN :#c");
-  const auto quit = server_.wait_for_line("QUIT :bye now");
-  ASSERT_TRUE(join && quit) << server_.dump();
-  EXPECT_LT(*join, *quit) << "the flow's steps first, then the close";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the join delay was waited out";
+  EXPECT_TRUE(server_.wait_for_line("QUIT :bye now")) << "registered, so told" << server_.dump();
+  EXPECT_FALSE(server_.wait_for_line("JOIN", 0ms)) << server_.dump();
 }

@@ -48,9 +48,10 @@ class WindowThreadWatch {
   qint64 longest_ms_ = 0;
 };
 
-// The longest single wait the connection flows may hold the window thread for: a reconnect's
-// pause after a failed attempt (registration's own limit is longer but is waited for elsewhere).
-constexpr qint64 kLongestOwnWaitMs = std::chrono::milliseconds(kReconnectPause).count();
+// The longest the window thread may go without serving its events: the flows wait in an event
+// loop of their own while registration and the pauses run elsewhere, and a disconnect waits at
+// most about a second for its QUIT.
+constexpr qint64 kLongestOwnWaitMs = 1500;
 
 // A loopback port that completes connections (the kernel's backlog does) and never answers.
 class StalledServer {

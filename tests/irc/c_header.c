@@ -10,3 +10,9 @@ _Static_assert(offsetof(irc_t, send_lock) < offsetof(irc_t, link_open), "link_op
 _Static_assert(IRC_SEND_PASS == 95 && IRC_RECV_USER_MODE == 66, "code ranges");
 
 int c_caller_sends_quit(irc_t *irc) { return irc_send_message(irc, IRC_SEND_QUIT, NULL, 0); }
+
+/* Aborts the record and tries to connect it: -1 at once, from a C caller too. */
+int c_caller_aborts_then_connects(irc_t *irc) {
+  irc_abort(irc);
+  return irc_connect(irc);
+}

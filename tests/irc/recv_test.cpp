@@ -1,6 +1,11 @@
 // The reading loop around the classifier: PING answered on the wire, skipped lines, every way
 // the loop gives up, and the buffered variant that never waits.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ostream>
@@ -148,15 +153,69 @@ TEST_F(ReadingLoop, BufferedStopsWhenTheLinkIsClosedEvenWithLinesWaiting) {
 }  // namespace tarnwick::test
 
 extern "C" int c_caller_sends_quit(irc_t *irc);
+extern "C" int c_caller_aborts_then_connects(irc_t *irc);
 
 namespace tarnwick::test {
 namespace {
+
+TEST(CCaller, AbortsThroughThePublicHeader) {
+  // A listening port that would take the connection: the aborted record never knocks.
+  const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 4), 0);
+  ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &size), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  irc_t irc{};
+  ASSERT_EQ(irc_init(&irc, "127.0.0.1", port.c_str(), "", "u", "r", "bob", "", "", 0), 0);
+  EXPECT_EQ(c_caller_aborts_then_connects(&irc), -1);
+  EXPECT_EQ(irc.net.host, nullptr);
+  pollfd knock{listening, POLLIN, 0};
+  EXPECT_EQ(::poll(&knock, 1, 100), 0);
+  ::close(listening);
+}
 
 TEST(CCaller, SendsThroughThePublicHeader) {
   PairSession session;
   EXPECT_EQ(c_caller_sends_quit(&session.irc()), 0);
   EXPECT_EQ(session.sent(), "QUIT\r\n");
 }
+
+}  // namespace
+}  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+struct PingTokenCase {
+  const char *name;
+  std::string ping;
+  std::string pong;
+};
+
+void PrintTo(const PingTokenCase &c, std::ostream *out) { *out << c.name; }
+
+// A line break cannot go back out inside a PONG; the token up to it still answers the PING.
+const PingTokenCase kPingTokens[] = {
+    {"lone_cr_inside", "PING :ab\rcd", "PONG :ab"},
+    {"lone_lf_inside", "PING :ab\ncd", "PONG :ab"},
+    {"lone_cr_first", "PING \rcd", "PONG "},
+};
+
+class PingToken : public ReadingLoop, public ::testing::WithParamInterface<PingTokenCase> {};
+
+TEST_P(PingToken, IsAnsweredUpToTheLineBreakAndTheLinkStays) {
+  session.deliver(GetParam().ping + "\r\n:alice!a@h PRIVMSG #c :after\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "after");
+  EXPECT_EQ(session.sent(), GetParam().pong + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, PingToken, ::testing::ValuesIn(kPingTokens),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnwick::test

@@ -2,9 +2,12 @@
 // refusal (nothing sent).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "irc/irc.h"
@@ -136,6 +139,40 @@ TEST(OutgoingBrokenPeer, SendFailureIsReported) {
   char text[] = "hello";
   char *args[] = {text};
   EXPECT_EQ(irc_send_message(&session.irc(), IRC_SEND_RAW, args, 1), -1);
+}
+
+// The receive thread renames the user while the window thread sends a mode change: the line is
+// built from one reading of the nick, so it is either the whole line for that nick or refused.
+TEST(OutgoingUserMode, NickChangingWhileTheLineIsBuiltNeverOverrunsIt) {
+  PairSession session;
+  irc_t &irc = session.irc();
+  std::memset(irc.nick, 'n', 255);
+  irc.nick[255] = '\0';
+  irc.nick[1] = '\0';  // "n"; one byte turns it into 255 letters and back
+  std::atomic<bool> changing{true};
+  std::thread renamer([&] {
+    while (changing.load(std::memory_order_relaxed)) {
+      std::atomic_ref<char>(irc.nick[1]).store('n', std::memory_order_relaxed);
+      std::atomic_ref<char>(irc.nick[1]).store('\0', std::memory_order_relaxed);
+    }
+  });
+  // Fits behind the 1-letter nick, not behind the 255-letter one.
+  std::string modes = "+" + text(400, 'i');
+  char *args[] = {modes.data()};
+  const std::string short_line = "MODE n " + modes + "\r\n";
+  int sent = 0;
+  for (int i = 0; i < 200000; ++i) {
+    if (irc_send_message(&irc, IRC_SEND_USER_MODE, args, 1) != 0) continue;
+    ++sent;
+    const std::string wire = session.sent();
+    if (wire != short_line) {
+      ADD_FAILURE() << "send " << i << " put " << wire.size() << " bytes on the wire: " << wire.substr(0, 40);
+      break;
+    }
+  }
+  changing = false;
+  renamer.join();
+  EXPECT_GT(sent, 0);
 }
 
 }  // namespace

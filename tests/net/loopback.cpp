@@ -54,6 +54,33 @@ RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
 
+FullBacklog::FullBacklog() : listen_fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A backlog of 0 keeps one finished connection waiting for accept; everything after it is
+  // left without an answer.
+  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      ::listen(listen_fd_, 0) != 0) {
+    throw std::runtime_error("no listener for a full backlog");
+  }
+  port = local_port(listen_fd_);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  for (int i = 0; i < 2; ++i) {
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (filler < 0) throw std::runtime_error("no socket to fill the backlog");
+    fillers_.push_back(filler);
+    (void)::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+  }
+  pollfd first{fillers_.front(), POLLOUT, 0};
+  if (::poll(&first, 1, 2000) != 1) throw std::runtime_error("backlog not filled");
+}
+
+FullBacklog::~FullBacklog() {
+  for (const int filler : fillers_) ::close(filler);
+  ::close(listen_fd_);
+}
+
 Connection::Connection() {
   if (connect_tcp(&client, "127.0.0.1", std::to_string(listener.port).c_str()) != 0 ||
       accept_tcp(&listener.net, &peer) != 0) {

@@ -47,6 +47,21 @@ class RefusingPort {
   int fd_ = -1;
 };
 
+// A loopback port whose listening socket has a full backlog: a connect there is neither
+// accepted nor refused, it waits (for minutes, by the system's own retries).
+class FullBacklog {
+ public:
+  FullBacklog();
+  ~FullBacklog();
+  FullBacklog(const FullBacklog &) = delete;
+  FullBacklog &operator=(const FullBacklog &) = delete;
+  int port = 0;
+
+ private:
+  int listen_fd_ = -1;
+  std::vector<int> fillers_;
+};
+
 // client connected by connect_tcp, peer accepted by accept_tcp on the other end.
 class Connection {
  public:

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"Online", 202, {"601 Disconnect 0", "602 Options 202"}, false},
         {"Preferences", 203, {"1 OK 0", "2 Cancel 0"}, false},
         {"ProfileManager", 205,
-         {"618 New 0", "622 Edit 0", "619 Remove 0", "620 Exit 0", "621 Launch 0"}, true}}),
+         {"618 New 0", "622 Edit 0", "619 Remove 0", "620 Exit 0", "621 Launch 0"}, true},
+        {"Connecting", 206, {"623 Cancel 0"}, false}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 TEST(Accelerators, CtrlAOpensThePreferences) {

@@ -1,0 +1,36 @@
+// The connection attempts of a connect or reconnect flow, run on the flow's helper thread, and
+// their cancelling from the window thread.
+//
+// An attempt is the engine's irc_connect (lookup, TCP connect, registration) followed by what it
+// would do after the welcome, taken over here: the perform commands, the join delay and the
+// joins. So a cancel inside irc_connect aborts it through the engine, and a cancel after the
+// welcome ends the registered session with QUIT, which the engine's abort could not say.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+struct AfterWelcome {
+  std::string perform;   // comma-separated raw lines
+  std::string channels;  // comma-separated channels
+  std::chrono::milliseconds join_delay{0};
+  std::string quit;      // the quit message for a session ended after its welcome
+};
+
+// Window thread, right after the profile was loaded into ClientState::session: moves the
+// session's after-welcome steps out of it (irc_connect then returns at the welcome).
+AfterWelcome take_after_welcome_steps();
+
+// Window thread, as a flow begins: nothing cancelled.
+void attempts_arm();
+// Window thread: ends the flow's attempt or pause at once. Idempotent.
+void attempts_cancel();
+bool attempts_cancelled();
+
+// Helper thread. One attempt: 0 with the session registered, its perform commands sent and its
+// channels joined; -1 with everything released otherwise (also at once when cancelled).
+int connect_attempt(const AfterWelcome& steps);
+// left attempts (at least one), each failure followed by the reconnect pause; 0 or -1.
+int connect_attempts(const AfterWelcome& steps, int left);
+// The reconnect pause; false when the flow was cancelled meanwhile.
+bool attempt_pause_after_failure();

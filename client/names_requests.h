@@ -1,0 +1,32 @@
+// The NAMES requests that bring a channel's nick list up to date after a member-mode change,
+// coalesced per channel: at most one is outstanding for a channel; a further change only marks
+// it wanted again, and it goes out once a reply (353) for the channel has come or
+// kNamesAnswerLimit has passed since the last one was sent. So a flood of mode lines costs the
+// server a few requests, not one per line.
+//
+// The dispatch notes what it needs (on the window thread, while the receive thread waits for
+// it); the receive thread sends, so no send of these ever blocks the window thread on a server
+// that stops reading.
+#pragma once
+
+#include <chrono>
+
+#include "irc/irc.h"
+
+inline constexpr std::chrono::seconds kNamesAnswerLimit{30};
+
+// Forgets every channel's requests: a new connection starts with none outstanding.
+void names_requests_reset();
+
+// A member mode changed on channel (a narrow name in the session's code page).
+void names_request(const char* channel);
+
+// A NAMES reply line for channel arrived.
+void names_reply_seen(const char* channel);
+
+// Receive thread: sends the requests now due on session.
+void names_requests_send(irc_t& session);
+
+// For tests: how long a request waits for its reply before a further one may go (by default
+// kNamesAnswerLimit).
+void names_requests_answer_limit_set(std::chrono::milliseconds limit);

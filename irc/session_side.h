@@ -1,0 +1,80 @@
+// What the engine keeps for a session beside its record, whose layout is fixed: whether it was
+// aborted, the descriptors other threads may wake (never close), the time limits, and the watch
+// over a link that has gone quiet. Kept per record address until the next irc_init.
+#ifndef TARNWICK_IRC_SESSION_SIDE_H
+#define TARNWICK_IRC_SESSION_SIDE_H
+
+#include <chrono>
+
+#include "irc/irc.h"
+
+namespace tarnwick::irc {
+
+using Clock = std::chrono::steady_clock;
+
+struct SessionLimits {
+  std::chrono::milliseconds connect{30000};  // name lookup and TCP connect of one attempt
+  std::chrono::milliseconds send{30000};     // a peer that takes nothing this long has ended the link
+  std::chrono::milliseconds idle{120000};    // no line for this long: ask with a PING of our own
+  std::chrono::milliseconds reply{60000};    // then no line for this long: the link is lost
+};
+
+// A test seam: limits for one record until its next irc_init.
+void set_session_limits(const irc_t &irc, const SessionLimits &limits);
+SessionLimits session_limits(const irc_t &irc);
+
+// irc_init: not aborted, the default limits, a fresh watch.
+void reset_session_side(const irc_t &irc);
+
+bool session_aborted(const irc_t &irc);
+// irc_abort: marks the record, wakes a connect in progress and shuts the published link down.
+void abort_session(const irc_t &irc);
+
+// A descriptor that is readable while the record is aborted, for the steps of irc_connect that
+// wait on something other than the link (the name lookup, the TCP connect, the join delay).
+// Exists for the lifetime of this object.
+class ConnectWake {
+ public:
+  explicit ConnectWake(const irc_t &irc);
+  ~ConnectWake();
+  ConnectWake(const ConnectWake &) = delete;
+  ConnectWake &operator=(const ConnectWake &) = delete;
+  int fd() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  const irc_t &irc_;
+  int fd_;
+};
+
+// The link's socket as other threads may reach it: only to shut it down, which wakes every
+// reader and sender and keeps the number taken until the owner withdraws and closes it.
+// Publishing on an aborted record shuts the socket down at once.
+void publish_link(const irc_t &irc, int fd);
+void withdraw_link(const irc_t &irc);
+void shut_link(const irc_t &irc);
+
+// The reader's view of a quiet link. Only the reader touches it once the link is up.
+struct LinkWatch {
+  Clock::time_point last_heard{};
+  bool asked = false;            // our PING is out and no line came since
+  Clock::time_point asked_at{};
+  unsigned serial = 0;
+  char token[32] = {};           // the token of our last PING; empty before the first
+
+  void heard(Clock::time_point now) {
+    last_heard = now;
+    asked = false;
+  }
+  Clock::time_point deadline(const SessionLimits &limits) const {
+    return asked ? asked_at + limits.reply : last_heard + limits.idle;
+  }
+};
+
+LinkWatch &link_watch(const irc_t &irc);
+// A new link: heard from just now, nothing asked.
+void restart_link_watch(const irc_t &irc);
+
+}  // namespace tarnwick::irc
+
+#endif
