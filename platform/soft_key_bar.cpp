@@ -29,6 +29,8 @@ SoftKeyBar::SoftKeyBar(int bar_id, QWidget* parent) : QWidget(parent), bar_id_(b
     auto* key = new QPushButton(QString::fromUtf8(text ? text : ""), this);
     key->setAccessibleName(key->text());
     key->setFlat(true);
+    // A key that kept the focus after a tap would take the next typed blank as another tap.
+    key->setFocusPolicy(Qt::NoFocus);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(key);
     const int index = static_cast<int>(keys_.size());

@@ -49,8 +49,11 @@ class ClientWindow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void focusInputLine();
+  void tabRightClicked(const QPoint& pos);
   void layoutChildren();
   void shutdownAndQuit();
   void quitWhenIdle();
@@ -62,4 +65,5 @@ class ClientWindow : public QWidget {
   QuitRequest quit_;
   bool started_ = false;
   bool shut_down_ = false;
+  bool forwarding_key_ = false;
 };

@@ -1,8 +1,11 @@
 // The client window on real widgets: its children and their layout, the tab bar's notifications,
 // the routing of buttons, Enter, soft keys and double taps, the client window messages, and a
 // connect that keeps the window painting while user input waits.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "ui/chat_window.h"
 #include "ui/client_controls.h"
 #include "ui/layout.h"
+#include "ui/session_text.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -72,6 +76,16 @@ class WindowTest : public SessionTest {
     ASSERT_TRUE(sync_with_receive_thread());
   }
   QPoint tab_centre(int index) const { return tabs()->tabRect(index).center(); }
+  // What the client sent from line before on: a marker line sent after the action shows that
+  // everything the action sent has arrived.
+  std::vector<std::string> sent_since(std::size_t before) {
+    session_send(IRC_SEND_RAW, {"MARK"});
+    const auto mark = server_.wait_for_line("MARK", 5s, before);
+    if (!mark) return {"(the marker never arrived)"};
+    const std::vector<std::string> texts = server_.texts();
+    return {texts.begin() + static_cast<std::ptrdiff_t>(before),
+            texts.begin() + static_cast<std::ptrdiff_t>(*mark)};
+  }
 };
 
 TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
@@ -80,7 +94,8 @@ TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
   ClientState& state = client_state();
   const QObjectList children = window_->children();
   const std::vector<QObject*> order = {state.input_line, state.send_button, state.tab_control,
-                                       state.close_button, state.sip_control};
+                                       state.tab_list_button, state.close_button,
+                                       state.sip_control};
   int previous = -1;
   for (QObject* child : order) {
     ASSERT_NE(child, nullptr);
@@ -92,11 +107,12 @@ TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
   EXPECT_EQ(state.close_button->text(), u"x"_s);
   EXPECT_NE(qobject_cast<InputPanel*>(state.sip_control.data()), nullptr);
   const int client_height = window_->height() - state.menu_bar->barHeight();
-  const ClientLayout expected =
-      client_layout_compute(window_->width(), client_height, state.dpi_x, state.dpi_y);
+  const ClientLayout expected = client_layout_compute(window_->width(), client_height, state.dpi_x,
+                                                      state.dpi_y, state.tab_control->rowHeight());
   EXPECT_EQ(state.input_line->geometry(), rect_of(expected.input_rect));
   EXPECT_EQ(state.send_button->geometry(), rect_of(expected.send_rect));
   EXPECT_EQ(state.tab_control->geometry(), rect_of(expected.tabs_rect));
+  EXPECT_EQ(state.tab_list_button->geometry(), rect_of(expected.tab_list_rect));
   EXPECT_EQ(state.close_button->geometry(), rect_of(expected.close_rect));
   EXPECT_EQ(state.menu_bar->geometry(),
             QRect(0, client_height, window_->width(), state.menu_bar->barHeight()))
@@ -122,8 +138,9 @@ TEST_F(WindowTest, ResizeMovesEveryTabsControlsHiddenOnesToo) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   window_->resize(480, 700);
   const ClientState& state = client_state();
-  const ClientLayout expected =
-      client_layout_compute(480, 700 - state.menu_bar->barHeight(), state.dpi_x, state.dpi_y);
+  const ClientLayout expected = client_layout_compute(480, 700 - state.menu_bar->barHeight(),
+                                                      state.dpi_x, state.dpi_y,
+                                                      state.tab_control->rowHeight());
   EXPECT_EQ(view_of(u"#c"_s)->geometry(), rect_of(expected.view_beside_list_rect));
   EXPECT_EQ(nick_list_of(u"#c"_s)->geometry(), rect_of(expected.nick_list_rect));
   EXPECT_EQ(view_of(u".status"_s)->geometry(), rect_of(expected.view_rect));
@@ -149,20 +166,148 @@ TEST_F(WindowTest, TappingATabShowsItAndRemovesItsHighlight) {
   EXPECT_FALSE(view_of(u".status"_s)->isVisibleTo(window_.get()));
 }
 
-TEST_F(WindowTest, RightClickClosesTheSelectedTabWithoutAWordToTheServer) {
+// A right-click used to close the selected tab whatever was under the pointer, without a PART,
+// and ".status" for good. It now takes the way of the clicked tab's "x".
+struct RightClickCase {
+  const char* description;
+  const char16_t* selected;  // tapped first
+  const char16_t* clicked;   // right-clicked, or null: beside the tabs
+  QStringList tabs_after;
+  const char16_t* selected_after;
+  const char* sent;  // the one line that goes to the server, or null
+  bool asks;         // the "x"'s question on ".status" (answered Cancel)
+};
+
+void PrintTo(const RightClickCase& c, std::ostream* out) { *out << c.description; }
+
+class TabRightClick : public WindowTest, public ::testing::WithParamInterface<RightClickCase> {
+ protected:
+  int index_of(const char16_t* name) const {
+    return static_cast<int>(tab_names().indexOf(QString::fromUtf16(name)));
+  }
+};
+
+TEST_P(TabRightClick, ActsOnTheTabUnderThePointerAsItsCloseButton) {
+  const RightClickCase& c = GetParam();
   open_connected();
-  join("#c");
-  const std::size_t sent = server_.texts().size();
-  // The status tab is selected: it goes, and lines for it are dropped afterwards.
-  QTest::mouseClick(tabs(), Qt::RightButton, {}, tab_centre(1));
-  EXPECT_EQ(tab_names(), QStringList{u"#c"_s});
-  EXPECT_EQ(tabs()->currentSelection(), -1);
-  EXPECT_FALSE(view_of(u"#c"_s)->isVisibleTo(window_.get()));
-  server_.send_line(":srv 372 me :- dropped");
-  server_.send_line(":a!u@h PRIVMSG #c :still here");
-  ASSERT_TRUE(wait_for_line(u"#c"_s, u"a: still here"_s));
-  EXPECT_EQ(tab_names(), QStringList{u"#c"_s});
-  EXPECT_EQ(server_.texts().size(), sent) << server_.dump();
+  join("#a");
+  join("#b");
+  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(u"bob"));
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(index_of(c.selected)));
+  ASSERT_EQ(tabs()->currentSelection(), index_of(c.selected));
+  const std::size_t before = server_.texts().size();
+  bool asked = false;
+  when_modal_shows([&](QWidget* modal) {
+    asked = true;
+    if (QAbstractButton* cancel = find_button(modal, u"Cancel"_s)) cancel->click();
+  }, 1000);
+  QPoint at = c.clicked != nullptr ? tab_centre(index_of(c.clicked))
+                                   : QPoint(tabs()->width() - 2, tabs()->height() / 2);
+  ASSERT_TRUE(c.clicked != nullptr || tabs()->tabAt(at) < 0) << "the point lies beside the tabs";
+  QTest::mouseClick(tabs(), Qt::RightButton, {}, at);
+  if (c.asks) {
+    ASSERT_TRUE(spin_until([&] { return asked; }));
+  }
+  EXPECT_EQ(tab_names(), c.tabs_after);
+  EXPECT_EQ(tabs()->currentSelection(), index_of(c.selected_after));
+  EXPECT_TRUE(view_of(QString::fromUtf16(c.selected_after))->isVisibleTo(window_.get()));
+  EXPECT_EQ(asked, c.asks);
+  const std::vector<std::string> sent = sent_since(before);
+  if (c.sent != nullptr) {
+    EXPECT_EQ(sent, std::vector<std::string>{c.sent}) << server_.dump();
+  } else {
+    EXPECT_TRUE(sent.empty()) << server_.dump();
+  }
+  EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, TabRightClick,
+    ::testing::Values(
+        RightClickCase{"ChannelBesideTheSelectedOneIsPartedAndTheSelectionStays", u"#a", u"#b",
+                       {u".status"_s, u"#a"_s, u"bob"_s}, u"#a", "PART #b :see you", false},
+        RightClickCase{"ChannelBeforeTheSelectedOneKeepsTheSelectedTabSelected", u"bob", u"#a",
+                       {u".status"_s, u"#b"_s, u"bob"_s}, u"bob", "PART #a :see you", false},
+        RightClickCase{"SelectedChannelIsPartedAsByItsCloseButton", u"#b", u"#b",
+                       {u".status"_s, u"#a"_s, u"bob"_s}, u"#a", "PART #b :see you", false},
+        RightClickCase{"PrivateTabClosesWithoutAWord", u".status", u"bob",
+                       {u".status"_s, u"#a"_s, u"#b"_s}, u".status", nullptr, false},
+        RightClickCase{"StatusTabAsksAndStays", u"#a", u".status",
+                       {u".status"_s, u"#a"_s, u"#b"_s, u"bob"_s}, u"#a", nullptr, true},
+        RightClickCase{"BesideTheTabsNothingHappens", u"#b", nullptr,
+                       {u".status"_s, u"#a"_s, u"#b"_s, u"bob"_s}, u"#b", nullptr, false}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+// A tapped button used to keep the focus, so that the next typed blank pressed it again; and the
+// focus moved to the input line by Qt selected the whole draft.
+struct FocusCase {
+  const char* description;
+  bool connected;                     // and in the channel #c, whose tab is selected
+  std::function<QWidget*()> control;  // tapped with the pen
+  const char16_t* after;              // the input line after " ok" is typed
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.description; }
+
+class TapKeepsTyping : public WindowTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(TapKeepsTyping, InTheInputLineWithItsDraftAndCaret) {
+  const FocusCase& c = GetParam();
+  write_profile({});
+  open_window();
+  if (c.connected) {
+    connect_client();
+    join("#c");
+  }
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  LineEdit* input = client_state().input_line;
+  QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(tabs()->itemCount() - 1));
+  QTest::mouseClick(input, Qt::LeftButton);
+  QTest::keyClicks(input, u"draft"_s);
+  input->setCursorPosition(2);
+  QWidget* control = c.control();
+  ASSERT_NE(control, nullptr);
+  QTest::mouseClick(control, Qt::LeftButton);
+  spin_for(50);
+  EXPECT_EQ(window_->focusWidget(), input);
+  EXPECT_FALSE(input->hasSelectedText());
+  // Typed where the keys go: the window's focus.
+  QWidget* focus = window_->focusWidget();
+  QTest::keyClicks(focus != nullptr ? focus : window_.get(), u" ok"_s);
+  EXPECT_EQ(input->text(), QString::fromUtf16(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, TapKeepsTyping,
+    ::testing::Values(
+        FocusCase{"CloseButton", true, [] { return client_state().close_button.data(); },
+                  u"dr okaft"},
+        FocusCase{"SendButton", true, [] { return client_state().send_button.data(); }, u" ok"},
+        FocusCase{"ConnectKey", false, [] { return client_state().menu_bar->key(0); },
+                  u"dr okaft"},
+        FocusCase{"DisconnectKey", true, [] { return client_state().menu_bar->key(0); },
+                  u"dr okaft"},
+        FocusCase{"TabBar", true, [] { return client_state().tab_control.data(); }, u"dr okaft"},
+        FocusCase{"NickList", true, [] {
+          ChatWindow* chat = nullptr;
+          if (chat_window_get(client_state().tab_control, 1, &chat) != 0) return static_cast<QWidget*>(nullptr);
+          return static_cast<QWidget*>(chat->nick_list.data());
+        }, u"dr okaft"}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(WindowTest, RightClickOnTheStatusTabOfflineNeitherAsksNorCloses) {
+  write_profile({});
+  open_window();
+  bool asked = false;
+  when_modal_shows([&](QWidget* modal) { asked = true; modal->close(); }, 500);
+  QTest::mouseClick(tabs(), Qt::RightButton, {}, tab_centre(0));
+  spin_for(600);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(tab_names(), QStringList{u".status"_s});
+  EXPECT_EQ(tabs()->currentSelection(), 0);
 }
 
 TEST_F(WindowTest, OpenWindowForANameAlreadyThereInAnyCaseChangesNothing) {
@@ -249,6 +394,7 @@ TEST_F(WindowTest, DestroyingTheChildrenLeavesNoChatWindowBehind) {
   EXPECT_EQ(client_state().tab_control, nullptr);
   EXPECT_EQ(client_state().send_button, nullptr);
   EXPECT_EQ(client_state().close_button, nullptr);
+  EXPECT_EQ(client_state().tab_list_button, nullptr);
   EXPECT_EQ(client_state().sip_control, nullptr);
 }
 
@@ -311,4 +457,83 @@ TEST_F(WindowTest, CloseDuringAConnectIsCarriedOutWhenTheFlowEnds) {
   const auto quit = server_.wait_for_line("QUIT :bye now");
   ASSERT_TRUE(join && quit) << server_.dump();
   EXPECT_LT(*join, *quit) << "the flow's steps first, then the close";
+}
+
+// Keys by desktop convention; none of them sends anything or touches the draft.
+struct KeyCase {
+  const char* description;
+  const char16_t* selected;  // before the key
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  const char16_t* selected_after;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.description; }
+
+class TabKeys : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(TabKeys, SelectTabsFromTheInputLine) {
+  const KeyCase& c = GetParam();
+  open_connected();
+  for (const char* channel : {"#a", "#b", "#c"}) join(channel);
+  server_.send_line(":a!u@h PRIVMSG #b :unseen");
+  ASSERT_TRUE(sync_with_receive_thread());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const int from = static_cast<int>(tab_names().indexOf(QString::fromUtf16(c.selected)));
+  QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(from));
+  LineEdit* input = client_state().input_line;
+  QTest::keyClicks(input, u"draft"_s);
+  const std::size_t before = server_.texts().size();
+  QTest::keyClick(input, c.key, c.modifiers);
+  const int to = static_cast<int>(tab_names().indexOf(QString::fromUtf16(c.selected_after)));
+  EXPECT_EQ(tabs()->currentSelection(), to);
+  EXPECT_TRUE(view_of(QString::fromUtf16(c.selected_after))->isVisibleTo(window_.get()));
+  if (to != from) {
+    EXPECT_FALSE(view_of(QString::fromUtf16(c.selected))->isVisibleTo(window_.get()));
+  }
+  EXPECT_FALSE(tabs()->isHighlighted(to));
+  EXPECT_EQ(input->text(), u"draft"_s);
+  EXPECT_EQ(window_->focusWidget(), input);
+  EXPECT_TRUE(sent_since(before).empty()) << server_.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TabKeys,
+    ::testing::Values(
+        KeyCase{"CtrlPageDownSelectsTheNextTab", u"#a", Qt::Key_PageDown, Qt::ControlModifier, u"#b"},
+        KeyCase{"CtrlPageUpSelectsThePreviousTab", u"#a", Qt::Key_PageUp, Qt::ControlModifier, u".status"},
+        KeyCase{"CtrlPageDownOnTheLastTabWrapsToTheFirst", u"#c", Qt::Key_PageDown, Qt::ControlModifier, u".status"},
+        KeyCase{"CtrlPageUpOnTheFirstTabWrapsToTheLast", u".status", Qt::Key_PageUp, Qt::ControlModifier, u"#c"},
+        KeyCase{"CtrlTabSelectsTheNextTab", u"#b", Qt::Key_Tab, Qt::ControlModifier, u"#c"},
+        KeyCase{"CtrlShiftTabSelectsThePreviousTab", u"#b", Qt::Key_Backtab,
+                Qt::ControlModifier | Qt::ShiftModifier, u"#a"},
+        KeyCase{"Alt1SelectsTheFirstTab", u"#c", Qt::Key_1, Qt::AltModifier, u".status"},
+        KeyCase{"Alt3SelectsTheThirdTab", u".status", Qt::Key_3, Qt::AltModifier, u"#b"},
+        KeyCase{"Alt9WithFourTabsChangesNothing", u"#a", Qt::Key_9, Qt::AltModifier, u"#a"}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(WindowTest, PageKeysInTheInputLineScrollTheSelectedViewByAPage) {
+  open_connected();
+  for (int i = 0; i < 200; ++i) server_.send_line(":srv 372 me :- line " + std::to_string(i));
+  ASSERT_TRUE(sync_with_receive_thread());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ChatView* view = view_of(u".status"_s);
+  LineEdit* input = client_state().input_line;
+  QTest::keyClicks(input, u"draft"_s);
+  view->scrollToBottom();
+  spin_for(20);
+  const int bottom = view->topLine();
+  const int page = view->verticalScrollBar()->pageStep();
+  ASSERT_GT(bottom, 2 * page) << "more than two pages of text: " << lines_of(u".status"_s).size()
+                              << " lines, " << view->verticalScrollBar()->maximum();
+  QTest::keyClick(input, Qt::Key_PageUp);
+  EXPECT_EQ(view->topLine(), bottom - page);
+  QTest::keyClick(input, Qt::Key_PageUp);
+  EXPECT_EQ(view->topLine(), bottom - 2 * page);
+  QTest::keyClick(input, Qt::Key_PageDown);
+  EXPECT_EQ(view->topLine(), bottom - page);
+  EXPECT_EQ(input->text(), u"draft"_s);
+  EXPECT_EQ(window_->focusWidget(), input);
 }
