@@ -209,9 +209,11 @@ void TabControl::sync_current() {
   // QTabBar always keeps a current tab once it has any; ours may have none. Keep QTabBar's in
   // step when there is one, so keyboard focus and accessibility follow the selection.
   if (selected_ >= 0 && currentIndex() != selected_) {
-    const QSignalBlocker quiet(this);
-    // Also scrolls the bar so that the selected tab shows.
-    setCurrentIndex(selected_);
+    {
+      const QSignalBlocker quiet(this);
+      // Also scrolls the bar so that the selected tab shows.
+      setCurrentIndex(selected_);
+    }
     recount_out_of_view();
   }
 }

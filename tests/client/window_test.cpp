@@ -4,8 +4,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -24,6 +27,7 @@
 #include "ui/client_controls.h"
 #include "ui/layout.h"
 #include "ui/session_text.h"
+#include "ui/tab_list.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -536,4 +540,111 @@ TEST_F(WindowTest, PageKeysInTheInputLineScrollTheSelectedViewByAPage) {
   EXPECT_EQ(view->topLine(), bottom - page);
   EXPECT_EQ(input->text(), u"draft"_s);
   EXPECT_EQ(window_->focusWidget(), input);
+}
+
+// Unselected tab labels lost their descenders: the tab row was a fixed 20 design pixels whatever
+// the font. Each label must lie whole (ascent and descent, bold when highlighted) in the bar.
+void expect_labels_inside(TabControl* bar, const std::string& where) {
+  QStyle* style = bar->style();
+  for (int i = 0; i < bar->count(); ++i) {
+    QStyleOptionTab option;
+    option.initFrom(bar);
+    option.shape = bar->shape();
+    option.rect = bar->tabRect(i);
+    option.text = bar->tabText(i);
+    const bool selected = i == bar->currentSelection();
+    if (selected) option.state |= QStyle::State_Selected;
+    QRect text = style->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+    if (!selected)
+      text.translate(0, style->pixelMetric(QStyle::PM_TabBarTabShiftVertical, &option, bar));
+    QFont label_font = bar->font();
+    label_font.setBold(bar->isHighlighted(i));
+    const QFontMetrics metrics(label_font);
+    const std::string name = bar->tabText(i).toStdString() + " " + where;
+    EXPECT_GE(text.height(), metrics.height()) << name;
+    EXPECT_GE(text.width(), metrics.horizontalAdvance(bar->tabText(i))) << name;
+    // The label is centred in its text rectangle: ascent and descent must both lie in the bar.
+    const int glyphs_top = text.top() + (text.height() - metrics.height()) / 2;
+    EXPECT_GE(glyphs_top, 0) << name;
+    EXPECT_LT(glyphs_top + metrics.height() - 1, bar->height()) << name << ": descenders cut";
+  }
+}
+
+TEST_F(WindowTest, TabLabelsLieWholeInTheClientWindowsTabRow) {
+  open_connected();
+  for (const char* channel : {"#grace", "#jpgqy", "#Ag"}) join(channel);
+  server_.send_line(":a!u@h PRIVMSG #jpgqy :unseen");  // a highlighted (bold) label too
+  ASSERT_TRUE(sync_with_receive_thread());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ASSERT_TRUE(tabs()->isHighlighted(2));
+  expect_labels_inside(tabs(), "in the window");
+  EXPECT_EQ(client_state().close_button->height(), tabs()->height());
+  EXPECT_EQ(client_state().tab_list_button->height(), tabs()->height());
+}
+
+// The desktop font at 96 and at 192 dpi (its pixel size as that resolution gives it), in the tab
+// row that the layout makes at that resolution.
+class TabLabelsFit : public ::testing::TestWithParam<int> {};
+
+TEST_P(TabLabelsFit, EveryLabelLiesWholeInTheTabRowOfItsResolution) {
+  const int dpi = GetParam();
+  QWidget window;
+  TabControl bar(&window);
+  QFont font = QApplication::font();
+  font.setPixelSize(qRound(font.pointSizeF() * dpi / 72.0));
+  bar.setFont(font);
+  bar.setPadding(scale_by_dpi(3, dpi), scale_by_dpi(1, dpi));
+  int slot = 0;
+  for (const char* name : {".status", "#grace", "#jpgqy", "#Ag"})
+    bar.insertItem(bar.itemCount(), QString::fromUtf8(name), &slot);
+  bar.setHighlighted(2, true);
+  const ClientLayout layout =
+      client_layout_compute(360 * dpi / 96, 600 * dpi / 96, dpi, dpi, bar.rowHeight());
+  bar.setGeometry(rect_of(layout.tabs_rect));
+  window.resize(360 * dpi / 96, 600 * dpi / 96);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  expect_labels_inside(&bar, "at " + std::to_string(dpi) + " dpi");
+  EXPECT_GE(layout.tabs_rect.height, scale_by_dpi(20, dpi)) << "never below the design's row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, TabLabelsFit, ::testing::Values(96, 192),
+                         [](const auto& info) { return std::to_string(info.param) + "Dpi"; });
+
+// With twenty channels at the default size most tabs are out of the bar's view: the list button
+// shows that some of them hold unseen text, and any tab is two taps away.
+TEST_F(WindowTest, TwentyTabsAreEachTwoTapsAwayAndUnseenTextShows) {
+  open_connected();
+  for (int i = 1; i <= 20; ++i) join("#chan" + std::to_string(100 + i).substr(1));
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QPushButton* list = client_state().tab_list_button;
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->text(), u"\u25BE"_s) << "nothing unseen yet";
+  const int far = static_cast<int>(tab_names().indexOf(u"#chan18"_s));
+  ASSERT_FALSE(tabs()->isItemInView(far)) << "the bar cannot show twenty tabs";
+  server_.send_line(":a!u@h PRIVMSG #chan18 :unseen");
+  ASSERT_TRUE(sync_with_receive_thread());
+  ASSERT_TRUE(spin_until([&] { return list->text() == QString::fromUtf16(kUnseenMark); }))
+      << list->text().toStdString();
+  EXPECT_FALSE(list->accessibleDescription().isEmpty());
+
+  QTest::mouseClick(list, Qt::LeftButton);  // first tap
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(spin_until([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_EQ(entries.size(), 21);
+  EXPECT_TRUE(entries[0]->isChecked()) << "the selected tab is checked";
+  EXPECT_EQ(entries[far]->text(), QString::fromUtf16(kUnseenMark) + u" #chan18"_s);
+  EXPECT_EQ(entries[far - 1]->text(), u"#chan17"_s);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entries[far]).center());  // second
+  ASSERT_TRUE(spin_until([&] { return tabs()->currentSelection() == far; }));
+  EXPECT_TRUE(view_of(u"#chan18"_s)->isVisibleTo(window_.get()));
+  EXPECT_FALSE(view_of(u".status"_s)->isVisibleTo(window_.get()));
+  EXPECT_FALSE(tabs()->isHighlighted(far));
+  EXPECT_TRUE(tabs()->isItemInView(far)) << "the bar scrolled to the selected tab";
+  EXPECT_TRUE(spin_until([&] { return list->text() == u"\u25BE"_s; }))
+      << list->text().toStdString() << " " << tabs()->highlightedOutOfView();
+  EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
 }
