@@ -227,6 +227,15 @@ class OnTheDisplay : public EndToEnd {
       ASSERT_TRUE(shows([&](const WindowDump& d) { return selected_tab(d) == name; }, name + " selected"));
     }
   }
+  // Types text and Enter: alice sees it in #a, and since event before exactly one PART, of #b.
+  void said_in_a_after_parting_b(const std::string& text, std::size_t before) {
+    keyboard_->type(text);
+    keyboard_->press_return();
+    const auto said = alice_->wait_for("pubmsg\tme\t#a\t" + text, std::chrono::seconds(10), before);
+    ASSERT_TRUE(said) << alice_->events();
+    EXPECT_EQ(count("part\tme\t#b", before, *said), 1u) << alice_->events();
+    EXPECT_EQ(count("part\tme\t#a", before, *said), 0u) << alice_->events();
+  }
   // How many of alice's events from index from on, before index to, are exactly event.
   std::size_t count(const std::string& event, std::size_t from, std::size_t to) const {
     std::size_t found = 0;
@@ -247,22 +256,17 @@ TEST_F(OnTheDisplay, TypingAfterTheCloseAndSendButtonsLandsInTheInputLine) {
   on_tab("#b", false);
   const std::size_t before = alice_->seen();
   tap("close");
-  keyboard_->type("ok I am back");
-  keyboard_->press_return();
-  const auto said = alice_->wait_for("pubmsg\tme\t#a\tok I am back", std::chrono::seconds(10), before);
-  ASSERT_TRUE(said) << alice_->events();
-  EXPECT_EQ(count("part\tme\t#b", before, *said), 1u) << alice_->events();
-  EXPECT_EQ(count("part\tme\t#a", before, *said), 0u) << alice_->events();
+  said_in_a_after_parting_b("ok I am back", before);
   ASSERT_TRUE(shows([](const WindowDump& d) { return d.tab_names() == std::vector<std::string>{".status", "#a"}; },
                     "#b closed, #a selected"));
   EXPECT_EQ(selected_tab(*last_), "#a");
 
   keyboard_->type("first");
   tap("send");
-  ASSERT_TRUE(alice_->wait_for("pubmsg\tme\t#a\tfirst", std::chrono::seconds(10), *said)) << alice_->events();
+  ASSERT_TRUE(alice_->wait_for("pubmsg\tme\t#a\tfirst", std::chrono::seconds(10), before)) << alice_->events();
   keyboard_->type("second word");
   keyboard_->press_return();
-  EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#a\tsecond word", std::chrono::seconds(10), *said)) << alice_->events();
+  EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#a\tsecond word", std::chrono::seconds(10), before)) << alice_->events();
   EXPECT_EQ(count("part\tme\t#a", before, alice_->seen()), 0u) << alice_->events();
 }
 
@@ -321,12 +325,7 @@ TEST_F(OnTheDisplay, RightClicksActOnTheTabUnderThePointer) {
            d.value("connected") == "1";
   }, ".status and #a still there, #a selected, online"));
 
-  keyboard_->type("still here");
-  keyboard_->press_return();
-  const auto said = alice_->wait_for("pubmsg\tme\t#a\tstill here", std::chrono::seconds(10), before);
-  ASSERT_TRUE(said) << alice_->events();
-  EXPECT_EQ(count("part\tme\t#b", before, *said), 1u) << alice_->events();
-  EXPECT_EQ(count("part\tme\t#a", before, *said), 0u) << alice_->events();
+  said_in_a_after_parting_b("still here", before);
 }
 
 // Tab keys work from the input line and send nothing; the draft goes where the last key led.
