@@ -315,7 +315,8 @@ TEST_F(OnTheDisplay, RightClicksActOnTheTabUnderThePointer) {
   on_tab(".status", true);
   bool asked = false;
   for (int i = 0; i < 100 && !asked; ++i) {
-    asked = !keyboard_->windows_named("^Disconnect$").empty();
+    const auto names = keyboard_->window_names("^Disconnect$");
+    asked = std::find(names.begin(), names.end(), "Disconnect") != names.end();
     if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(asked) << "the question of the status tab's x";
@@ -360,13 +361,14 @@ TEST_F(EndToEnd, WindowTitlesAreExactlyTheTitleRule) {
   for (const auto& [arguments, title] : cases) {
     program_ = std::make_unique<RunningProgram>(*folder_, arguments, "xcb");
     ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("title").has_value(); }, "the window"));
-    bool named = false;
-    for (int i = 0; i < 100 && !named; ++i) {
-      named = !keyboard_->windows_named("^" + title + "$").empty();
-      if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The search also matches the old-style name (WM_NAME), which Qt never decorates; the name
+    // that the desktop shows is the one looked at.
+    std::vector<std::string> names;
+    for (int i = 0; i < 100 && names.empty(); ++i) {
+      names = keyboard_->window_names("^" + title);
+      if (names.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(named) << "no X window is named exactly " << title;
-    EXPECT_TRUE(keyboard_->windows_named("Tarnwick.+Tarnwick").empty()) << title;
+    EXPECT_THAT(names, ::testing::ElementsAre(title));
     program_->signal(SIGTERM);
     EXPECT_EQ(program_->wait_exit(), 0);
   }

@@ -58,19 +58,19 @@ void XdotoolKeyboard::press_return() const { run({"key", "Return"}); }
 
 void XdotoolKeyboard::press(const std::string& keys) const { run({"key", keys}); }
 
-std::vector<std::string> XdotoolKeyboard::windows_named(const std::string& pattern) const {
+std::vector<std::string> XdotoolKeyboard::window_names(const std::string& pattern) const {
   std::string output;
-  run({"search", "--name", pattern}, &output, true);
-  std::vector<std::string> ids;
+  run({"search", "--name", pattern, "getwindowname", "%@"}, &output, true);
+  std::vector<std::string> names;
   std::size_t start = 0;
   while (start < output.size()) {
     const std::size_t end = output.find('\n', start);
-    const std::string id = output.substr(start, end == std::string::npos ? end : end - start);
-    if (!id.empty()) ids.push_back(id);
+    const std::string name = output.substr(start, end == std::string::npos ? end : end - start);
+    if (!name.empty()) names.push_back(name);
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  return ids;
+  return names;
 }
 
 void XdotoolKeyboard::run(std::vector<std::string> arguments, std::string* output,

@@ -23,8 +23,9 @@ class XdotoolKeyboard {
   void press_return() const;
   // Presses a key combination by xdotool's names ("ctrl+Next", "alt+1", "Escape").
   void press(const std::string& keys) const;
-  // The X windows whose name matches the regular expression pattern (xdotool search --name).
-  std::vector<std::string> windows_named(const std::string& pattern) const;
+  // The names (as the desktop shows them: _NET_WM_NAME) of the X windows whose name matches the
+  // regular expression pattern (xdotool search --name, which also looks at WM_NAME).
+  std::vector<std::string> window_names(const std::string& pattern) const;
 
  private:
   // Runs xdotool with the arguments; throws std::runtime_error when it fails or hangs. Its
