@@ -118,8 +118,9 @@ void ClientWindow::tabRightClicked(const QPoint& pos) {
 // control that has no use for them): they belong to the input line.
 void ClientWindow::keyPressEvent(QKeyEvent* event) {
   LineEdit* input = client_state().input_line;
-  // A key the input line itself left alone comes back here: it ends here.
-  if (input == nullptr || forwarding_key_ || !input->isEnabled() || shut_down_) {
+  // A key that the input line itself left alone comes up here: it ends here.
+  if (input == nullptr || focusWidget() == input || forwarding_key_ || !input->isEnabled() ||
+      shut_down_) {
     QWidget::keyPressEvent(event);
     return;
   }

@@ -648,3 +648,28 @@ TEST_F(WindowTest, TwentyTabsAreEachTwoTapsAwayAndUnseenTextShows) {
       << list->text().toStdString() << " " << tabs()->highlightedOutOfView();
   EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
 }
+
+// Keys that reach a control with no use for them, or the window itself, belong to the input line.
+TEST_F(WindowTest, KeysTypedOutsideTheInputLineLandInIt) {
+  write_profile({});
+  open_window();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  // Each key goes where the window system would deliver it: the focus, else the window.
+  const auto type = [&](const QString& text) {
+    for (const QChar c : text) {
+      QWidget* focus = window_->focusWidget();
+      QTest::keyClick(focus != nullptr ? focus : window_.get(), c.toLatin1());
+    }
+  };
+  LineEdit* input = client_state().input_line;
+  view_of(u".status"_s)->setFocus(Qt::MouseFocusReason);  // as a pen press on the view does
+  type(u"ok I"_s);
+  EXPECT_EQ(input->text(), u"ok I"_s);
+  EXPECT_EQ(window_->focusWidget(), input);
+  input->clearFocus();
+  ASSERT_EQ(window_->focusWidget(), nullptr);
+  type(u" am back"_s);
+  EXPECT_EQ(input->text(), u"ok I am back"_s);
+  EXPECT_FALSE(input->hasSelectedText());
+}
