@@ -167,16 +167,19 @@ int TabControl::tabs_visible_right() const {
   return right;
 }
 
-bool TabControl::isItemInView(int i) const {
+bool TabControl::isItemInView(int i) const { return item_in_view(i, tabs_visible_right()); }
+
+bool TabControl::item_in_view(int i, int visible_right) const {
   if (i < 0 || i >= count()) return false;
   const QRect tab = tabRect(i);
-  return tab.left() >= 0 && tab.right() < tabs_visible_right();
+  return tab.left() >= 0 && tab.right() < visible_right;
 }
 
 int TabControl::highlightedOutOfView() const {
+  const int visible_right = tabs_visible_right();
   int hidden = 0;
   for (int i = 0; i < static_cast<int>(items_.size()); ++i)
-    if (items_[i].highlighted && !isItemInView(i)) ++hidden;
+    if (items_[i].highlighted && !item_in_view(i, visible_right)) ++hidden;
   return hidden;
 }
 

@@ -79,6 +79,7 @@ class TabControl : public QTabBar {
  private:
   void recount_out_of_view();
   int tabs_visible_right() const;
+  bool item_in_view(int i, int visible_right) const;
   void restyle(int i);
   void sync_current();
   void announce_selection();
