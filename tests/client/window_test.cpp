@@ -673,3 +673,37 @@ TEST_F(WindowTest, KeysTypedOutsideTheInputLineLandInIt) {
   EXPECT_EQ(input->text(), u"ok I am back"_s);
   EXPECT_FALSE(input->hasSelectedText());
 }
+
+// After a command and its dialog the input line has the focus again, its draft and caret as they
+// were and nothing selected.
+struct DialogCommand {
+  const char* description;
+  int id;
+};
+
+void PrintTo(const DialogCommand& c, std::ostream* out) { *out << c.description; }
+
+class CommandKeepsTheDraft : public WindowTest, public ::testing::WithParamInterface<DialogCommand> {};
+
+TEST_P(CommandKeepsTheDraft, InTheInputLineAfterItsDialog) {
+  open_connected();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  LineEdit* input = client_state().input_line;
+  QTest::keyClicks(input, u"draft"_s);
+  input->setCursorPosition(3);
+  answer_next_modal(u"Cancel"_s);  // a dialog without Cancel is closed
+  window_->command(GetParam().id);
+  spin_for(50);
+  EXPECT_EQ(window_->focusWidget(), input);
+  EXPECT_EQ(input->text(), u"draft"_s);
+  EXPECT_EQ(input->cursorPosition(), 3);
+  EXPECT_FALSE(input->hasSelectedText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandKeepsTheDraft,
+                         ::testing::Values(DialogCommand{"About", 603}, DialogCommand{"Preferences", 606},
+                                           DialogCommand{"SetTopic", 607},
+                                           DialogCommand{"OpenPrivate", 609},
+                                           DialogCommand{"JoinChannel", 610}),
+                         [](const auto& info) { return std::string(info.param.description); });
