@@ -40,8 +40,8 @@ void ask_before_leaving_status(QWidget* window) {
   if (answer == MessageAnswer::No) client_send_message(UM_DISCONNECT);
 }
 
-// The selection after closing tab closed, which was not the selected one: the tab that was
-// selected stays so, one place further left when it came after the closed tab.
+// Closes tab closed, which is not the selected one: the selected tab stays selected (one place
+// further left when it came after the closed tab), so the user goes on where they were.
 void close_unselected(TabControl* tabs, int closed, int selected) {
   chat_window_close(tabs, closed);
   if (selected >= 0) chat_window_select(tabs, selected > closed ? selected - 1 : selected);
