@@ -1,9 +1,11 @@
 #include "ui/client_keys.h"
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/line_edit.h"
 #include "platform/tab_control.h"
@@ -22,18 +24,20 @@ void on_key(QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext contex
   QObject::connect(shortcut, &QShortcut::activated, owner, std::move(action));
 }
 
-void install_tab_keys(QWidget* window, TabControl* tabs) {
+// The tab bar goes before the window does (the client's shutdown): the keys must find it gone.
+void install_tab_keys(QWidget* window, QPointer<TabControl> tabs) {
   const auto step = [tabs](int by) { return [tabs, by] { client_select_tab_step(tabs, by); }; };
   on_key(window, QKeySequence(Qt::CTRL | Qt::Key_PageUp), Qt::WindowShortcut, step(-1));
   on_key(window, QKeySequence(Qt::CTRL | Qt::Key_PageDown), Qt::WindowShortcut, step(1));
   on_key(window, QKeySequence(Qt::CTRL | Qt::Key_Tab), Qt::WindowShortcut, step(1));
-  // Shift turns Tab into Backtab before the key reaches the shortcuts.
+  // Shift turns Tab into Backtab before the key reaches the shortcuts; some keyboards report the
+  // Backtab without the Shift.
   on_key(window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), Qt::WindowShortcut,
          step(-1));
   on_key(window, QKeySequence(Qt::CTRL | Qt::Key_Backtab), Qt::WindowShortcut, step(-1));
   for (int n = 1; n <= kNumberedTabs; ++n) {
     on_key(window, QKeySequence(Qt::ALT | (Qt::Key_0 + n)), Qt::WindowShortcut, [tabs, n] {
-      if (n <= tabs->itemCount()) chat_window_select(tabs, n - 1);
+      if (tabs && n <= tabs->itemCount()) chat_window_select(tabs, n - 1);
     });
   }
 }
@@ -64,10 +68,11 @@ int client_scroll_selected_view(TabControl* tabs, int pages) {
 
 void client_keys_install(QWidget* window, LineEdit* input, TabControl* tabs) {
   if (window == nullptr || tabs == nullptr) return;
-  install_tab_keys(window, tabs);
+  const QPointer<TabControl> bar(tabs);
+  install_tab_keys(window, bar);
   if (input == nullptr) return;
   on_key(input, QKeySequence(Qt::Key_PageUp), Qt::WidgetShortcut,
-         [tabs] { client_scroll_selected_view(tabs, -1); });
+         [bar] { client_scroll_selected_view(bar, -1); });
   on_key(input, QKeySequence(Qt::Key_PageDown), Qt::WidgetShortcut,
-         [tabs] { client_scroll_selected_view(tabs, 1); });
+         [bar] { client_scroll_selected_view(bar, 1); });
 }

@@ -73,7 +73,8 @@ QPushButton* tab_list_button_create(QWidget* window, TabControl* tabs) {
   show_out_of_view(button, tabs->highlightedOutOfView());
   QObject::connect(tabs, &TabControl::highlightedOutOfViewChanged, button,
                    [button](int count) { show_out_of_view(button, count); });
-  QObject::connect(button, &QPushButton::clicked, button,
-                   [button, tabs] { open_below(button, tabs); });
+  QObject::connect(button, &QPushButton::clicked, button, [button, bar = QPointer<TabControl>(tabs)] {
+    if (bar) open_below(button, bar);
+  });
   return button;
 }
