@@ -707,3 +707,17 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandKeepsTheDraft,
                                            DialogCommand{"OpenPrivate", 609},
                                            DialogCommand{"JoinChannel", 610}),
                          [](const auto& info) { return std::string(info.param.description); });
+
+// The children go with the shutdown while the window stays until it is destroyed.
+TEST_F(WindowTest, TabKeysAfterTheShutdownDoNothing) {
+  open_connected();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  client_send_message(UM_QUIT);
+  ASSERT_EQ(quit_requests_, 1);
+  ASSERT_EQ(client_state().tab_control, nullptr);
+  QTest::keyClick(window_.get(), Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyClick(window_.get(), Qt::Key_2, Qt::AltModifier);
+  QTest::keyClick(window_.get(), Qt::Key_A);
+  EXPECT_EQ(client_state().tab_control, nullptr);
+}
