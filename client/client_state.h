@@ -92,6 +92,7 @@ struct ClientState {
   QPointer<LineEdit> input_line;
   QPointer<QPushButton> send_button;
   QPointer<QPushButton> close_button;  // the "x" that closes the selected tab
+  QPointer<QPushButton> tab_list_button;  // lists every tab, marking those with unseen text
   QPointer<QObject> sip_control;       // raises the input panel while the input line has focus
 
   // The event filters that add the special behaviour of the input line, the message views and

@@ -60,8 +60,9 @@ std::unique_ptr<QWidget> create_main_window(const QString& command_line) {
 
 int program_run(int argc, char** argv) {
   termination_signals_install();
+  // No application display name: Qt would append it to every window title ("Tarnwick work —
+  // Tarnwick"), while the titles are already complete. Message boxes take the name themselves.
   QApplication application(argc, argv);
-  QApplication::setApplicationDisplayName(QString::fromUtf8(resource_string(IDS_APP_NAME)));
   set_start_up_fields();
   if (!set_module_path()) return 0;
   profile_folder_decide();

@@ -50,6 +50,12 @@ QString snapshot(QWidget* window) {
   if (state.input_line != nullptr)
     out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, state.input_line), state.input_line->text());
   out << QStringLiteral("send\t%1").arg(geometry_of(window, state.send_button));
+  out << QStringLiteral("close\t%1").arg(geometry_of(window, state.close_button));
+  out << QStringLiteral("tablist\t%1\t%2")
+             .arg(geometry_of(window, state.tab_list_button),
+                  state.tab_list_button ? state.tab_list_button->text() : QString());
+  if (TabControl* tabs = state.tab_control)
+    out << QStringLiteral("tabbar\t%1").arg(geometry_of(window, tabs));
   if (state.menu_bar != nullptr)
     for (int i = 0; QPushButton* key = state.menu_bar->key(i); ++i)
       out << QStringLiteral("key\t%1\t%2").arg(geometry_of(window, key), key->text());

@@ -41,3 +41,10 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
   }
   QLineEdit::keyPressEvent(event);
 }
+
+void LineEdit::focusInEvent(QFocusEvent* event) {
+  const int caret = cursorPosition();
+  const bool had_selection = hasSelectedText();
+  QLineEdit::focusInEvent(event);
+  if (keeps_caret_ && !had_selection && hasSelectedText()) placeCaret(caret);
+}

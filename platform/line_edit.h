@@ -18,15 +18,22 @@ class LineEdit : public QLineEdit {
   // Puts the caret at position (clamped to the text) with nothing selected.
   void placeCaret(int position);
 
+  // When on, getting the focus never selects the text: the caret stays where it was, whatever
+  // brought the focus (Qt selects everything when the focus comes by the Tab key, a shortcut, or
+  // from a focused control that was hidden, and the next key would replace the draft).
+  void setKeepsCaretOnFocus(bool on) { keeps_caret_ = on; }
+
  signals:
   // Enter or Return was pressed; the key is swallowed (no line break, no beep).
   void enterPressed();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void enforce_typed_limit(const QString& edited);
   int typed_limit_ = 0;
+  bool keeps_caret_ = false;
   QString last_text_;
 };

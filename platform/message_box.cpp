@@ -1,12 +1,13 @@
 #include "platform/message_box.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
 #include <vector>
+
+#include "resources/resources.h"
 
 namespace {
 
@@ -84,13 +85,15 @@ MessageAnswer answer_of(QAbstractButton* clicked, const QMessageBox& box,
 
 }  // namespace
 
+QString message_box_default_caption() { return QString::fromUtf8(resource_string(IDS_APP_NAME)); }
+
 MessageAnswer message_box(QWidget* owner, const QString& text, const QString& caption,
                           MessageIcon icon, MessageButtons buttons,
                           MessageAnswer default_answer) {
   QMessageBox box(owner);
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
-  box.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
+  box.setWindowTitle(caption.isEmpty() ? message_box_default_caption() : caption);
   box.setIcon(qt_icon(icon));
   box.setStandardButtons(qt_buttons(buttons));
   if (QAbstractButton* preferred = box.button(qt_button(default_answer))) {

@@ -1,4 +1,4 @@
-// Modal message boxes: plain text, the application's display name as caption by default, owned
+// Modal message boxes: plain text, the program's name ("Tarnwick") as caption by default, owned
 // by the window that asks and raised to the front.
 #pragma once
 
@@ -10,7 +10,10 @@ enum class MessageIcon { None, Information, Question, Warning, Error };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
-// Shows text and waits for the answer. An empty caption means the application's display name.
+// The caption of a box that has none of its own: the program's name, string resource 1.
+QString message_box_default_caption();
+
+// Shows text and waits for the answer. An empty caption means message_box_default_caption().
 // default_answer names the button Enter presses (ignored when the set has no such button). A box
 // closed without a button answers Cancel (No for YesNo, Ok for Ok).
 MessageAnswer message_box(QWidget* owner, const QString& text, const QString& caption,

@@ -47,6 +47,8 @@ SoftKeyBar::SoftKeyBar(int bar_id, QWidget* parent) : QWidget(parent), bar_id_(b
     auto* key = new QPushButton(QString::fromUtf8(text ? text : ""), this);
     key->setAccessibleName(key->text());
     key->setFlat(true);
+    // A key that kept the focus after a tap would take the next typed blank as another tap.
+    key->setFocusPolicy(Qt::NoFocus);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Never narrower than the text, and the bar's width shared by what each text needs: equal
     // shares would cut "Remove" in a narrow window or with a large font.

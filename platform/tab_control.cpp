@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 
 #include "platform/tab_control_accessible.h"
@@ -34,7 +36,12 @@ TabControl::TabControl(QWidget* parent) : QTabBar(parent) {
   setDrawBase(true);
   setUsesScrollButtons(true);
   setElideMode(Qt::ElideNone);
-  setFocusPolicy(Qt::TabFocus);
+  // The scroll arrows move the tabs without telling anyone; what is out of view is counted anew
+  // after each of their steps.
+  for (QToolButton* arrow : findChildren<QToolButton*>())
+    connect(arrow, &QToolButton::clicked, this, [this] { recount_out_of_view(); });
+  // Never the focus, as the handheld's bar: typing always goes to the input line.
+  setFocusPolicy(Qt::NoFocus);
 }
 
 int TabControl::insertItem(int index, const QString& text, void* param) {
@@ -133,6 +140,65 @@ void TabControl::restyle(int i) {
   // those who do not.
   setTabTextColor(i, items_[i].highlighted ? palette().color(QPalette::Highlight) : QColor());
   update();
+  recount_out_of_view();
+}
+
+int TabControl::rowHeight() const {
+  QStyleOptionTab option;
+  option.initFrom(this);
+  option.shape = shape();
+  option.text = QStringLiteral("Xg");
+  QFont bold = font();
+  bold.setBold(true);
+  const int text_height = std::max(fontMetrics().height(), QFontMetrics(bold).height());
+  const int vframe = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
+  const int hframe = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this);
+  const QSize contents(fontMetrics().horizontalAdvance(option.text) + hframe,
+                       text_height + vframe);
+  const QSize tab = style()->sizeFromContents(QStyle::CT_TabBarTab, &option, contents, this);
+  return tab.height() + 2 * padding_y_;
+}
+
+// The tabs show left of the scroll arrows, when there are any.
+int TabControl::tabs_visible_right() const {
+  int right = width();
+  for (const QToolButton* arrow : findChildren<QToolButton*>())
+    if (arrow->isVisibleTo(this)) right = std::min(right, arrow->x());
+  return right;
+}
+
+bool TabControl::isItemInView(int i) const { return item_in_view(i, tabs_visible_right()); }
+
+bool TabControl::item_in_view(int i, int visible_right) const {
+  if (i < 0 || i >= count()) return false;
+  const QRect tab = tabRect(i);
+  return tab.left() >= 0 && tab.right() < visible_right;
+}
+
+int TabControl::highlightedOutOfView() const {
+  const int visible_right = tabs_visible_right();
+  int hidden = 0;
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i)
+    if (items_[i].highlighted && !item_in_view(i, visible_right)) ++hidden;
+  return hidden;
+}
+
+void TabControl::recount_out_of_view() {
+  const int now = highlightedOutOfView();
+  if (now == out_of_view_) return;
+  out_of_view_ = now;
+  emit highlightedOutOfViewChanged(now);
+}
+
+void TabControl::resizeEvent(QResizeEvent* event) {
+  QTabBar::resizeEvent(event);
+  recount_out_of_view();
+}
+
+void TabControl::tabLayoutChange() {
+  QTabBar::tabLayoutChange();
+  // QTabBar moves its scroll arrows and the tabs after this call returns.
+  QTimer::singleShot(0, this, [this] { recount_out_of_view(); });
 }
 
 void TabControl::announce_selection() {
@@ -146,8 +212,12 @@ void TabControl::sync_current() {
   // QTabBar always keeps a current tab once it has any; ours may have none. Keep QTabBar's in
   // step when there is one, so keyboard focus and accessibility follow the selection.
   if (selected_ >= 0 && currentIndex() != selected_) {
-    const QSignalBlocker quiet(this);
-    setCurrentIndex(selected_);
+    {
+      const QSignalBlocker quiet(this);
+      // Also scrolls the bar so that the selected tab shows.
+      setCurrentIndex(selected_);
+    }
+    recount_out_of_view();
   }
 }
 

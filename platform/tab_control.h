@@ -44,6 +44,14 @@ class TabControl : public QTabBar {
 
   // Space in pixels around each tab's text.
   void setPadding(int x, int y);
+  // The height the tabs need for the bar's font (bold too) and padding, descenders included,
+  // whatever their texts; the bar must be at least this high to show its labels whole.
+  int rowHeight() const;
+  // Whether item i lies wholly in the part of the bar that shows tabs (not scrolled away, not
+  // under the scroll arrows).
+  bool isItemInView(int i) const;
+  // How many highlighted items are out of view.
+  int highlightedOutOfView() const;
   // A tab's size: room for its bold (highlighted) text plus the padding.
   QSize tabSizeHint(int index) const override;
 
@@ -57,14 +65,21 @@ class TabControl : public QTabBar {
   void selectionChanged();
   // The user right-clicked (or held) the bar; the point is in the bar's coordinates.
   void rightClicked(const QPoint& pos);
+  // The number of highlighted items out of view changed.
+  void highlightedOutOfViewChanged(int count);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void tabLayoutChange() override;
 
  private:
+  void recount_out_of_view();
+  int tabs_visible_right() const;
+  bool item_in_view(int i, int visible_right) const;
   void restyle(int i);
   void sync_current();
   void announce_selection();
@@ -85,4 +100,5 @@ class TabControl : public QTabBar {
   int selected_ = -1;
   int padding_x_ = 0;
   int padding_y_ = 0;
+  int out_of_view_ = 0;  // highlighted items out of view when last counted
 };

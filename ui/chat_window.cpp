@@ -30,6 +30,9 @@ ChatView* create_view(QWidget* parent, const LayoutRect& rect) {
   auto* view = new ChatView(parent);
   view->setProperty("controlId", CHAT_VIEW_ID);
   view->setFrameShape(QFrame::StyledPanel);
+  // The pen selects text, and its pen-up hands the focus back to the input line; the Tab key
+  // never takes it there, so typing stays in the input line.
+  view->setFocusPolicy(Qt::ClickFocus);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   view->setTextLimit(VIEW_TEXT_LIMIT);
   view->setBackgroundColour(client_state().view_background);
@@ -46,6 +49,8 @@ ChatView* create_view(QWidget* parent, const LayoutRect& rect) {
 ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   auto* list = new ListBox(parent);
   list->setProperty("controlId", NICK_LIST_ID);
+  // Taps select and double taps open without the focus, which stays with the input line.
+  list->setFocusPolicy(Qt::NoFocus);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Its scrolling extent (150) is wider than the list (70) at every resolution, so the bar shows.
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

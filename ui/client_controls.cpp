@@ -10,6 +10,7 @@
 #include "ui/chat_window.h"
 #include "ui/client_window.h"
 #include "ui/layout.h"
+#include "ui/tab_list.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ QPushButton* create_button(QWidget* window, const QString& text, int id, const L
   auto* button = new QPushButton(text, window);
   button->setProperty("controlId", id);
   button->setAccessibleName(text);
+  // A button that kept the focus after a tap would take the next typed blank as another tap.
+  button->setFocusPolicy(Qt::NoFocus);
   place(button, rect);
   button->show();
   return button;
@@ -34,6 +37,7 @@ LineEdit* create_input_line(QWidget* window, const LayoutRect& rect) {
   line->show();
   if (QObject* behaviour = client_state().input_line_proc) line->installEventFilter(behaviour);
   line->setTypedLimit(kInputTypedLimit);
+  line->setKeepsCaretOnFocus(true);
   return line;
 }
 
@@ -57,6 +61,9 @@ void client_controls_create(QWidget* window) {
       create_button(window, QStringLiteral("Send"), kSendButtonId, layout.send_rect);
   state.send_button->setDefault(true);
   state.tab_control = create_tab_bar(window, layout.tabs_rect);
+  state.tab_list_button = tab_list_button_create(window, state.tab_control);
+  place(state.tab_list_button, layout.tab_list_rect);
+  state.tab_list_button->show();
   state.close_button =
       create_button(window, QStringLiteral("x"), kCloseButtonId, layout.close_rect);
   state.close_button->setAccessibleName(QStringLiteral("Close tab"));
@@ -73,6 +80,7 @@ void client_controls_destroy() {
     for (int i = tabs->itemCount() - 1; i >= 0; --i) chat_window_close(tabs, i);
     delete tabs;
   }
+  delete state.tab_list_button.data();
   delete state.close_button.data();
 }
 

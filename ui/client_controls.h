@@ -2,8 +2,8 @@
 //
 // The children, created in this order at their ClientState::layout rectangles: the input line
 // (typing limited to 256 characters), the "Send" button (id 201), the tab bar of the chat windows
-// (id 202, with its padding), the "x" button that closes the selected tab (id 200) and the
-// hidden input-panel control. Their pointers go into ClientState. Window thread only.
+// (id 202, with its padding), the button that lists every tab, the "x" button that closes the
+// selected tab (id 200) and the hidden input-panel control. Their pointers go into ClientState. Window thread only.
 #pragma once
 
 class QWidget;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "resources/resources.h"
 #include "ui/chat_window.h"
 #include "ui/client_controls.h"
+#include "ui/client_keys.h"
 #include "ui/client_routes.h"
+#include "ui/commands.h"
 #include "ui/input_line.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
@@ -79,6 +82,7 @@ ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidge
   started_ = client_start(this) == 0;
   if (!started_) quit_(0);
   layoutChildren();
+  focusInputLine();
 }
 
 ClientWindow::~ClientWindow() {
@@ -93,6 +97,42 @@ void ClientWindow::command(int id) {
     return;
   }
   route_command(this, id);
+  focusInputLine();
+}
+
+// Whatever a command, menu or dialog did, typing goes on where it was: in the input line, its
+// draft and caret untouched.
+void ClientWindow::focusInputLine() {
+  if (shut_down_) return;
+  if (LineEdit* input = client_state().input_line; input != nullptr && input->isEnabled())
+    input->setFocus(Qt::OtherFocusReason);
+}
+
+// A right-click acts on the tab under the pointer as that tab's "x" would; beside the tabs it
+// does nothing.
+void ClientWindow::tabRightClicked(const QPoint& pos) {
+  TabControl* tabs = client_state().tab_control;
+  if (!started_ || shut_down_ || tabs == nullptr) return;
+  const int index = tabs->tabAt(pos);
+  if (index < 0) return;
+  client_close_tab(this, index);
+  focusInputLine();
+}
+
+// Keys that reach the window itself were typed while the focus was elsewhere (nowhere, or in a
+// control that has no use for them): they belong to the input line.
+void ClientWindow::keyPressEvent(QKeyEvent* event) {
+  LineEdit* input = client_state().input_line;
+  // A key that the input line itself left alone comes up here: it ends here.
+  if (input == nullptr || focusWidget() == input || forwarding_key_ || !input->isEnabled() ||
+      shut_down_) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  focusInputLine();
+  forwarding_key_ = true;
+  QCoreApplication::sendEvent(input, event);
+  forwarding_key_ = false;
 }
 
 intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t lparam) {
@@ -187,8 +227,7 @@ void ClientWindow::adoptControls() {
   if (TabControl* tabs = state.tab_control) {
     connect(tabs, &TabControl::selectionChanging, this, [tabs] { chat_window_show(tabs, 0); });
     connect(tabs, &TabControl::selectionChanged, this, [tabs] { chat_window_show(tabs, 1); });
-    // Closes the tab only: nothing goes to the server, and no question is asked.
-    connect(tabs, &TabControl::rightClicked, this, [tabs] { chat_window_close_current(tabs); });
+    connect(tabs, &TabControl::rightClicked, this, &ClientWindow::tabRightClicked);
   }
   if (QPushButton* send = state.send_button)
     connect(send, &QPushButton::clicked, this, [this] { command(kSendButtonId); });
@@ -196,6 +235,7 @@ void ClientWindow::adoptControls() {
     connect(close_tab, &QPushButton::clicked, this, [this] { command(kCloseButtonId); });
   if (LineEdit* input = state.input_line)
     connect(input, &LineEdit::enterPressed, this, [this] { command(kSendButtonId); });
+  client_keys_install(this, state.input_line, state.tab_control);
   layoutChildren();
 }
 
@@ -220,11 +260,13 @@ void ClientWindow::layoutChildren() {
     bar_height = bar->barHeight();
     bar->setGeometry(0, height() - bar_height, width(), bar_height);
   }
-  client_layout_update(width(), height() - bar_height);
+  const int tab_row = state.tab_control ? state.tab_control->rowHeight() : 0;
+  client_layout_update(width(), height() - bar_height, tab_row);
   const ClientLayout& layout = state.layout;
   place(state.input_line, layout.input_rect);
   place(state.send_button, layout.send_rect);
   place(state.tab_control, layout.tabs_rect);
+  place(state.tab_list_button, layout.tab_list_rect);
   place(state.close_button, layout.close_rect);
   chat_windows_layout(state.tab_control);
 }

@@ -49,8 +49,11 @@ class ClientWindow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void focusInputLine();
+  void tabRightClicked(const QPoint& pos);
   void layoutChildren();
   void shutdownAndQuit();
   void quitWhenIdle();
@@ -63,4 +66,5 @@ class ClientWindow : public QWidget {
   bool started_ = false;
   bool shut_down_ = false;
   bool closing_ = false;  // a close waits for the flow in progress to end
+  bool forwarding_key_ = false;
 };

@@ -40,19 +40,16 @@ void ask_before_leaving_status(QWidget* window) {
   if (answer == MessageAnswer::No) client_send_message(UM_DISCONNECT);
 }
 
-// The "x": the status tab stays (leaving it means disconnecting, which is asked first); a
-// channel is parted with the profile's part message before its tab closes.
+// Closes tab closed, which is not the selected one: the selected tab stays selected (one place
+// further left when it came after the closed tab), so the user goes on where they were.
+void close_unselected(TabControl* tabs, int closed, int selected) {
+  chat_window_close(tabs, closed);
+  if (selected >= 0) chat_window_select(tabs, selected > closed ? selected - 1 : selected);
+}
+
 void close_selected_tab(QWidget* window) {
-  if (!read_selected_tab_name()) return;
-  ClientState& state = client_state();
-  const char* name = state.input.tab_name_converted;
-  if (is_status_tab(name)) {
-    ask_before_leaving_status(window);
-    return;
-  }
-  if (irc_validate_channel(&state.session, name) == 0)
-    session_send(IRC_SEND_PART, {name, state.settings.part});
-  chat_window_close_current(state.tab_control);
+  TabControl* tabs = client_state().tab_control;
+  if (tabs != nullptr) client_close_tab(window, tabs->currentSelection());
 }
 
 void set_topic(QWidget* window) {
@@ -92,6 +89,28 @@ void preferences(QWidget* window) {
 }
 
 }  // namespace
+
+// The status tab stays (leaving it means disconnecting, which is asked first); a channel is parted
+// with the profile's part message before its tab closes.
+int client_close_tab(QWidget* window, int index) {
+  if (!read_tab_name(index)) return -1;
+  ClientState& state = client_state();
+  const char* name = state.input.tab_name_converted;
+  if (is_status_tab(name)) {
+    ask_before_leaving_status(window);
+    return 0;
+  }
+  if (irc_validate_channel(&state.session, name) == 0)
+    session_send(IRC_SEND_PART, {name, state.settings.part});
+  TabControl* tabs = state.tab_control;
+  const int selected = tabs->currentSelection();
+  if (index == selected) {
+    chat_window_close_current(tabs);
+  } else {
+    close_unselected(tabs, index, selected);
+  }
+  return 0;
+}
 
 int client_command(QWidget* window, int id) {
   switch (id) {

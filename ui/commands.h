@@ -26,6 +26,12 @@ enum ClientCommand : int {
 // (whatever the command then decided), -1 for any other id (nothing happens).
 int client_command(QWidget* window, int id);
 
+// Closes tab index as the "x" closes the selected tab: a channel is parted with the profile's part
+// message, a private tab just closes, and the status tab is never closed (while connected the "x"'s
+// question is asked). Closing a tab that is not the selected one leaves the selection where it
+// was. -1 for a bad index, else 0.
+int client_close_tab(QWidget* window, int index);
+
 // The About box (dialog 401) and the help box, modal over parent.
 void about_box_show(QWidget* parent);
 void help_box_show(QWidget* parent);

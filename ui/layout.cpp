@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 const QScreen* primary_screen() {
@@ -29,7 +31,7 @@ int scale_x(int n) { return scale_by_dpi(n, client_state().dpi_x); }
 
 int scale_y(int n) { return scale_by_dpi(n, client_state().dpi_y); }
 
-ClientLayout client_layout_compute(int w, int h, int dpi_x, int dpi_y) {
+ClientLayout client_layout_compute(int w, int h, int dpi_x, int dpi_y, int tab_row_height) {
   // The margin is scaled across even where it is a vertical distance, and the Send button's
   // width down: the rows stay as the handheld drew them.
   const int p = scale_by_dpi(1, dpi_x);
@@ -37,12 +39,15 @@ ClientLayout client_layout_compute(int w, int h, int dpi_x, int dpi_y) {
   const int s = scale_by_dpi(40, dpi_y);
   const int c = scale_by_dpi(20, dpi_x);
   const int n = scale_by_dpi(70, dpi_x);
-  const int body_top = r + 2 * p;
-  const int body_height = h - 4 * p - 2 * r;
+  // The handheld's 20 pixels fit its 8-point tab font; a desktop font needs its own height.
+  const int t = std::max(r, tab_row_height);
+  const int body_top = t + 2 * p;
+  const int body_height = h - 4 * p - r - t;
   const int bottom_row = h - r - p;
   ClientLayout layout{};
-  layout.tabs_rect = {p, p, w - 3 * p - c, r};
-  layout.close_rect = {w - p - c, p, c, r};
+  layout.tabs_rect = {p, p, w - 4 * p - 2 * c, t};
+  layout.tab_list_rect = {w - 2 * p - 2 * c, p, c, t};
+  layout.close_rect = {w - p - c, p, c, t};
   layout.view_rect = {p, body_top, w - 2 * p, body_height};
   layout.view_beside_list_rect = {p, body_top, w - 3 * p - n, body_height};
   layout.nick_list_rect = {w - p - n, body_top, n, body_height};
@@ -51,7 +56,7 @@ ClientLayout client_layout_compute(int w, int h, int dpi_x, int dpi_y) {
   return layout;
 }
 
-void client_layout_update(int width, int height) {
+void client_layout_update(int width, int height, int tab_row_height) {
   ClientState& state = client_state();
-  state.layout = client_layout_compute(width, height, state.dpi_x, state.dpi_y);
+  state.layout = client_layout_compute(width, height, state.dpi_x, state.dpi_y, tab_row_height);
 }

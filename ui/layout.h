@@ -22,6 +22,7 @@ struct ClientLayout {
   LayoutRect nick_list_rect;
   LayoutRect input_rect;
   LayoutRect send_rect;
+  LayoutRect tab_list_rect;  // the button that lists every tab, between the tabs and the "x"
   friend bool operator==(const ClientLayout&, const ClientLayout&) = default;
 };
 
@@ -37,9 +38,13 @@ int scale_by_dpi(int n, int dpi);
 int scale_x(int n);
 int scale_y(int n);
 
-// The layout of a client area of width x height at the given resolution. Nothing is moved.
-ClientLayout client_layout_compute(int width, int height, int dpi_x, int dpi_y);
+// The layout of a client area of width x height at the given resolution. Nothing is moved. The
+// tab row is 20 design pixels high, or tab_row_height pixels when its tabs need more for their
+// font (descenders included); the rows below move down by the difference.
+ClientLayout client_layout_compute(int width, int height, int dpi_x, int dpi_y,
+                                   int tab_row_height = 0);
 
 // Fills ClientState::layout for a client area of width x height with ClientState's dpi_x and
-// dpi_y. Nothing is moved here: the client window moves its children and the chat windows.
-void client_layout_update(int width, int height);
+// dpi_y, the tab row at least tab_row_height high. Nothing is moved here: the client window moves
+// its children and the chat windows.
+void client_layout_update(int width, int height, int tab_row_height = 0);

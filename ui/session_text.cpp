@@ -32,12 +32,28 @@ QString from_session_text(const char* text) {
   return QString::fromUtf16(wide, written);
 }
 
-bool read_selected_tab_name() {
-  ClientState& state = client_state();
-  InputBuffers& input = state.input;
-  if (chat_window_current_name(state.tab_control, input.tab_name, kStateTextSize) < 0) return false;
+namespace {
+
+bool convert_tab_name() {
+  InputBuffers& input = client_state().input;
   const QStringView name(static_cast<const char16_t*>(input.tab_name));
   return to_session_text(name, input.tab_name_converted, sizeof input.tab_name_converted) >= 0;
+}
+
+}  // namespace
+
+bool read_selected_tab_name() {
+  ClientState& state = client_state();
+  if (chat_window_current_name(state.tab_control, state.input.tab_name, kStateTextSize) < 0)
+    return false;
+  return convert_tab_name();
+}
+
+bool read_tab_name(int index) {
+  ClientState& state = client_state();
+  if (chat_window_name(state.tab_control, index, state.input.tab_name, kStateTextSize) < 0)
+    return false;
+  return convert_tab_name();
 }
 
 bool is_status_tab(const char* name) {

@@ -23,6 +23,9 @@ QString from_session_text(const char* text);
 // input.tab_name_converted. false when no tab is selected (or the name does not convert whole).
 bool read_selected_tab_name();
 
+// As read_selected_tab_name for tab index; false for a bad index.
+bool read_tab_name(int index);
+
 // True when name (session bytes) names the status tab.
 bool is_status_tab(const char* name);
 

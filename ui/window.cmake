@@ -2,6 +2,8 @@
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/client_controls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/client_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_routes.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/client_window.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/client_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tab_list.cpp)
 endif()

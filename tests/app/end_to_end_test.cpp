@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <csignal>
+#include <thread>
 
 namespace tarnwick::test {
 namespace {
@@ -162,6 +163,215 @@ TEST_F(EndToEnd, TalksWithAnotherUserOnNgircd) {
   // ngircd relays a quit message in quotes.
   EXPECT_TRUE(alice_->wait_for("quit\tme\t\"gone fishing\"", std::chrono::seconds(5), before_quit))
       << alice_->events();
+}
+
+std::string selected_tab(const WindowDump& dump) {
+  for (const auto& row : dump.rows)
+    if (row.size() >= 4 && row[0] == "tab" && row[2] == "1") return row[3];
+  return {};
+}
+
+// The program's window on the private display: what taps, right-clicks and keys do to the focus,
+// the tabs and what reaches the other user.
+class OnTheDisplay : public EndToEnd {
+ protected:
+  // alice in #a and #b; the program (nick "me") in both when connect_on_startup, else offline.
+  void start(bool connect_on_startup) {
+    alice_ = std::make_unique<OtherUser>(server_.port(), "alice");
+    ASSERT_TRUE(alice_->wait_for("welcome")) << alice_->events() << server_.log();
+    for (const char* channel : {"#a", "#b"}) {
+      ASSERT_TRUE(alice_->command(std::string("join ") + channel));
+      ASSERT_TRUE(alice_->wait_for(std::string("join\talice\t") + channel)) << alice_->events();
+    }
+    folder_ = std::make_unique<ProgramFolder>();
+    folder_->write("work.ini", profile_text(server_.port_text(),
+                                            {{"connection/connect_on_startup", connect_on_startup ? "1" : "0"},
+                                             {"autojoin/channels", "#a,#b"}}));
+    program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
+    keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+    if (connect_on_startup) {
+      ASSERT_TRUE(shows([](const WindowDump& d) { return has_nick(d, "#a", "me") && has_nick(d, "#b", "me"); },
+                        "#a and #b joined"));
+    } else {
+      ASSERT_TRUE(shows([](const WindowDump& d) { return d.rect("input").has_value(); }, "the window"));
+    }
+  }
+
+  void tap(const std::string& key) {
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return d.rect(key).has_value(); }, key));
+    const auto [x, y] = centre_on_screen(*last_, row_of(*last_, key), 1);
+    keyboard_->tap(x, y);
+  }
+  void tap_soft_key(const std::string& text) {
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return has_key(d, text); }, "the key " + text));
+    for (const auto& row : last_->rows) {
+      if (row.size() >= 6 && row[0] == "key" && row[5] == text) {
+        const auto [x, y] = centre_on_screen(*last_, row, 1);
+        keyboard_->tap(x, y);
+      }
+    }
+  }
+  static bool has_key(const WindowDump& d, const std::string& text) {
+    return std::any_of(d.rows.begin(), d.rows.end(), [&](const auto& r) {
+      return r.size() >= 6 && r[0] == "key" && r[5] == text;
+    });
+  }
+  // Taps (or right-clicks) the tab named name.
+  void on_tab(const std::string& name, bool right) {
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return !tab_index(d, name).empty(); }, name));
+    const auto [x, y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, name)), 2);
+    if (right) {
+      keyboard_->right_click(x, y);
+    } else {
+      keyboard_->tap(x, y);
+      ASSERT_TRUE(shows([&](const WindowDump& d) { return selected_tab(d) == name; }, name + " selected"));
+    }
+  }
+  // Types text and Enter: alice sees it in #a, and since event before exactly one PART, of #b.
+  void said_in_a_after_parting_b(const std::string& text, std::size_t before) {
+    keyboard_->type(text);
+    keyboard_->press_return();
+    const auto said = alice_->wait_for("pubmsg\tme\t#a\t" + text, std::chrono::seconds(10), before);
+    ASSERT_TRUE(said) << alice_->events();
+    EXPECT_EQ(count("part\tme\t#b", before, *said), 1u) << alice_->events();
+    EXPECT_EQ(count("part\tme\t#a", before, *said), 0u) << alice_->events();
+  }
+  // How many of alice's events from index from on, before index to, are exactly event.
+  std::size_t count(const std::string& event, std::size_t from, std::size_t to) const {
+    std::size_t found = 0;
+    for (std::size_t at = from; at < to; ++at) {
+      const auto next = alice_->wait_for(event, std::chrono::milliseconds(0), at);
+      if (!next || *next >= to) break;
+      ++found;
+      at = *next;
+    }
+    return found;
+  }
+};
+
+// A click on "x" or Send used to leave the focus on the button: the next typed blank pressed it
+// again (a second PART, then the ".status" question), and the word after Send was lost.
+TEST_F(OnTheDisplay, TypingAfterTheCloseAndSendButtonsLandsInTheInputLine) {
+  start(true);
+  on_tab("#b", false);
+  const std::size_t before = alice_->seen();
+  tap("close");
+  said_in_a_after_parting_b("ok I am back", before);
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.tab_names() == std::vector<std::string>{".status", "#a"}; },
+                    "#b closed, #a selected"));
+  EXPECT_EQ(selected_tab(*last_), "#a");
+
+  keyboard_->type("first");
+  tap("send");
+  ASSERT_TRUE(alice_->wait_for("pubmsg\tme\t#a\tfirst", std::chrono::seconds(10), before)) << alice_->events();
+  keyboard_->type("second word");
+  keyboard_->press_return();
+  EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#a\tsecond word", std::chrono::seconds(10), before)) << alice_->events();
+  EXPECT_EQ(count("part\tme\t#a", before, alice_->seen()), 0u) << alice_->events();
+}
+
+// Connect and Disconnect hid the focused soft key; the focus then fell to the input line, which
+// selected its whole draft, and the next key replaced it.
+TEST_F(OnTheDisplay, ConnectAndDisconnectKeepTheDraft) {
+  start(false);
+  tap("input");
+  keyboard_->type("PRIVMSG alice :draft");
+  tap_soft_key("Connect");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("connected") == "1" && has_nick(d, "#a", "me"); },
+                    "connected and in #a"));
+  keyboard_->type(" kept");
+  keyboard_->press_return();
+  EXPECT_TRUE(alice_->wait_for("privmsg\tme\tdraft kept")) << alice_->events();
+
+  keyboard_->type("PRIVMSG alice :again");
+  tap_soft_key("Disconnect");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("connected") == "0"; }, "offline"));
+  tap_soft_key("Connect");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("connected") == "1"; }, "online again"));
+  keyboard_->type(" and again");
+  keyboard_->press_return();
+  EXPECT_TRUE(alice_->wait_for("privmsg\tme\tagain and again")) << alice_->events();
+}
+
+// A right-click closed the selected tab whatever lay under the pointer, without a PART, and
+// ".status" for good.
+TEST_F(OnTheDisplay, RightClicksActOnTheTabUnderThePointer) {
+  start(true);
+  on_tab("#a", false);
+  const std::size_t before = alice_->seen();
+  on_tab("#b", true);
+  ASSERT_TRUE(alice_->wait_for("part\tme\t#b", std::chrono::seconds(10), before)) << alice_->events();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.tab_names() == std::vector<std::string>{".status", "#a"}; },
+                    "only #b closed"));
+  EXPECT_EQ(selected_tab(*last_), "#a");
+
+  // Beside the tabs: nothing.
+  const auto bar = last_->rect("tabbar");
+  ASSERT_TRUE(bar.has_value());
+  const auto window = last_->rect("window");
+  keyboard_->right_click((*window)[0] + (*bar)[0] + (*bar)[2] - 3, (*window)[1] + (*bar)[1] + (*bar)[3] / 2);
+
+  // ".status": the question of its "x", and it stays whatever the answer.
+  on_tab(".status", true);
+  bool asked = false;
+  for (int i = 0; i < 100 && !asked; ++i) {
+    const auto names = keyboard_->window_names("^Disconnect$");
+    asked = std::find(names.begin(), names.end(), "Disconnect") != names.end();
+    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(asked) << "the question of the status tab's x";
+  keyboard_->press("Escape");
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return d.tab_names() == std::vector<std::string>{".status", "#a"} && selected_tab(d) == "#a" &&
+           d.value("connected") == "1";
+  }, ".status and #a still there, #a selected, online"));
+
+  said_in_a_after_parting_b("still here", before);
+}
+
+// Tab keys work from the input line and send nothing; the draft goes where the last key led.
+TEST_F(OnTheDisplay, KeysChangeTabsAndSendNothing) {
+  start(true);
+  on_tab(".status", false);
+  tap("input");
+  keyboard_->type("draft");
+  const std::size_t before = alice_->seen();
+  const std::pair<const char*, const char*> steps[] = {
+      {"ctrl+Next", "#a"}, {"alt+3", "#b"}, {"ctrl+Prior", "#a"}, {"ctrl+Tab", "#b"},
+      {"ctrl+shift+Tab", "#a"}, {"alt+1", ".status"}, {"ctrl+Prior", "#b"}, {"Prior", "#b"}};
+  for (const auto& [keys, selected] : steps) {
+    keyboard_->press(keys);
+    EXPECT_TRUE(shows([&](const WindowDump& d) { return selected_tab(d) == selected; },
+                      std::string(selected) + " after " + keys));
+  }
+  EXPECT_EQ(row_of(*last_, "input").back(), "draft") << last_->text;
+  keyboard_->press_return();
+  const auto said = alice_->wait_for("pubmsg\tme\t#b\tdraft", std::chrono::seconds(10), before);
+  ASSERT_TRUE(said) << alice_->events();
+  EXPECT_EQ(*said, before) << "nothing else reached alice first: " << alice_->events();
+}
+
+// Qt appended the application's display name to every title ("Tarnwick work — Tarnwick").
+TEST_F(EndToEnd, WindowTitlesAreExactlyTheTitleRule) {
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_.port_text()));
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"work.ini"}, "Tarnwick work"}, {{}, "Tarnwick Profile Manager"}};
+  for (const auto& [arguments, title] : cases) {
+    program_ = std::make_unique<RunningProgram>(*folder_, arguments, "xcb");
+    ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("title").has_value(); }, "the window"));
+    // The search also matches the old-style name (WM_NAME), which Qt never decorates; the name
+    // that the desktop shows is the one looked at.
+    std::vector<std::string> names;
+    for (int i = 0; i < 100 && names.empty(); ++i) {
+      names = keyboard_->window_names("^" + title);
+      if (names.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_THAT(names, ::testing::ElementsAre(title));
+    program_->signal(SIGTERM);
+    EXPECT_EQ(program_->wait_exit(), 0);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ Reads commands from stdin, one per line, words separated by blanks (the last arg
 blanks):  join CHANNEL | say TARGET TEXT | action TARGET TEXT | notice TARGET TEXT | nick NEW |
 topic CHANNEL TEXT | kick CHANNEL NICK REASON | quit
 Prints what it sees on stdout, one event per line, fields separated by tabs:
-welcome | join NICK CHANNEL | pubmsg NICK CHANNEL TEXT | privmsg NICK TEXT | quit NICK TEXT
+welcome | join NICK CHANNEL | part NICK CHANNEL | pubmsg NICK CHANNEL TEXT | privmsg NICK TEXT |
+quit NICK TEXT
 """
 import select
 import sys
@@ -25,6 +26,7 @@ def main():
     connection = reactor.server().connect(host, port, nick)
     connection.add_global_handler("welcome", lambda c, e: report("welcome"))
     connection.add_global_handler("join", lambda c, e: report("join", e.source.nick, e.target))
+    connection.add_global_handler("part", lambda c, e: report("part", e.source.nick, e.target))
     connection.add_global_handler(
         "pubmsg", lambda c, e: report("pubmsg", e.source.nick, e.target, e.arguments[0]))
     connection.add_global_handler(

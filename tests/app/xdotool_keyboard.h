@@ -16,13 +16,23 @@ class XdotoolKeyboard {
 
   // A pen tap at (x, y) of the screen.
   void tap(int x, int y) const;
+  // A right-click at (x, y) of the screen.
+  void right_click(int x, int y) const;
   // Types each character of text into the window that has the focus.
   void type(const std::string& text) const;
   void press_return() const;
+  // Presses a key combination by xdotool's names ("ctrl+Next", "alt+1", "Escape").
+  void press(const std::string& keys) const;
+  // The names (as the desktop shows them: _NET_WM_NAME) of the X windows whose name matches the
+  // regular expression pattern (xdotool search --name, which also looks at WM_NAME).
+  std::vector<std::string> window_names(const std::string& pattern) const;
 
  private:
-  // Runs xdotool with the arguments; throws std::runtime_error when it fails or hangs.
-  void run(std::vector<std::string> arguments) const;
+  // Runs xdotool with the arguments; throws std::runtime_error when it fails or hangs. Its
+  // standard output goes to *output when given. A search that finds nothing fails (exit 1);
+  // allow_failure makes that an answer instead.
+  void run(std::vector<std::string> arguments, std::string* output = nullptr,
+           bool allow_failure = false) const;
   std::string display_;
   std::filesystem::path authority_;
 };

@@ -1,8 +1,14 @@
 // The client window on real widgets: its children and their layout, the tab bar's notifications,
 // the routing of buttons, Enter, soft keys and double taps, the client window messages, and a
 // connect that keeps the window painting while user input waits.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -20,6 +26,8 @@
 #include "ui/chat_window.h"
 #include "ui/client_controls.h"
 #include "ui/layout.h"
+#include "ui/session_text.h"
+#include "ui/tab_list.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -72,6 +80,16 @@ class WindowTest : public SessionTest {
     ASSERT_TRUE(sync_with_receive_thread());
   }
   QPoint tab_centre(int index) const { return tabs()->tabRect(index).center(); }
+  // What the client sent from line before on: a marker line sent after the action shows that
+  // everything the action sent has arrived.
+  std::vector<std::string> sent_since(std::size_t before) {
+    session_send(IRC_SEND_RAW, {"MARK"});
+    const auto mark = server_.wait_for_line("MARK", 5s, before);
+    if (!mark) return {"(the marker never arrived)"};
+    const std::vector<std::string> texts = server_.texts();
+    return {texts.begin() + static_cast<std::ptrdiff_t>(before),
+            texts.begin() + static_cast<std::ptrdiff_t>(*mark)};
+  }
 };
 
 TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
@@ -80,7 +98,8 @@ TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
   ClientState& state = client_state();
   const QObjectList children = window_->children();
   const std::vector<QObject*> order = {state.input_line, state.send_button, state.tab_control,
-                                       state.close_button, state.sip_control};
+                                       state.tab_list_button, state.close_button,
+                                       state.sip_control};
   int previous = -1;
   for (QObject* child : order) {
     ASSERT_NE(child, nullptr);
@@ -92,11 +111,12 @@ TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
   EXPECT_EQ(state.close_button->text(), u"x"_s);
   EXPECT_NE(qobject_cast<InputPanel*>(state.sip_control.data()), nullptr);
   const int client_height = window_->height() - state.menu_bar->barHeight();
-  const ClientLayout expected =
-      client_layout_compute(window_->width(), client_height, state.dpi_x, state.dpi_y);
+  const ClientLayout expected = client_layout_compute(window_->width(), client_height, state.dpi_x,
+                                                      state.dpi_y, state.tab_control->rowHeight());
   EXPECT_EQ(state.input_line->geometry(), rect_of(expected.input_rect));
   EXPECT_EQ(state.send_button->geometry(), rect_of(expected.send_rect));
   EXPECT_EQ(state.tab_control->geometry(), rect_of(expected.tabs_rect));
+  EXPECT_EQ(state.tab_list_button->geometry(), rect_of(expected.tab_list_rect));
   EXPECT_EQ(state.close_button->geometry(), rect_of(expected.close_rect));
   EXPECT_EQ(state.menu_bar->geometry(),
             QRect(0, client_height, window_->width(), state.menu_bar->barHeight()))
@@ -122,8 +142,9 @@ TEST_F(WindowTest, ResizeMovesEveryTabsControlsHiddenOnesToo) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   window_->resize(480, 700);
   const ClientState& state = client_state();
-  const ClientLayout expected =
-      client_layout_compute(480, 700 - state.menu_bar->barHeight(), state.dpi_x, state.dpi_y);
+  const ClientLayout expected = client_layout_compute(480, 700 - state.menu_bar->barHeight(),
+                                                      state.dpi_x, state.dpi_y,
+                                                      state.tab_control->rowHeight());
   EXPECT_EQ(view_of(u"#c"_s)->geometry(), rect_of(expected.view_beside_list_rect));
   EXPECT_EQ(nick_list_of(u"#c"_s)->geometry(), rect_of(expected.nick_list_rect));
   EXPECT_EQ(view_of(u".status"_s)->geometry(), rect_of(expected.view_rect));
@@ -149,20 +170,148 @@ TEST_F(WindowTest, TappingATabShowsItAndRemovesItsHighlight) {
   EXPECT_FALSE(view_of(u".status"_s)->isVisibleTo(window_.get()));
 }
 
-TEST_F(WindowTest, RightClickClosesTheSelectedTabWithoutAWordToTheServer) {
+// A right-click used to close the selected tab whatever was under the pointer, without a PART,
+// and ".status" for good. It now takes the way of the clicked tab's "x".
+struct RightClickCase {
+  const char* description;
+  const char16_t* selected;  // tapped first
+  const char16_t* clicked;   // right-clicked, or null: beside the tabs
+  QStringList tabs_after;
+  const char16_t* selected_after;
+  const char* sent;  // the one line that goes to the server, or null
+  bool asks;         // the "x"'s question on ".status" (answered Cancel)
+};
+
+void PrintTo(const RightClickCase& c, std::ostream* out) { *out << c.description; }
+
+class TabRightClick : public WindowTest, public ::testing::WithParamInterface<RightClickCase> {
+ protected:
+  int index_of(const char16_t* name) const {
+    return static_cast<int>(tab_names().indexOf(QString::fromUtf16(name)));
+  }
+};
+
+TEST_P(TabRightClick, ActsOnTheTabUnderThePointerAsItsCloseButton) {
+  const RightClickCase& c = GetParam();
   open_connected();
-  join("#c");
-  const std::size_t sent = server_.texts().size();
-  // The status tab is selected: it goes, and lines for it are dropped afterwards.
-  QTest::mouseClick(tabs(), Qt::RightButton, {}, tab_centre(1));
-  EXPECT_EQ(tab_names(), QStringList{u"#c"_s});
-  EXPECT_EQ(tabs()->currentSelection(), -1);
-  EXPECT_FALSE(view_of(u"#c"_s)->isVisibleTo(window_.get()));
-  server_.send_line(":srv 372 me :- dropped");
-  server_.send_line(":a!u@h PRIVMSG #c :still here");
-  ASSERT_TRUE(wait_for_line(u"#c"_s, u"a: still here"_s));
-  EXPECT_EQ(tab_names(), QStringList{u"#c"_s});
-  EXPECT_EQ(server_.texts().size(), sent) << server_.dump();
+  join("#a");
+  join("#b");
+  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(u"bob"));
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(index_of(c.selected)));
+  ASSERT_EQ(tabs()->currentSelection(), index_of(c.selected));
+  const std::size_t before = server_.texts().size();
+  bool asked = false;
+  when_modal_shows([&](QWidget* modal) {
+    asked = true;
+    if (QAbstractButton* cancel = find_button(modal, u"Cancel"_s)) cancel->click();
+  }, 1000);
+  QPoint at = c.clicked != nullptr ? tab_centre(index_of(c.clicked))
+                                   : QPoint(tabs()->width() - 2, tabs()->height() / 2);
+  ASSERT_TRUE(c.clicked != nullptr || tabs()->tabAt(at) < 0) << "the point lies beside the tabs";
+  QTest::mouseClick(tabs(), Qt::RightButton, {}, at);
+  if (c.asks) {
+    ASSERT_TRUE(spin_until([&] { return asked; }));
+  }
+  EXPECT_EQ(tab_names(), c.tabs_after);
+  EXPECT_EQ(tabs()->currentSelection(), index_of(c.selected_after));
+  EXPECT_TRUE(view_of(QString::fromUtf16(c.selected_after))->isVisibleTo(window_.get()));
+  EXPECT_EQ(asked, c.asks);
+  const std::vector<std::string> sent = sent_since(before);
+  if (c.sent != nullptr) {
+    EXPECT_EQ(sent, std::vector<std::string>{c.sent}) << server_.dump();
+  } else {
+    EXPECT_TRUE(sent.empty()) << server_.dump();
+  }
+  EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, TabRightClick,
+    ::testing::Values(
+        RightClickCase{"ChannelBesideTheSelectedOneIsPartedAndTheSelectionStays", u"#a", u"#b",
+                       {u".status"_s, u"#a"_s, u"bob"_s}, u"#a", "PART #b :see you", false},
+        RightClickCase{"ChannelBeforeTheSelectedOneKeepsTheSelectedTabSelected", u"bob", u"#a",
+                       {u".status"_s, u"#b"_s, u"bob"_s}, u"bob", "PART #a :see you", false},
+        RightClickCase{"SelectedChannelIsPartedAsByItsCloseButton", u"#b", u"#b",
+                       {u".status"_s, u"#a"_s, u"bob"_s}, u"#a", "PART #b :see you", false},
+        RightClickCase{"PrivateTabClosesWithoutAWord", u".status", u"bob",
+                       {u".status"_s, u"#a"_s, u"#b"_s}, u".status", nullptr, false},
+        RightClickCase{"StatusTabAsksAndStays", u"#a", u".status",
+                       {u".status"_s, u"#a"_s, u"#b"_s, u"bob"_s}, u"#a", nullptr, true},
+        RightClickCase{"BesideTheTabsNothingHappens", u"#b", nullptr,
+                       {u".status"_s, u"#a"_s, u"#b"_s, u"bob"_s}, u"#b", nullptr, false}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+// A tapped button used to keep the focus, so that the next typed blank pressed it again; and the
+// focus moved to the input line by Qt selected the whole draft.
+struct FocusCase {
+  const char* description;
+  bool connected;                     // and in the channel #c, whose tab is selected
+  std::function<QWidget*()> control;  // tapped with the pen
+  const char16_t* after;              // the input line after " ok" is typed
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.description; }
+
+class TapKeepsTyping : public WindowTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(TapKeepsTyping, InTheInputLineWithItsDraftAndCaret) {
+  const FocusCase& c = GetParam();
+  write_profile({});
+  open_window();
+  if (c.connected) {
+    connect_client();
+    join("#c");
+  }
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  LineEdit* input = client_state().input_line;
+  QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(tabs()->itemCount() - 1));
+  QTest::mouseClick(input, Qt::LeftButton);
+  QTest::keyClicks(input, u"draft"_s);
+  input->setCursorPosition(2);
+  QWidget* control = c.control();
+  ASSERT_NE(control, nullptr);
+  QTest::mouseClick(control, Qt::LeftButton);
+  spin_for(50);
+  EXPECT_EQ(window_->focusWidget(), input);
+  EXPECT_FALSE(input->hasSelectedText());
+  // Typed where the keys go: the window's focus.
+  QWidget* focus = window_->focusWidget();
+  QTest::keyClicks(focus != nullptr ? focus : window_.get(), u" ok"_s);
+  EXPECT_EQ(input->text(), QString::fromUtf16(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, TapKeepsTyping,
+    ::testing::Values(
+        FocusCase{"CloseButton", true, [] { return client_state().close_button.data(); },
+                  u"dr okaft"},
+        FocusCase{"SendButton", true, [] { return client_state().send_button.data(); }, u" ok"},
+        FocusCase{"ConnectKey", false, [] { return client_state().menu_bar->key(0); },
+                  u"dr okaft"},
+        FocusCase{"DisconnectKey", true, [] { return client_state().menu_bar->key(0); },
+                  u"dr okaft"},
+        FocusCase{"TabBar", true, [] { return client_state().tab_control.data(); }, u"dr okaft"},
+        FocusCase{"NickList", true, [] {
+          ChatWindow* chat = nullptr;
+          if (chat_window_get(client_state().tab_control, 1, &chat) != 0) return static_cast<QWidget*>(nullptr);
+          return static_cast<QWidget*>(chat->nick_list.data());
+        }, u"dr okaft"}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(WindowTest, RightClickOnTheStatusTabOfflineNeitherAsksNorCloses) {
+  write_profile({});
+  open_window();
+  bool asked = false;
+  when_modal_shows([&](QWidget* modal) { asked = true; modal->close(); }, 500);
+  QTest::mouseClick(tabs(), Qt::RightButton, {}, tab_centre(0));
+  spin_for(600);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(tab_names(), QStringList{u".status"_s});
+  EXPECT_EQ(tabs()->currentSelection(), 0);
 }
 
 TEST_F(WindowTest, OpenWindowForANameAlreadyThereInAnyCaseChangesNothing) {
@@ -249,6 +398,7 @@ TEST_F(WindowTest, DestroyingTheChildrenLeavesNoChatWindowBehind) {
   EXPECT_EQ(client_state().tab_control, nullptr);
   EXPECT_EQ(client_state().send_button, nullptr);
   EXPECT_EQ(client_state().close_button, nullptr);
+  EXPECT_EQ(client_state().tab_list_button, nullptr);
   EXPECT_EQ(client_state().sip_control, nullptr);
 }
 
@@ -311,4 +461,263 @@ TEST_F(WindowTest, CloseDuringAConnectEndsTheFlowAtOnceThenTheWindowSayingGoodby
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the join delay was waited out";
   EXPECT_TRUE(server_.wait_for_line("QUIT :bye now")) << "registered, so told" << server_.dump();
   EXPECT_FALSE(server_.wait_for_line("JOIN", 0ms)) << server_.dump();
+}
+
+// Keys by desktop convention; none of them sends anything or touches the draft.
+struct KeyCase {
+  const char* description;
+  const char16_t* selected;  // before the key
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  const char16_t* selected_after;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.description; }
+
+class TabKeys : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(TabKeys, SelectTabsFromTheInputLine) {
+  const KeyCase& c = GetParam();
+  open_connected();
+  for (const char* channel : {"#a", "#b", "#c"}) join(channel);
+  server_.send_line(":a!u@h PRIVMSG #b :unseen");
+  ASSERT_TRUE(sync_with_receive_thread());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const int from = static_cast<int>(tab_names().indexOf(QString::fromUtf16(c.selected)));
+  QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(from));
+  LineEdit* input = client_state().input_line;
+  QTest::keyClicks(input, u"draft"_s);
+  const std::size_t before = server_.texts().size();
+  QTest::keyClick(input, c.key, c.modifiers);
+  const int to = static_cast<int>(tab_names().indexOf(QString::fromUtf16(c.selected_after)));
+  EXPECT_EQ(tabs()->currentSelection(), to);
+  EXPECT_TRUE(view_of(QString::fromUtf16(c.selected_after))->isVisibleTo(window_.get()));
+  if (to != from) {
+    EXPECT_FALSE(view_of(QString::fromUtf16(c.selected))->isVisibleTo(window_.get()));
+  }
+  EXPECT_FALSE(tabs()->isHighlighted(to));
+  EXPECT_EQ(input->text(), u"draft"_s);
+  EXPECT_EQ(window_->focusWidget(), input);
+  EXPECT_TRUE(sent_since(before).empty()) << server_.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TabKeys,
+    ::testing::Values(
+        KeyCase{"CtrlPageDownSelectsTheNextTab", u"#a", Qt::Key_PageDown, Qt::ControlModifier, u"#b"},
+        KeyCase{"CtrlPageUpSelectsThePreviousTab", u"#a", Qt::Key_PageUp, Qt::ControlModifier, u".status"},
+        KeyCase{"CtrlPageDownOnTheLastTabWrapsToTheFirst", u"#c", Qt::Key_PageDown, Qt::ControlModifier, u".status"},
+        KeyCase{"CtrlPageUpOnTheFirstTabWrapsToTheLast", u".status", Qt::Key_PageUp, Qt::ControlModifier, u"#c"},
+        KeyCase{"CtrlTabSelectsTheNextTab", u"#b", Qt::Key_Tab, Qt::ControlModifier, u"#c"},
+        KeyCase{"CtrlShiftTabSelectsThePreviousTab", u"#b", Qt::Key_Backtab,
+                Qt::ControlModifier | Qt::ShiftModifier, u"#a"},
+        KeyCase{"Alt1SelectsTheFirstTab", u"#c", Qt::Key_1, Qt::AltModifier, u".status"},
+        KeyCase{"Alt3SelectsTheThirdTab", u".status", Qt::Key_3, Qt::AltModifier, u"#b"},
+        KeyCase{"Alt9WithFourTabsChangesNothing", u"#a", Qt::Key_9, Qt::AltModifier, u"#a"}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(WindowTest, PageKeysInTheInputLineScrollTheSelectedViewByAPage) {
+  open_connected();
+  for (int i = 0; i < 200; ++i) server_.send_line(":srv 372 me :- line " + std::to_string(i));
+  ASSERT_TRUE(sync_with_receive_thread());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ChatView* view = view_of(u".status"_s);
+  LineEdit* input = client_state().input_line;
+  QTest::keyClicks(input, u"draft"_s);
+  view->scrollToBottom();
+  spin_for(20);
+  const int bottom = view->topLine();
+  const int page = view->verticalScrollBar()->pageStep();
+  ASSERT_GT(bottom, 2 * page) << "more than two pages of text: " << lines_of(u".status"_s).size()
+                              << " lines, " << view->verticalScrollBar()->maximum();
+  QTest::keyClick(input, Qt::Key_PageUp);
+  EXPECT_EQ(view->topLine(), bottom - page);
+  QTest::keyClick(input, Qt::Key_PageUp);
+  EXPECT_EQ(view->topLine(), bottom - 2 * page);
+  QTest::keyClick(input, Qt::Key_PageDown);
+  EXPECT_EQ(view->topLine(), bottom - page);
+  EXPECT_EQ(input->text(), u"draft"_s);
+  EXPECT_EQ(window_->focusWidget(), input);
+}
+
+// Unselected tab labels lost their descenders: the tab row was a fixed 20 design pixels whatever
+// the font. Each label must lie whole (ascent and descent, bold when highlighted) in the bar.
+void expect_labels_inside(TabControl* bar, const std::string& where) {
+  QStyle* style = bar->style();
+  for (int i = 0; i < bar->count(); ++i) {
+    QStyleOptionTab option;
+    option.initFrom(bar);
+    option.shape = bar->shape();
+    option.rect = bar->tabRect(i);
+    option.text = bar->tabText(i);
+    const bool selected = i == bar->currentSelection();
+    if (selected) option.state |= QStyle::State_Selected;
+    QRect text = style->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+    if (!selected)
+      text.translate(0, style->pixelMetric(QStyle::PM_TabBarTabShiftVertical, &option, bar));
+    QFont label_font = bar->font();
+    label_font.setBold(bar->isHighlighted(i));
+    const QFontMetrics metrics(label_font);
+    const std::string name = bar->tabText(i).toStdString() + " " + where;
+    EXPECT_GE(text.height(), metrics.height()) << name;
+    EXPECT_GE(text.width(), metrics.horizontalAdvance(bar->tabText(i))) << name;
+    // The label is centred in its text rectangle: ascent and descent must both lie in the bar.
+    const int glyphs_top = text.top() + (text.height() - metrics.height()) / 2;
+    EXPECT_GE(glyphs_top, 0) << name;
+    EXPECT_LT(glyphs_top + metrics.height() - 1, bar->height()) << name << ": descenders cut";
+  }
+}
+
+TEST_F(WindowTest, TabLabelsLieWholeInTheClientWindowsTabRow) {
+  open_connected();
+  for (const char* channel : {"#grace", "#jpgqy", "#Ag"}) join(channel);
+  server_.send_line(":a!u@h PRIVMSG #jpgqy :unseen");  // a highlighted (bold) label too
+  ASSERT_TRUE(sync_with_receive_thread());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ASSERT_TRUE(tabs()->isHighlighted(2));
+  expect_labels_inside(tabs(), "in the window");
+  EXPECT_EQ(client_state().close_button->height(), tabs()->height());
+  EXPECT_EQ(client_state().tab_list_button->height(), tabs()->height());
+}
+
+// The desktop font at 96 and at 192 dpi (its pixel size as that resolution gives it), in the tab
+// row that the layout makes at that resolution.
+class TabLabelsFit : public ::testing::TestWithParam<int> {};
+
+TEST_P(TabLabelsFit, EveryLabelLiesWholeInTheTabRowOfItsResolution) {
+  const int dpi = GetParam();
+  QWidget window;
+  TabControl bar(&window);
+  QFont font = QApplication::font();
+  font.setPixelSize(qRound(font.pointSizeF() * dpi / 72.0));
+  bar.setFont(font);
+  bar.setPadding(scale_by_dpi(3, dpi), scale_by_dpi(1, dpi));
+  int slot = 0;
+  for (const char* name : {".status", "#grace", "#jpgqy", "#Ag"})
+    bar.insertItem(bar.itemCount(), QString::fromUtf8(name), &slot);
+  bar.setHighlighted(2, true);
+  const ClientLayout layout =
+      client_layout_compute(360 * dpi / 96, 600 * dpi / 96, dpi, dpi, bar.rowHeight());
+  bar.setGeometry(rect_of(layout.tabs_rect));
+  window.resize(360 * dpi / 96, 600 * dpi / 96);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  expect_labels_inside(&bar, "at " + std::to_string(dpi) + " dpi");
+  EXPECT_GE(layout.tabs_rect.height, scale_by_dpi(20, dpi)) << "never below the design's row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, TabLabelsFit, ::testing::Values(96, 192),
+                         [](const auto& info) { return std::to_string(info.param) + "Dpi"; });
+
+// With twenty channels at the default size most tabs are out of the bar's view: the list button
+// shows that some of them hold unseen text, and any tab is two taps away.
+TEST_F(WindowTest, TwentyTabsAreEachTwoTapsAwayAndUnseenTextShows) {
+  open_connected();
+  for (int i = 1; i <= 20; ++i) join("#chan" + std::to_string(100 + i).substr(1));
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QPushButton* list = client_state().tab_list_button;
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->text(), u"\u25BE"_s) << "nothing unseen yet";
+  const int far = static_cast<int>(tab_names().indexOf(u"#chan18"_s));
+  ASSERT_FALSE(tabs()->isItemInView(far)) << "the bar cannot show twenty tabs";
+  server_.send_line(":a!u@h PRIVMSG #chan18 :unseen");
+  ASSERT_TRUE(sync_with_receive_thread());
+  ASSERT_TRUE(spin_until([&] { return list->text() == QString::fromUtf16(kUnseenMark); }))
+      << list->text().toStdString();
+  EXPECT_FALSE(list->accessibleDescription().isEmpty());
+
+  QTest::mouseClick(list, Qt::LeftButton);  // first tap
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(spin_until([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_EQ(entries.size(), 21);
+  EXPECT_TRUE(entries[0]->isChecked()) << "the selected tab is checked";
+  EXPECT_EQ(entries[far]->text(), QString::fromUtf16(kUnseenMark) + u" #chan18"_s);
+  EXPECT_EQ(entries[far - 1]->text(), u"#chan17"_s);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entries[far]).center());  // second
+  ASSERT_TRUE(spin_until([&] { return tabs()->currentSelection() == far; }));
+  EXPECT_TRUE(view_of(u"#chan18"_s)->isVisibleTo(window_.get()));
+  EXPECT_FALSE(view_of(u".status"_s)->isVisibleTo(window_.get()));
+  EXPECT_FALSE(tabs()->isHighlighted(far));
+  EXPECT_TRUE(tabs()->isItemInView(far)) << "the bar scrolled to the selected tab";
+  EXPECT_TRUE(spin_until([&] { return list->text() == u"\u25BE"_s; }))
+      << list->text().toStdString() << " " << tabs()->highlightedOutOfView();
+  EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
+}
+
+// Keys that reach a control with no use for them, or the window itself, belong to the input line.
+TEST_F(WindowTest, KeysTypedOutsideTheInputLineLandInIt) {
+  write_profile({});
+  open_window();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  // Each key goes where the window system would deliver it: the focus, else the window.
+  const auto type = [&](const QString& text) {
+    for (const QChar c : text) {
+      QWidget* focus = window_->focusWidget();
+      QTest::keyClick(focus != nullptr ? focus : window_.get(), c.toLatin1());
+    }
+  };
+  LineEdit* input = client_state().input_line;
+  view_of(u".status"_s)->setFocus(Qt::MouseFocusReason);  // as a pen press on the view does
+  type(u"ok I"_s);
+  EXPECT_EQ(input->text(), u"ok I"_s);
+  EXPECT_EQ(window_->focusWidget(), input);
+  input->clearFocus();
+  ASSERT_EQ(window_->focusWidget(), nullptr);
+  type(u" am back"_s);
+  EXPECT_EQ(input->text(), u"ok I am back"_s);
+  EXPECT_FALSE(input->hasSelectedText());
+}
+
+// After a command and its dialog the input line has the focus again, its draft and caret as they
+// were and nothing selected.
+struct DialogCommand {
+  const char* description;
+  int id;
+};
+
+void PrintTo(const DialogCommand& c, std::ostream* out) { *out << c.description; }
+
+class CommandKeepsTheDraft : public WindowTest, public ::testing::WithParamInterface<DialogCommand> {};
+
+TEST_P(CommandKeepsTheDraft, InTheInputLineAfterItsDialog) {
+  open_connected();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  LineEdit* input = client_state().input_line;
+  QTest::keyClicks(input, u"draft"_s);
+  input->setCursorPosition(3);
+  answer_next_modal(u"Cancel"_s);  // a dialog without Cancel is closed
+  window_->command(GetParam().id);
+  spin_for(50);
+  EXPECT_EQ(window_->focusWidget(), input);
+  EXPECT_EQ(input->text(), u"draft"_s);
+  EXPECT_EQ(input->cursorPosition(), 3);
+  EXPECT_FALSE(input->hasSelectedText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandKeepsTheDraft,
+                         ::testing::Values(DialogCommand{"About", 603}, DialogCommand{"Preferences", 606},
+                                           DialogCommand{"SetTopic", 607},
+                                           DialogCommand{"OpenPrivate", 609},
+                                           DialogCommand{"JoinChannel", 610}),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+// The children go with the shutdown while the window stays until it is destroyed.
+TEST_F(WindowTest, TabKeysAfterTheShutdownDoNothing) {
+  open_connected();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  client_send_message(UM_QUIT);
+  ASSERT_EQ(quit_requests_, 1);
+  ASSERT_EQ(client_state().tab_control, nullptr);
+  QTest::keyClick(window_.get(), Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyClick(window_.get(), Qt::Key_2, Qt::AltModifier);
+  QTest::keyClick(window_.get(), Qt::Key_A);
+  EXPECT_EQ(client_state().tab_control, nullptr);
 }

@@ -149,7 +149,7 @@ TEST_P(PreferencesCheck, FirstFailingCheckIsReportedAndNothingIsSaved) {
   EXPECT_EQ(seen.count, 1);
   EXPECT_EQ(seen.text, c.message);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
-  EXPECT_EQ(seen.caption, QGuiApplication::applicationDisplayName()) << "no caption of its own";
+  EXPECT_EQ(seen.caption, QStringLiteral("Tarnwick")) << "no caption of its own";
   EXPECT_EQ(read("work.ini"), saved_before_);
 }
 

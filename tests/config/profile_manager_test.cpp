@@ -183,7 +183,7 @@ TEST_P(NewProfileRefusal, ShowsWhyAndChangesNothing) {
   EXPECT_EQ(refusal.count, 1);
   EXPECT_EQ(refusal.text, c.message);
   EXPECT_EQ(refusal.icon, c.icon);
-  EXPECT_EQ(refusal.caption, QGuiApplication::applicationDisplayName());
+  EXPECT_EQ(refusal.caption, QStringLiteral("Tarnwick"));
   EXPECT_EQ(row_texts(), before);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(program_folder_))

@@ -148,4 +148,47 @@ TEST(Buttons, DropDownIsNotEditable) {
   EXPECT_EQ(list.itemText(1), "UTF-8");
 }
 
+// Qt selects an edit's whole text when the focus comes by the Tab key, a shortcut or from a
+// focused control that was hidden; the input line keeps its caret instead, whatever the reason.
+struct FocusReasonCase {
+  const char* name;
+  Qt::FocusReason reason;
+};
+
+void PrintTo(const FocusReasonCase& c, std::ostream* out) { *out << c.name; }
+
+class FocusKeepsCaret : public ::testing::TestWithParam<FocusReasonCase> {};
+
+TEST_P(FocusKeepsCaret, WhenAskedNothingIsSelectedAndTheCaretStays) {
+  QWidget window;
+  auto* other = new QLineEdit(&window);
+  auto* edit = new LineEdit(&window);
+  edit->move(0, 40);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const bool keeps : {false, true}) {
+    edit->setKeepsCaretOnFocus(keeps);
+    edit->setText(QStringLiteral("draft"));
+    edit->placeCaret(2);
+    other->setFocus(Qt::OtherFocusReason);
+    QFocusEvent out(QEvent::FocusOut, GetParam().reason);
+    QCoreApplication::sendEvent(edit, &out);
+    QFocusEvent in(QEvent::FocusIn, GetParam().reason);
+    QCoreApplication::sendEvent(edit, &in);
+    if (keeps) {
+      EXPECT_FALSE(edit->hasSelectedText());
+      EXPECT_EQ(edit->cursorPosition(), 2);
+    } else {
+      EXPECT_EQ(edit->selectedText(), QStringLiteral("draft")) << "Qt's own way, kept elsewhere";
+    }
+    EXPECT_EQ(edit->text(), QStringLiteral("draft"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, FocusKeepsCaret,
+                         ::testing::Values(FocusReasonCase{"TabKey", Qt::TabFocusReason},
+                                           FocusReasonCase{"Backtab", Qt::BacktabFocusReason},
+                                           FocusReasonCase{"Shortcut", Qt::ShortcutFocusReason}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

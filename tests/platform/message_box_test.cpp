@@ -70,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                    MessageAnswer::Ok}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MessageBox, CaptionDefaultsToTheDisplayNameAndTextStaysPlain) {
-  QApplication::setApplicationDisplayName("Tarnwick");
+// The program sets no application display name (Qt would append it to every window title), so
+// the caption comes from the program's name itself.
+TEST(MessageBox, CaptionDefaultsToTheProgramNameAndTextStaysPlain) {
   const QString text = "<b>x</b> <img src=\"file:///etc/passwd\"> &amp;";
   QString title;
   QString shown_text;
@@ -89,7 +90,7 @@ TEST(MessageBox, CaptionDefaultsToTheDisplayNameAndTextStaysPlain) {
   });
   EXPECT_EQ(message_box(nullptr, text, "", MessageIcon::Error, MessageButtons::Ok),
             MessageAnswer::Ok);
-  EXPECT_TRUE(title.startsWith("Tarnwick")) << title.toStdString();
+  EXPECT_EQ(title, QStringLiteral("Tarnwick"));
   EXPECT_EQ(shown_text, text);
   EXPECT_EQ(format, Qt::PlainText);
   EXPECT_TRUE(raised_on_top);

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <vector>
 
 #include "qt_test_support.h"
@@ -247,6 +248,61 @@ TEST_F(TabFixture, OutsideTextStaysLiteralAndAccessible) {
   // Removed tabs disappear from the accessible view.
   tabs.deleteItem(3);
   EXPECT_EQ(bar->childCount(), 3);
+}
+
+// Highlighted tabs that the bar cannot show are counted, and the count follows the scroll arrows
+// and the selection; it is what the client window marks beside the bar.
+TEST(TabControlView, HighlightedTabsOutOfViewAreCountedAsTheBarScrolls) {
+  TabControl tabs;
+  int param = 0;
+  for (int i = 0; i < 20; ++i)
+    tabs.insertItem(tabs.count(), QStringLiteral("#channel%1").arg(i), &param);
+  tabs.resize(200, tabs.rowHeight());
+  tabs.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+  QSignalSpy changed(&tabs, &TabControl::highlightedOutOfViewChanged);
+  ASSERT_TRUE(tabs.isItemInView(0));
+  ASSERT_FALSE(tabs.isItemInView(19));
+  tabs.setHighlighted(0, true);
+  EXPECT_EQ(tabs.highlightedOutOfView(), 0);
+  tabs.setHighlighted(19, true);
+  EXPECT_EQ(tabs.highlightedOutOfView(), 1);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.last().at(0).toInt(), 1);
+  tabs.setSelection(19);  // scrolls the bar to it, which puts tab 0 out of view
+  EXPECT_TRUE(tabs.isItemInView(19));
+  EXPECT_FALSE(tabs.isItemInView(0));
+  EXPECT_EQ(tabs.highlightedOutOfView(), 1);
+  tabs.setHighlighted(0, false);
+  EXPECT_EQ(tabs.highlightedOutOfView(), 0);
+  EXPECT_EQ(changed.last().at(0).toInt(), 0);
+  tabs.setHighlighted(0, true);
+  ASSERT_EQ(changed.last().at(0).toInt(), 1);
+  // The left arrow brings tab 0 back a step at a time.
+  QToolButton* left = nullptr;
+  for (QToolButton* arrow : tabs.findChildren<QToolButton*>())
+    if (arrow->isVisible() && (left == nullptr || arrow->x() < left->x())) left = arrow;
+  ASSERT_NE(left, nullptr);
+  for (int i = 0; i < 40 && !tabs.isItemInView(0); ++i) left->click();
+  ASSERT_TRUE(tabs.isItemInView(0));
+  EXPECT_EQ(changed.last().at(0).toInt(), tabs.isItemInView(19) ? 0 : 1);
+  EXPECT_EQ(tabs.highlightedOutOfView(), changed.last().at(0).toInt());
+}
+
+// The height the tabs need follows the font: a row of that height holds a bold label with its
+// descenders.
+TEST(TabControlView, RowHeightGrowsWithTheFont) {
+  TabControl tabs;
+  const int normal = tabs.rowHeight();
+  EXPECT_GE(normal, QFontMetrics(tabs.font()).height());
+  QFont big = tabs.font();
+  big.setPixelSize(QFontMetrics(tabs.font()).height() * 2);
+  tabs.setFont(big);
+  EXPECT_GE(tabs.rowHeight(), QFontMetrics(big).height());
+  EXPECT_GT(tabs.rowHeight(), normal);
+  const int unpadded = tabs.rowHeight();
+  tabs.setPadding(0, 5);
+  EXPECT_EQ(tabs.rowHeight(), unpadded + 10);
 }
 
 }  // namespace

@@ -61,25 +61,40 @@ TEST_P(Layout, PlacesEveryChild) {
   EXPECT_EQ(got.nick_list_rect, c.expected.nick_list_rect);
   EXPECT_EQ(got.input_rect, c.expected.input_rect);
   EXPECT_EQ(got.send_rect, c.expected.send_rect);
+  EXPECT_EQ(got.tab_list_rect, c.expected.tab_list_rect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Layout,
     testing::ValuesIn(std::vector<LayoutCase>{
         {"Handheld96Dpi", 240, 268, 96,
-         {{1, 1, 217, 20}, {219, 1, 20, 20}, {1, 22, 238, 224}, {1, 22, 167, 224},
-          {169, 22, 70, 224}, {1, 247, 197, 20}, {199, 247, 40, 20}}},
+         {{1, 1, 196, 20}, {219, 1, 20, 20}, {1, 22, 238, 224}, {1, 22, 167, 224},
+          {169, 22, 70, 224}, {1, 247, 197, 20}, {199, 247, 40, 20}, {198, 1, 20, 20}}},
         {"Handheld192DpiDoubles", 480, 536, 192,
-         {{2, 2, 434, 40}, {438, 2, 40, 40}, {2, 44, 476, 448}, {2, 44, 334, 448},
-          {338, 44, 140, 448}, {2, 494, 394, 40}, {398, 494, 80, 40}}}}),
+         {{2, 2, 392, 40}, {438, 2, 40, 40}, {2, 44, 476, 448}, {2, 44, 334, 448},
+          {338, 44, 140, 448}, {2, 494, 394, 40}, {398, 494, 80, 40}, {396, 2, 40, 40}}}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 TEST(Layout, AxesScaleSeparately) {
   // The margin follows the horizontal resolution, the Send button's width the vertical one.
   const ClientLayout got = client_layout_compute(240, 268, 96, 192);
-  EXPECT_EQ(got.tabs_rect, (LayoutRect{1, 1, 217, 40}));
+  EXPECT_EQ(got.tabs_rect, (LayoutRect{1, 1, 196, 40}));
   EXPECT_EQ(got.send_rect, (LayoutRect{159, 227, 80, 40}));
   EXPECT_EQ(got.nick_list_rect, (LayoutRect{169, 42, 70, 184}));
+}
+
+// The tab row grows to what its font needs; the message views start below it and the input row
+// stays at the bottom.
+TEST(Layout, TallerTabRowPushesTheViewsDown) {
+  const ClientLayout got = client_layout_compute(240, 268, 96, 96, 27);
+  EXPECT_EQ(got.tabs_rect, (LayoutRect{1, 1, 196, 27}));
+  EXPECT_EQ(got.tab_list_rect, (LayoutRect{198, 1, 20, 27}));
+  EXPECT_EQ(got.close_rect, (LayoutRect{219, 1, 20, 27}));
+  EXPECT_EQ(got.view_rect, (LayoutRect{1, 29, 238, 217}));
+  EXPECT_EQ(got.nick_list_rect, (LayoutRect{169, 29, 70, 217}));
+  EXPECT_EQ(got.input_rect, (LayoutRect{1, 247, 197, 20}));
+  EXPECT_EQ(client_layout_compute(240, 268, 96, 96, 12), client_layout_compute(240, 268, 96, 96))
+      << "never lower than the design's row";
 }
 
 class StateLayout : public testing::Test {
