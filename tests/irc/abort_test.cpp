@@ -241,8 +241,9 @@ class StuckSender : public ::testing::Test {
     reader = std::thread([this] {
       char *params[6];
       int count = 0;
-      result.set_value(irc_recv_message(&irc, params, &count));
-      ended_at = Clock::now();
+      const int kind = irc_recv_message(&irc, params, &count);
+      ended_at = Clock::now();  // before the result, which the test waits for
+      result.set_value(kind);
     });
     outcome = result.get_future();
   }

@@ -36,8 +36,8 @@ class QuietLink : public ::testing::Test {
       do {
         got = irc_recv_message(&session.irc(), params, &count);
       } while (got == IRC_RECV_OTHER && count == 2 && std::string(params[1]).starts_with("bob :- motd"));
+      ended_at = Clock::now();  // before the result, which the test waits for
       kind.set_value(got);
-      ended_at = Clock::now();
     });
     outcome = kind.get_future();
   }

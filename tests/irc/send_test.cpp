@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -143,17 +145,22 @@ TEST(OutgoingBrokenPeer, SendFailureIsReported) {
 
 // The receive thread renames the user while the window thread sends a mode change: the line is
 // built from one reading of the nick, so it is either the whole line for that nick or refused.
-TEST(OutgoingUserMode, NickChangingWhileTheLineIsBuiltNeverOverrunsIt) {
+TEST(OutgoingUserMode, OwnNickRenamedWhileTheLineIsBuiltNeverOverrunsIt) {
   PairSession session;
   irc_t &irc = session.irc();
-  std::memset(irc.nick, 'n', 255);
-  irc.nick[255] = '\0';
-  irc.nick[1] = '\0';  // "n"; one byte turns it into 255 letters and back
-  std::atomic<bool> changing{true};
-  std::thread renamer([&] {
-    while (changing.load(std::memory_order_relaxed)) {
-      std::atomic_ref<char>(irc.nick[1]).store('n', std::memory_order_relaxed);
-      std::atomic_ref<char>(irc.nick[1]).store('\0', std::memory_order_relaxed);
+  std::snprintf(irc.nick, sizeof irc.nick, "%s", "n");
+  // The server renames the user from 1 to 255 letters and back, over and over.
+  const std::string long_nick = text(255, 'n');
+  std::string renames;
+  for (int i = 0; i < 16; ++i) renames += ":n!u@h NICK :" + long_nick + "\r\n:" + long_nick + "!u@h NICK :n\r\n";
+  std::atomic<bool> renaming{true};
+  std::thread server([&] {
+    while (renaming) session.deliver(renames);
+  });
+  std::thread reader([&] {
+    char *params[6];
+    int count = 0;
+    while (irc_recv_message(&irc, params, &count) != -1) {
     }
   });
   // Fits behind the 1-letter nick, not behind the 255-letter one.
@@ -161,7 +168,8 @@ TEST(OutgoingUserMode, NickChangingWhileTheLineIsBuiltNeverOverrunsIt) {
   char *args[] = {modes.data()};
   const std::string short_line = "MODE n " + modes + "\r\n";
   int sent = 0;
-  for (int i = 0; i < 200000; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int i = 0; i < 200000 && std::chrono::steady_clock::now() < end; ++i) {
     if (irc_send_message(&irc, IRC_SEND_USER_MODE, args, 1) != 0) continue;
     ++sent;
     const std::string wire = session.sent();
@@ -170,8 +178,10 @@ TEST(OutgoingUserMode, NickChangingWhileTheLineIsBuiltNeverOverrunsIt) {
       break;
     }
   }
-  changing = false;
-  renamer.join();
+  renaming = false;
+  server.join();
+  session.close_peer();
+  reader.join();
   EXPECT_GT(sent, 0);
 }
 

@@ -139,19 +139,16 @@ const std::string kFlood(8 << 20, 'f');
 
 TEST(SendWithin, APeerThatTakesNothingEndsTheConnectionAfterTheLimit) {
   Connection connection;
-  buffer_t buffer{};
-  ASSERT_EQ(buffer_init(&buffer, "\r\n", 2, 8192, 512), 0);
+  IrcBuffer framing;
   int reader_result = 0;
   std::thread reader([&] {
-    buffer_t incoming{};
-    buffer_init(&incoming, "\r\n", 2, 8192, 512);
-    reader_result = gettext_tcp(&connection.client, &incoming);
-    buffer_destroy(&incoming);
+    IrcBuffer incoming;
+    reader_result = gettext_tcp(&connection.client, &incoming.buffer);
   });
   std::string text = kFlood;
   ConsoleCapture capture;
   const auto start = Clock::now();
-  EXPECT_EQ(net::sendtext_tcp_within(&connection.client, &buffer, text.data(), static_cast<int>(text.size()),
+  EXPECT_EQ(net::sendtext_tcp_within(&connection.client, &framing.buffer, text.data(), static_cast<int>(text.size()),
                                      net::SendLimit{300ms}),
             -1);
   const std::chrono::duration<double> took = Clock::now() - start;
@@ -163,7 +160,6 @@ TEST(SendWithin, APeerThatTakesNothingEndsTheConnectionAfterTheLimit) {
   // The reader says so too, in either order.
   EXPECT_THAT(capture.err(), ::testing::HasSubstr("send msg failed: 110\n"));
   EXPECT_THAT(capture.err(), ::testing::HasSubstr("connection already closed\n"));
-  buffer_destroy(&buffer);
 }
 
 TEST(SendWithin, TheWholeSendEndsAtItsDeadlineEvenWhileThePeerTakesBytes) {
@@ -174,15 +170,13 @@ TEST(SendWithin, TheWholeSendEndsAtItsDeadlineEvenWhileThePeerTakesBytes) {
     while (reading && ::recv(connection.peer.socket, chunk, sizeof chunk, 0) > 0)
       std::this_thread::sleep_for(1ms);
   });
-  buffer_t buffer{};
-  ASSERT_EQ(buffer_init(&buffer, "\r\n", 2, 8192, 512), 0);
+  IrcBuffer framing;
   std::string text = kFlood;
   ConsoleCapture capture;
   const auto start = Clock::now();
-  EXPECT_EQ(net::sendtext_tcp_within(&connection.client, &buffer, text.data(), static_cast<int>(text.size()),
+  EXPECT_EQ(net::sendtext_tcp_within(&connection.client, &framing.buffer, text.data(), static_cast<int>(text.size()),
                                      net::SendLimit{30000ms, start + 300ms}),
             -1);
-  buffer_destroy(&buffer);
   const std::chrono::duration<double> took = Clock::now() - start;
   EXPECT_LT(took.count(), 1.0);
   reading = false;
@@ -224,19 +218,18 @@ class InterruptedReceive : public InterruptingSignal, public ::testing::WithPara
 
 TEST_P(InterruptedReceive, GoesOnWaitingAndTakesTheLine) {
   Connection connection;
-  buffer_t buffer{};
-  ASSERT_EQ(buffer_init(&buffer, "\r\n", 2, 8192, 512), 0);
+  IrcBuffer framing;
   int result = 0;
   std::thread reader([&] {
     result = GetParam() == Receiver::plain
-                 ? gettext_tcp(&connection.client, &buffer)
-                 : net::gettext_tcp_by(&connection.client, &buffer, Clock::now() + 10s);
+                 ? gettext_tcp(&connection.client, &framing.buffer)
+                 : net::gettext_tcp_by(&connection.client, &framing.buffer, Clock::now() + 10s);
   });
   EXPECT_TRUE(interrupt(reader));
   ASSERT_EQ(::send(connection.peer.socket, "hello\r\n", 7, MSG_NOSIGNAL), 7);
   reader.join();
   EXPECT_EQ(result, 7);
-  buffer_destroy(&buffer);
+  EXPECT_EQ(framing.take(), "hello\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, InterruptedReceive, ::testing::Values(Receiver::plain, Receiver::with_deadline),

@@ -54,6 +54,18 @@ RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
 
+IrcBuffer::IrcBuffer() {
+  if (buffer_init(&buffer, "\r\n", 2, 8192, 512) != 0) throw std::runtime_error("no framing buffer");
+}
+
+IrcBuffer::~IrcBuffer() { buffer_destroy(&buffer); }
+
+std::string IrcBuffer::take() {
+  char line[513];
+  const int size = buffer_read_get_data(&buffer, line, sizeof line);
+  return size > 0 ? std::string(line, static_cast<size_t>(size)) : std::string();
+}
+
 FullBacklog::FullBacklog() : listen_fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;

@@ -47,6 +47,18 @@ class RefusingPort {
   int fd_ = -1;
 };
 
+// The IRC engine's framing: CR LF, 8 KiB to start, 512-byte lines.
+class IrcBuffer {
+ public:
+  IrcBuffer();
+  ~IrcBuffer();
+  IrcBuffer(const IrcBuffer &) = delete;
+  IrcBuffer &operator=(const IrcBuffer &) = delete;
+  // The next complete message with its CR LF, or "" when there is none.
+  std::string take();
+  buffer_t buffer{};
+};
+
 // A loopback port whose listening socket has a full backlog: a connect there is neither
 // accepted nor refused, it waits (for minutes, by the system's own retries).
 class FullBacklog {

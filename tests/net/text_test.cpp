@@ -17,21 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using tarnwick::test::Connection;
 using tarnwick::test::ConsoleCapture;
-
-// The IRC engine's framing: CR LF, 8 KiB to start, 512-byte lines.
-class IrcBuffer {
- public:
-  IrcBuffer() { EXPECT_EQ(buffer_init(&buffer, "\r\n", 2, 8192, 512), 0); }
-  ~IrcBuffer() { buffer_destroy(&buffer); }
-  IrcBuffer(const IrcBuffer &) = delete;
-  IrcBuffer &operator=(const IrcBuffer &) = delete;
-  std::string take() {
-    char line[513];
-    const int size = buffer_read_get_data(&buffer, line, sizeof line);
-    return size > 0 ? std::string(line, static_cast<size_t>(size)) : std::string();
-  }
-  buffer_t buffer{};
-};
+using tarnwick::test::IrcBuffer;
 
 void send_raw(const network_t &net, const std::string &bytes) {
   ASSERT_EQ(::send(net.socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
