@@ -312,7 +312,9 @@ void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]) 
 void dispatch_messages(QWidget* window, IncomingMessage* messages, int count) {
   run_on_window_thread([&] {
     ReceiveThreadCall call;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+      if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
       if (const DispatchRow* row = find_row(messages[i])) row->handle(Context{window, messages[i]});
+    }
   });
 }

@@ -10,7 +10,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct ChannelRequests {
-  bool outstanding = false;  // sent, no reply yet
+  bool outstanding = false;  // sent, and its reply has not ended yet
   bool wanted = false;       // a change came since the last request went out
   Clock::time_point sent_at;
   std::string name;  // as the latest change wrote it
@@ -20,6 +20,16 @@ std::mutex requests_lock;
 std::chrono::milliseconds answer_limit = kNamesAnswerLimit;
 // By channel name with ASCII letters lowered, as the server compares them.
 std::map<std::string, ChannelRequests> requests;
+// The channel whose reply lines (353) are arriving. A reply ends with its 366, which reaches the
+// client only as an untyped line; but the server writes the whole reply at once, so the first
+// line after the channel's 353s that is not one of them is its end.
+std::string replying;
+
+void end_reply() {
+  const auto found = requests.find(replying);
+  if (found != requests.end()) found->second.outstanding = false;
+  replying.clear();
+}
 
 std::string key_of(const char* channel) {
   std::string key(channel);
@@ -53,6 +63,7 @@ std::vector<std::string> take_due() {
 void names_requests_reset() {
   std::lock_guard guard(requests_lock);
   requests.clear();
+  replying.clear();
 }
 
 void names_request(const char* channel) {
@@ -64,8 +75,14 @@ void names_request(const char* channel) {
 
 void names_reply_seen(const char* channel) {
   std::lock_guard guard(requests_lock);
-  const auto found = requests.find(key_of(channel));
-  if (found != requests.end()) found->second.outstanding = false;
+  std::string key = key_of(channel);
+  if (!replying.empty() && replying != key) end_reply();
+  replying = std::move(key);
+}
+
+void names_other_message_seen() {
+  std::lock_guard guard(requests_lock);
+  if (!replying.empty()) end_reply();
 }
 
 void names_requests_send(irc_t& session) {

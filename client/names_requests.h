@@ -1,7 +1,8 @@
 // The NAMES requests that bring a channel's nick list up to date after a member-mode change,
 // coalesced per channel: at most one is outstanding for a channel; a further change only marks
-// it wanted again, and it goes out once a reply (353) for the channel has come or
-// kNamesAnswerLimit has passed since the last one was sent. So a flood of mode lines costs the
+// it wanted again, and it goes out once the reply to the last one has ended (its 366: the first
+// line after the channel's 353s that is not one of them) or kNamesAnswerLimit has passed since
+// the last one was sent. So a flood of mode lines costs the
 // server a few requests, not one per line.
 //
 // The dispatch notes what it needs (on the window thread, while the receive thread waits for
@@ -21,8 +22,11 @@ void names_requests_reset();
 // A member mode changed on channel (a narrow name in the session's code page).
 void names_request(const char* channel);
 
-// A NAMES reply line for channel arrived.
+// A NAMES reply line (353) for channel arrived.
 void names_reply_seen(const char* channel);
+
+// Any other message arrived: a reply whose lines were arriving has ended.
+void names_other_message_seen();
 
 // Receive thread: sends the requests now due on session.
 void names_requests_send(irc_t& session);

@@ -383,7 +383,7 @@ int names_requests_for(const std::vector<std::string>& sent, const std::string& 
 
 }  // namespace
 
-// A flood of member-mode changes costs one NAMES per channel until the server has answered it.
+// A flood of member-mode changes costs one NAMES per channel until the server's reply has ended.
 TEST_F(SessionTest, NamesRequestsWaitForTheReplyToTheOutstandingOne) {
   constexpr int kModeLines = 2000;
   write_profile({});
@@ -400,8 +400,18 @@ TEST_F(SessionTest, NamesRequestsWaitForTheReplyToTheOutstandingOne) {
   EXPECT_EQ(names_requests_for(server_.texts(), "#c"), 1) << "one outstanding per channel";
   EXPECT_EQ(names_requests_for(server_.texts(), "#D"), 1) << "each channel has its own";
 
-  // The reply lets the change that came meanwhile go out, once.
+  // The end of the reply (366) lets the change that came meanwhile go out, once; its 353 lines
+  // alone do not: the reply is still arriving.
+  // (No sync line here: any other line ends a reply, as its 366 would.)
   ASSERT_TRUE(server_.send_line(":srv 353 me = #c :@b0 a"));
+  for (int waited = 0; waited < 5000 && !nicks_of(QStringLiteral("#c")).contains("@b0"); waited += 10)
+    spin_for(10);
+  ASSERT_TRUE(nicks_of(QStringLiteral("#c")).contains("@b0")) << "the reply line was not shown";
+  EXPECT_FALSE(server_.wait_for_line("NAMES #c", std::chrono::milliseconds(200),
+                                     *server_.wait_for_line("NAMES #c") + 1))
+      << "sent before the reply ended";
+  ASSERT_TRUE(server_.send_line(":srv 353 me = #c :b1"));
+  ASSERT_TRUE(server_.send_line(":srv 366 me #c :End of NAMES list"));
   ASSERT_TRUE(sync_with_receive_thread());
   ASSERT_TRUE(server_.wait_for_line("NAMES #c", std::chrono::seconds(5),
                                     *server_.wait_for_line("NAMES #c") + 1));
