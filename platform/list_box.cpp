@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -80,7 +81,9 @@ public:
     if (!index.isValid() || index.row() >= rowCount())
       return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
-      return at(index.row());
+      // Entries come from outside; the list shows them without codes and isolated, while
+      // textAt gives each back as it came.
+      return shown_outside_text(at(index.row()));
     return {};
   }
 
