@@ -201,6 +201,13 @@ TEST_F(TabFixture, OutsideNamesShowWithoutCodesAndIsolated) {
   EXPECT_EQ(tabs.tabText(1), QString::fromUtf16(u"\u2068\u202Eabc\u2069"));
   EXPECT_EQ(tabs.itemText(1), reversing);
   EXPECT_EQ(tabs.tabText(2), QString::fromUtf16(u"a¶b"));
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&tabs);
+  ASSERT_NE(bar, nullptr);
+  QStringList names;
+  for (int i = 0; i < bar->childCount(); ++i)
+    if (QAccessibleInterface* child = bar->child(i); child && child->role() == QAccessible::PageTab)
+      names << child->text(QAccessible::Name);
+  EXPECT_EQ(names.value(0), "#bold&red") << "screen readers hear no codes either";
 }
 
 TEST_F(TabFixture, PaddingWidensTabs) {
