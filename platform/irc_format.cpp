@@ -204,7 +204,16 @@ bool irc_colour_number(int number, Colour* colour) {
   return true;
 }
 
+// Printable ASCII only, nearly every line: one pass without branches, which the compiler can
+// vectorise, since this runs for every line a view is given.
+bool is_printable_ascii(std::u16string_view text) {
+  unsigned outside = 0;
+  for (char16_t c : text) outside |= static_cast<unsigned>(c - 0x20) > 0x5Eu;  // below 0x20, above 0x7E
+  return outside == 0;
+}
+
 bool is_plain_text(std::u16string_view text) {
+  if (is_printable_ascii(text)) return true;
   for (char16_t c : text)
     if (needs_care(c)) return false;
   return true;

@@ -21,9 +21,18 @@ bool is_right_to_left(char16_t c) {
          (c >= 0xD83A && c <= 0xD83B);
 }
 
+// Every right-to-left letter and direction control lies at U+0590 or above; text below it, nearly
+// every line, is cleared by one pass without branches, which the compiler can vectorise.
+bool is_below_right_to_left(std::u16string_view text) {
+  unsigned high = 0;
+  for (char16_t c : text) high |= c >= 0x0590;
+  return high == 0;
+}
+
 } // namespace
 
 bool may_reorder(std::u16string_view text) {
+  if (is_below_right_to_left(text)) return false;
   for (char16_t c : text)
     if (is_right_to_left(c) || is_direction_control(c)) return true;
   return false;
