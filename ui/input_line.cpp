@@ -76,13 +76,13 @@ int copy_nick(const char* nick) {
 
 }  // namespace
 
-int input_send(QWidget* window) {
+int input_send(QWidget* /*window*/) {
   ClientState& state = client_state();
   InputBuffers& input = state.input;
   if (state.connected.load() == 0 || state.input_line == nullptr) return -1;
   const QString typed = state.input_line->text();
   if (is_slash_command(typed)) {
-    if (slash_command_run(window, typed) != 0) return -1;
+    if (slash_command_run(typed) != 0) return -1;
     state.input_line->clear();
     return 0;
   }

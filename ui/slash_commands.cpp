@@ -41,7 +41,6 @@ struct SessionText {
 };
 
 struct Context {
-  QWidget* window;
   QString rest;
   const char* tab;  // the selected tab's name in session bytes
 };
@@ -241,7 +240,7 @@ QString said_line(const QString& typed) {
   return typed.startsWith(QStringLiteral("//")) ? typed.mid(1) : typed;
 }
 
-int slash_command_run(QWidget* window, const QString& typed) {
+int slash_command_run(const QString& typed) {
   if (!read_selected_tab_name()) return -1;
   const Words words = split_first(typed.mid(1));
   const SlashCommand* command = find_command(words.first);
@@ -250,7 +249,7 @@ int slash_command_run(QWidget* window, const QString& typed) {
                         .arg(words.first.left(kStateTextSize - 1)));
     return -1;
   }
-  const Context context{window, words.rest, client_state().input.tab_name_converted};
+  const Context context{words.rest, client_state().input.tab_name_converted};
   const int result = command->run(context);
   if (result == kShowUsage)
     show_in_current(QStringLiteral("Usage: ") + QLatin1String(command->usage));

@@ -21,8 +21,6 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 // True when the typed text names a command: it begins with "/" but not with "//".
 bool is_slash_command(const QString& typed);
 
@@ -34,7 +32,7 @@ QString said_line(const QString& typed);
 // shown in the tab), a command the tab cannot take (a channel command outside a channel), no
 // selected tab, or a line the session refused. Nothing is sent when -1 is returned for a usage.
 // The caller refuses every command while offline, as any typed line.
-int slash_command_run(QWidget* window, const QString& typed);
+int slash_command_run(const QString& typed);
 
 // The echo of a line the user said: "own nick: text", each piece isolated as other people's are.
 QString own_said_line(QStringView text);
