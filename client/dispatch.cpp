@@ -13,6 +13,7 @@
 #include "client/message_hold.h"
 #include "client/names_requests.h"
 #include "platform/codepage.h"
+#include "platform/shown_text.h"
 #include "platform/tab_control.h"
 #include "ui/chat_thread.h"
 #include "ui/chat_window.h"
@@ -29,17 +30,19 @@ constexpr int kActionPrefixLength = 7;
 // One NAMES reply line names at most this many members (a 512-byte line cannot hold more).
 constexpr int kMostNames = 256;
 
-// Colours, 0x00BBGGRR.
-constexpr ColourRecord kNoticeColour{0, 0x00FFFF00};
-constexpr ColourRecord kActionColour{0, 0x0000C0C0};
+// Colours, 0x00BBGGRR. Each reaches a contrast of 4.5:1 on the white view (WCAG AA); the ones
+// first chosen brighter keep their hue, darkened (HSL lightness) just enough: cyan 0x00FFFF00,
+// olive 0x0000C0C0, red 0x000000FF, grey 0x00808080, magenta 0x00FF00FF, green 0x0000FF00.
+constexpr ColourRecord kNoticeColour{0, 0x00848400};
+constexpr ColourRecord kActionColour{0, 0x00007A7A};
 constexpr ColourRecord kNickColour{0, 0x00800080};
 constexpr ColourRecord kJoinColour{0, 0x00808000};
 constexpr ColourRecord kPartColour{0, 0x00000080};
-constexpr ColourRecord kQuitColour{0, 0x000000FF};
-constexpr ColourRecord kKickColour{0, 0x00808080};
-constexpr ColourRecord kNickInUseColour{0, 0x00FF00FF};
+constexpr ColourRecord kQuitColour{0, 0x000000EE};
+constexpr ColourRecord kKickColour{0, 0x00767676};
+constexpr ColourRecord kNickInUseColour{0, 0x00D100D1};
 constexpr ColourRecord kTopicIsColour{0, 0x00008000};
-constexpr ColourRecord kTopicColour{0, 0x0000FF00};
+constexpr ColourRecord kTopicColour{0, 0x00008A00};
 constexpr ColourRecord kModeColour{0, 0x00FF0000};
 
 struct Context {
@@ -51,13 +54,14 @@ struct Context {
   int n() const { return message.count; }
 };
 
-// The line of a format: each "%s" takes the next argument; cut to the output line's room.
+// The line of a format: each "%s" takes the next argument, isolated so that right-to-left text
+// or direction controls in it cannot reorder the rest of the line; cut to the output line's room.
 QString fill(QStringView format, std::initializer_list<QStringView> args) {
   QString line;
   auto next = args.begin();
   for (qsizetype i = 0; i < format.size(); ++i) {
     if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's' && next != args.end()) {
-      line += *next++;
+      append_isolated(line, *next++);
       ++i;
     } else {
       line += format[i];

@@ -2,6 +2,7 @@
 if(NOT TARGET tarnwick_fuzz_checks)
   add_library(tarnwick_fuzz_checks STATIC
     ${CMAKE_CURRENT_LIST_DIR}/buffer_framing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/irc_format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/irc_line.cpp
     ${CMAKE_CURRENT_LIST_DIR}/irc_reference.cpp
     ${CMAKE_CURRENT_LIST_DIR}/name_rules.cpp

@@ -24,6 +24,8 @@ std::string check_irc_line(Input input);
 std::string check_name_rules(Input input);
 // The input as the bytes of an INI file: load, query, set, store and load again.
 std::string check_ini_file(Input input);
+// The input as chat text: formatting codes parsed and stripped, the visible text isolated.
+std::string check_irc_format(Input input);
 
 }  // namespace tarnwick::fuzz
 

@@ -43,10 +43,12 @@ void ChatView::setSelection(int start, int end) {
     viewport()->update();
 }
 
-void ChatView::setSelectionColour(Colour colour) {
-  bool recolours = text_.selectionEnd() > text_.selectionStart();
-  text_.setSelectionColour(colour);
-  if (recolours)
+void ChatView::setSelectionColour(Colour colour) { setSelectionStyle(plain_style(colour)); }
+
+void ChatView::setSelectionStyle(TextStyle style) {
+  bool restyles = text_.selectionEnd() > text_.selectionStart();
+  text_.setSelectionStyle(style);
+  if (restyles)
     viewport()->update();
 }
 

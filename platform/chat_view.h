@@ -13,7 +13,10 @@
 // bound on the line count until the view is shown, when it takes its exact range. Calls that ask for geometry
 // (topLine, positionAt, characterRect...) lay out what they need whether shown or not.
 //
-// Text is always plain text: "<b>" shows as "<b>". Use it from the window thread only.
+// Text is always plain text: "<b>" shows as "<b>"; its look comes from the style runs alone
+// (colours, bold, italic, underline, strike-through, monospace). Every line is laid out left to
+// right as a paragraph of its own, so nothing in one line can move another. Use it from the
+// window thread only.
 #pragma once
 
 #include "platform/chat_view_text.h"
@@ -48,6 +51,7 @@ public:
   int selectionEnd() const { return text_.selectionEnd(); }
   QString selectedText() const { return text_.selectedText(); }
   void setSelectionColour(Colour colour); // 0x00BBGGRR
+  void setSelectionStyle(TextStyle style);
   // Plain text; "\r\n" separates lines. Returns the number of characters inserted.
   int replaceSelection(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "platform/chat_view_layout.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QTextOption>
 
@@ -12,11 +13,32 @@ QColor colour_to_qcolor(Colour colour) {
 
 namespace {
 
+// The format of a style run; a plain run (the usual case) sets its colour only.
+QTextCharFormat run_format(const StyleRun& run) {
+  QTextCharFormat format;
+  format.setForeground(colour_to_qcolor(run.colour));
+  if (run.background != kNoBackground)
+    format.setBackground(colour_to_qcolor(run.background));
+  if (run.effects == 0)
+    return format;
+  if (run.effects & EFFECT_BOLD)
+    format.setFontWeight(QFont::Bold);
+  if (run.effects & EFFECT_ITALIC)
+    format.setFontItalic(true);
+  if (run.effects & EFFECT_UNDERLINE)
+    format.setFontUnderline(true);
+  if (run.effects & EFFECT_STRIKE)
+    format.setFontStrikeOut(true);
+  if (run.effects & EFFECT_MONOSPACE)
+    format.setFontFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+  return format;
+}
+
 QList<QTextLayout::FormatRange> run_formats(const ChatViewText& text, int start, int end) {
   QList<QTextLayout::FormatRange> formats;
   const auto& runs = text.runs();
   auto run = std::upper_bound(runs.begin(), runs.end(), start,
-                              [](int p, const ColourRun& r) { return p < r.start; });
+                              [](int p, const StyleRun& r) { return p < r.start; });
   if (run != runs.begin())
     --run;
   for (; run != runs.end() && run->start < end; ++run) {
@@ -25,7 +47,7 @@ QList<QTextLayout::FormatRange> run_formats(const ChatViewText& text, int start,
     QTextLayout::FormatRange range;
     range.start = from - start;
     range.length = to - from;
-    range.format.setForeground(colour_to_qcolor(run->colour));
+    range.format = run_format(*run);
     formats.append(range);
   }
   return formats;
@@ -45,6 +67,9 @@ void add_link_underlines(QList<QTextLayout::FormatRange>& formats,
 int lay_out(QTextLayout& layout, int width) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // The stamp and the nick lead every line; right-to-left text further on must not make the
+  // paragraph right-to-left and move them.
+  option.setTextDirection(Qt::LeftToRight);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
   layout.beginLayout();

@@ -7,9 +7,13 @@ namespace {
 bool is_break(QChar c) { return c == u'\r' || c == u'\n'; }
 
 // The first run that starts at pos or later.
-std::vector<ColourRun>::iterator first_run_from(std::vector<ColourRun>& runs, int pos) {
+std::vector<StyleRun>::iterator first_run_from(std::vector<StyleRun>& runs, int pos) {
   return std::lower_bound(runs.begin(), runs.end(), pos,
-                          [](const ColourRun& run, int p) { return run.start < p; });
+                          [](const StyleRun& run, int p) { return run.start < p; });
+}
+
+StyleRun run_at(int start, TextStyle style) {
+  return StyleRun{start, style.colour, style.background, style.effects};
 }
 
 } // namespace
@@ -32,13 +36,13 @@ void ChatViewText::setSelection(int start, int end) {
   sel_start_ = std::min(start, end);
   sel_end_ = std::max(start, end);
   // The next insertion continues the character before the caret, as in a rich edit.
-  insert_colour_ = sel_start_ > 0 ? colourAt(sel_start_ - 1) : colourAt(0);
+  insert_style_ = sel_start_ > 0 ? styleAt(sel_start_ - 1) : styleAt(0);
 }
 
-void ChatViewText::setSelectionColour(Colour colour) {
-  insert_colour_ = colour;
+void ChatViewText::setSelectionStyle(TextStyle style) {
+  insert_style_ = style;
   if (sel_end_ > sel_start_)
-    colourRange(sel_start_, sel_end_, colour);
+    styleRange(sel_start_, sel_end_, style);
 }
 
 int ChatViewText::replaceSelection(const QString& text) {
@@ -51,17 +55,17 @@ int ChatViewText::replaceSelection(const QString& text) {
   if (sel_end_ > sel_start_)
     eraseRange(sel_start_, sel_end_);
   if (take > 0)
-    insertAt(at, take == text.size() ? text : text.left(take), insert_colour_);
+    insertAt(at, take == text.size() ? text : text.left(take), insert_style_);
   sel_start_ = sel_end_ = at + take;
   return take;
 }
 
 void ChatViewText::setLimit(int characters) { limit_ = characters > 0 ? characters : default_limit; }
 
-Colour ChatViewText::colourAt(int pos) const {
+TextStyle ChatViewText::styleAt(int pos) const {
   if (runs_.empty())
-    return default_colour;
-  return runs_[runIndexAt(pos)].colour;
+    return plain_style(default_colour);
+  return runs_[runIndexAt(pos)].style();
 }
 
 int ChatViewText::lineEnd(int line) const {
@@ -87,7 +91,7 @@ void ChatViewText::clear() {
 
 int ChatViewText::runIndexAt(int pos) const {
   auto after = std::upper_bound(runs_.begin(), runs_.end(), pos,
-                                [](int p, const ColourRun& run) { return p < run.start; });
+                                [](int p, const StyleRun& run) { return p < run.start; });
   return std::max(0, static_cast<int>(after - runs_.begin()) - 1);
 }
 
@@ -96,43 +100,43 @@ void ChatViewText::splitRunAt(int pos) {
     return;
   int i = runIndexAt(pos);
   if (runs_[i].start != pos)
-    runs_.insert(runs_.begin() + i + 1, ColourRun{pos, runs_[i].colour});
+    runs_.insert(runs_.begin() + i + 1, run_at(pos, runs_[i].style()));
 }
 
 void ChatViewText::mergeRuns() {
-  auto same_colour = [](const ColourRun& a, const ColourRun& b) { return a.colour == b.colour; };
-  runs_.erase(std::unique(runs_.begin(), runs_.end(), same_colour), runs_.end());
+  auto same_style = [](const StyleRun& a, const StyleRun& b) { return a.style() == b.style(); };
+  runs_.erase(std::unique(runs_.begin(), runs_.end(), same_style), runs_.end());
 }
 
-void ChatViewText::colourRange(int start, int end, Colour colour) {
+void ChatViewText::styleRange(int start, int end, TextStyle style) {
   splitRunAt(start);
   splitRunAt(end);
   auto first = first_run_from(runs_, start);
   auto last = first_run_from(runs_, end);
   first = runs_.erase(first, last);
-  runs_.insert(first, ColourRun{start, colour});
+  runs_.insert(first, run_at(start, style));
   mergeRuns();
   touchLines(lineOf(start), lineOf(end));
 }
 
-void ChatViewText::insertAt(int pos, const QString& text, Colour colour) {
+void ChatViewText::insertAt(int pos, const QString& text, TextStyle style) {
   int old_length = length();
   int n = static_cast<int>(text.size());
   if (pos == old_length) {
     // Appending, the common case: no run or line before the end moves.
     text_.append(text);
-    if (runs_.empty() || runs_.back().colour != colour)
-      runs_.push_back(ColourRun{pos, colour});
+    if (runs_.empty() || runs_.back().style() != style)
+      runs_.push_back(run_at(pos, style));
     touchLines(lineCount() - 1, lineCount() - 1);
     appendLinesFrom(pos);
     return;
   }
   splitRunAt(pos);
   text_.insert(pos, text);
-  for (ColourRun& run : runs_)
+  for (StyleRun& run : runs_)
     if (run.start >= pos)
       run.start += n;
-  runs_.insert(first_run_from(runs_, pos + n), ColourRun{pos, colour});
+  runs_.insert(first_run_from(runs_, pos + n), run_at(pos, style));
   mergeRuns();
   rebuildLines();
 }

@@ -5,10 +5,13 @@
 // line break "\r\n" counts two. A line ends at "\r\n", or at a lone '\r' or '\n'.
 //
 // Editing follows the rich-edit control the chat layer was written against: the selection's
-// character format (its colour) is what the next insertion takes; moving the selection takes the
-// colour of the character before its start; an insertion that would pass the text limit is cut.
+// character format (its style: colours and effects) is what the next insertion takes; moving the
+// selection takes the style of the character before its start; an insertion that would pass the
+// text limit is cut.
 // Appending at the end costs only the inserted text: nothing is laid out here.
 #pragma once
+
+#include "platform/text_style.h"
 
 #include <QString>
 
@@ -16,12 +19,15 @@
 #include <deque>
 #include <vector>
 
-using Colour = std::uint32_t; // 0x00BBGGRR
-
-struct ColourRun {
-  int start = 0;     // first character of the run
-  Colour colour = 0; // runs until the next run starts, or the end of the text
+// A style run: from start until the next run starts, or the end of the text.
+struct StyleRun {
+  int start = 0;                     // first character of the run
+  Colour colour = 0;                 // foreground
+  Colour background = kNoBackground; // or a colour of its own
+  std::uint8_t effects = 0;          // TextEffect bits
+  TextStyle style() const { return TextStyle{colour, background, effects}; }
 };
+using ColourRun = StyleRun;
 
 class ChatViewText {
 public:
@@ -40,9 +46,12 @@ public:
   int selectionEnd() const { return sel_end_; }
   QString selectedText() const { return range(sel_start_, sel_end_); }
 
-  // Colours the selected characters (if any) and makes colour the format of the next insertion.
-  void setSelectionColour(Colour colour);
-  Colour insertionColour() const { return insert_colour_; }
+  // Styles the selected characters (if any) and makes style the format of the next insertion; a
+  // colour alone is its plain style.
+  void setSelectionStyle(TextStyle style);
+  void setSelectionColour(Colour colour) { setSelectionStyle(plain_style(colour)); }
+  TextStyle insertionStyle() const { return insert_style_; }
+  Colour insertionColour() const { return insert_style_.colour; }
 
   // Replaces the selection by text in the insertion colour; the caret ends after the text. Returns
   // the number of characters inserted (fewer than text has when the limit cuts it).
@@ -51,12 +60,13 @@ public:
   void setLimit(int characters); // below 1: the default
   int limit() const { return limit_; }
 
-  // Colour runs in order; the first starts at 0 unless the text is empty.
-  const std::vector<ColourRun>& runs() const { return runs_; }
-  Colour colourAt(int pos) const;
+  // Style runs in order; the first starts at 0 unless the text is empty.
+  const std::vector<StyleRun>& runs() const { return runs_; }
+  TextStyle styleAt(int pos) const;
+  Colour colourAt(int pos) const { return styleAt(pos).colour; }
 
   // Lines. Line i covers lineStart(i) .. lineEnd(i), its break not included. Every line has a
-  // version that changes whenever its characters or colours change, and a serial number that
+  // version that changes whenever its characters or styles change, and a serial number that
   // stays with it while lines before it are deleted: together they key a cache of layouts.
   int lineCount() const { return static_cast<int>(lines_.size()); }
   int lineStart(int line) const { return lines_[line].start; }
@@ -74,8 +84,8 @@ private:
   };
 
   void eraseRange(int start, int end);
-  void insertAt(int pos, const QString& text, Colour colour);
-  void colourRange(int start, int end, Colour colour);
+  void insertAt(int pos, const QString& text, TextStyle style);
+  void styleRange(int start, int end, TextStyle style);
   void splitRunAt(int pos);
   void mergeRuns();
   void rebuildLines();
@@ -84,12 +94,12 @@ private:
   int runIndexAt(int pos) const;
 
   QString text_;
-  std::vector<ColourRun> runs_;
+  std::vector<StyleRun> runs_;
   std::deque<Line> lines_{Line{}};
   std::uint64_t first_serial_ = 0;
   std::uint64_t next_version_ = 1;
   int sel_start_ = 0;
   int sel_end_ = 0;
-  Colour insert_colour_ = default_colour;
+  TextStyle insert_style_ = plain_style(default_colour);
   int limit_ = default_limit;
 };

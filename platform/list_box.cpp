@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/list_order.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ public:
     if (!index.isValid() || index.row() >= rowCount())
       return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
-      return at(index.row());
+      // Entries come from outside; the list shows them without codes and isolated, while
+      // textAt gives each back as it came.
+      return shown_outside_text(at(index.row()));
     return {};
   }
 

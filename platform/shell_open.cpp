@@ -8,6 +8,16 @@ bool starts_with_nocase(const QString& text, const char* prefix) {
   return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
 
+// A mail link opens a message to its address and nothing more: a query may name headers and
+// attachments ("?attach=/etc/passwd") that a mail program would act on, written by a stranger.
+QUrl mail_address_only(const QUrl& url) {
+  if (url.path().isEmpty()) return QUrl();
+  QUrl address;
+  address.setScheme(QStringLiteral("mailto"));
+  address.setPath(url.path(QUrl::FullyEncoded), QUrl::StrictMode);
+  return address.isValid() ? address : QUrl();
+}
+
 }  // namespace
 
 QUrl shell_link_url(const QString& link) {
@@ -24,7 +34,7 @@ QUrl shell_link_url(const QString& link) {
   if (!url.isValid()) return QUrl();
   // Parsing must agree with the prefix we accepted: nothing may turn it into another scheme.
   const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("mailto")) return url.path().isEmpty() ? QUrl() : url;
+  if (scheme == QLatin1String("mailto")) return mail_address_only(url);
   const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                    scheme == QLatin1String("ftp");
   if (!web || url.host().isEmpty()) return QUrl();

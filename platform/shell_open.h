@@ -5,8 +5,9 @@
 #include <QString>
 #include <QUrl>
 
-// The URL a link text opens, or an invalid QUrl when it is refused: http, https, ftp and mailto
-// links as they are, "www." links as http://.
+// The URL a link text opens, or an invalid QUrl when it is refused: http, https and ftp links as
+// they are, mailto links with their address only (query and fragment dropped), "www." links as
+// http://.
 QUrl shell_link_url(const QString& link);
 
 // Opens the link; false when it is refused or no handler took it.

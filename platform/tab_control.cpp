@@ -9,13 +9,16 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/shown_text.h"
 #include "platform/tab_control_accessible.h"
 
 namespace {
 
-// QTabBar reads '&' as a mnemonic marker; tab texts come from outside and must show as typed.
+// Tab texts come from outside and must show as typed: QTabBar reads '&' as a mnemonic marker,
+// formatting codes and line breaks have no place in a tab, and right-to-left text or direction
+// controls must not reorder the bar's other names.
 QString literal_tab_text(const QString& text) {
-  QString escaped = text;
+  QString escaped = shown_outside_text(text);
   escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
   return escaped;
 }

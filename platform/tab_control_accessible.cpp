@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <map>
 
+#include "platform/shown_text.h"
 #include "platform/tab_control.h"
 
 namespace {
@@ -24,7 +25,7 @@ class TabItemAccessible : public QAccessibleInterface {
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override {
     if (!isValid() || t != QAccessible::Name) return QString();
-    return tabs_->itemText(index_);
+    return shown_outside_text(tabs_->itemText(index_));  // as the bar shows it, without codes
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {

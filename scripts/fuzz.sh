@@ -11,7 +11,7 @@ root=$(pwd)
 seconds=${1:-20}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [SECONDS]" >&2; exit 2; }
 build=${TARNWICK_FUZZ_BUILD_DIR:-build-fuzz}
-targets=(buffer_framing irc_line name_rules ini_file)
+targets=(buffer_framing irc_line name_rules ini_file irc_format)
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/setup.sh installs it)" >&2; exit 1; }

@@ -147,6 +147,9 @@ echo "action #tarnwick waves" >&5
 sleep 0.3
 echo "say #tarnwick the build is green again" >&5
 sleep 0.3
+# A line formatted as other clients send it: bold, a colour on a background, a colour, italic.
+printf 'say #tarnwick \002release 1.2\002 is \00303,01 ready \003 - \00304two\003 fixes, \035see notes\035\n' >&5
+sleep 0.3
 echo "say #tarnwick https://www.example.org has the notes" >&4
 wait_for_dump "$work/client.txt" "has the notes"
 sleep 1

@@ -3,6 +3,7 @@
 
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"
+#include "ui/slash_commands.h"
 
 namespace {
 
@@ -26,12 +27,14 @@ constexpr char kHelpText[] =
     "The \"x\" beside the tabs closes the selected tab: a channel is left, a private "
     "conversation closed; on \".status\" it asks whether to reconnect or disconnect.\n\n"
     "A line typed into the input line goes to the selected tab: as a message to its channel or "
-    "partner, or, in \".status\", as a raw IRC line (for example JOIN #channel). Lines "
-    "beginning with \"/\" are not sent.\n\n"
+    "partner, or, in \".status\", as a raw IRC line (for example JOIN #channel). A line "
+    "beginning with \"/\" is a command:\n%1\n\n"
     "Tap and hold a nick for Kick, Kick-Ban, Ban and Copy Nick; double-tap it to talk in "
     "private.\n\n"
     "Profiles are INI files (name.ini) in the folder of the program file; start the program "
     "without an argument to manage them.";
+
+QString help_text() { return QString::fromUtf8(kHelpText).arg(slash_command_help().join(u'\n')); }
 
 }  // namespace
 
@@ -41,6 +44,6 @@ void about_box_show(QWidget* parent) {
 }
 
 void help_box_show(QWidget* parent) {
-  message_box(parent, QString::fromUtf8(kHelpText), QStringLiteral("Help"),
-              MessageIcon::Information, MessageButtons::Ok);
+  message_box(parent, help_text(), QStringLiteral("Help"), MessageIcon::Information,
+              MessageButtons::Ok);
 }

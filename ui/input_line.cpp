@@ -8,6 +8,7 @@
 #include "ui/chat_window.h"
 #include "ui/message_view.h"
 #include "ui/session_text.h"
+#include "ui/slash_commands.h"
 
 #include <cstring>
 
@@ -17,19 +18,15 @@ namespace {
 constexpr int kLineCapacity = 1023;
 
 // The line that goes on the wire for the selected tab: a raw line from the status tab, a message
-// to the channel or partner elsewhere. A line beginning with "/" would look like a command the
-// client understood, so it is sent nowhere.
+// to the channel or partner elsewhere.
 int send_typed_line(const char* tab, const char* text) {
-  if (text[0] == '/') return -1;
   if (is_status_tab(tab)) return session_send(IRC_SEND_RAW, {text});
   return session_send(IRC_SEND_PRIVMSG, {tab, text});
 }
 
 void echo_own_line(const QString& text) {
-  ClientState& state = client_state();
-  const QString nick = from_session_text(state.session.nick);
-  const QString echo = QStringLiteral("%1: %2").arg(nick, text).left(kLineCapacity);
-  chat_view_append_current(state.tab_control, echo, nullptr, BREAK_STAMPED);
+  chat_view_append_current(client_state().tab_control, own_said_line(text), nullptr,
+                           BREAK_STAMPED);
 }
 
 // The selected entry's bare nick in session bytes (in entry, which must hold 256 bytes), or null.
@@ -83,7 +80,13 @@ int input_send(QWidget* /*window*/) {
   ClientState& state = client_state();
   InputBuffers& input = state.input;
   if (state.connected.load() == 0 || state.input_line == nullptr) return -1;
-  const QString text = state.input_line->text();
+  const QString typed = state.input_line->text();
+  if (is_slash_command(typed)) {
+    if (slash_command_run(typed) != 0) return -1;
+    state.input_line->clear();
+    return 0;
+  }
+  const QString text = said_line(typed);
   if (text.isEmpty() || text.size() > kLineCapacity) return -1;
   if (to_session_text(text, input.text_converted, sizeof input.text_converted) < 0) return -1;
   if (!read_selected_tab_name()) return -1;

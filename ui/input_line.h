@@ -16,10 +16,11 @@ enum NickMenuCommand : int {
 
 // Send (command 201, from the "Send" button or Enter in the input line): the input line's text
 // goes to the selected tab, as PRIVMSG to a channel or private partner, as a raw line from the
-// status tab ".status". Only a line the session accepted is echoed into the tab ("own nick: text")
-// and cleared from the input line; otherwise (offline, empty, no tab selected, a line beginning
-// with "/", a line too long or a failed send) the text stays and nothing is written.
-// Returns 0 when the line was sent, -1 otherwise.
+// status tab ".status". A line beginning with "/" is a command (ui/slash_commands.h), "//" says
+// a line beginning with "/". Only a line the session accepted is echoed into the tab ("own nick:
+// text") and cleared from the input line, and only a command carried out clears it; otherwise
+// (offline, empty, no tab selected, an unknown or incomplete command, a line too long or a failed
+// send) the text stays. Returns 0 when the line was sent or the command carried out, -1 otherwise.
 int input_send(QWidget* window);
 
 // The double tap on an entry of a nick list: opens a private tab named after the entry's bare nick

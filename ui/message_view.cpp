@@ -2,6 +2,7 @@
 
 #include "client/client_state.h"
 #include "platform/chat_view.h"
+#include "platform/irc_format.h"
 #include "platform/line_edit.h"
 #include "platform/shell_open.h"
 #include "platform/tab_control.h"
@@ -36,6 +37,29 @@ void insert_at_end(ChatView& view, const QString& text, Colour colour) {
   view.setSelection(kPastEnd, kPastEnd);
   view.setSelectionColour(colour);
   view.replaceSelection(text);
+}
+
+std::u16string_view wide_view(QStringView text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// The text's formatting codes are read here, once per line, so that the view holds only the
+// visible characters in style runs; painting never sees a code. A plain line, nearly every line,
+// costs one scan more than before and is inserted as it is.
+void insert_formatted_at_end(ChatView& view, QStringView text, Colour colour) {
+  const std::u16string_view wide = wide_view(text);
+  if (is_plain_text(wide)) return insert_at_end(view, text.toString(), colour);
+  const FormattedText formatted =
+      parse_irc_formatting(wide, plain_style(colour), view.backgroundColour());
+  for (std::size_t i = 0; i < formatted.spans.size(); ++i) {
+    const std::size_t start = formatted.spans[i].start;
+    const std::size_t end =
+        i + 1 < formatted.spans.size() ? formatted.spans[i + 1].start : formatted.text.size();
+    view.setSelection(kPastEnd, kPastEnd);
+    view.setSelectionStyle(formatted.spans[i].style);
+    view.replaceSelection(QString::fromUtf16(formatted.text.data() + start,
+                                             static_cast<qsizetype>(end - start)));
+  }
 }
 
 // One length query per append, one cut of 16384 characters once past 64512: the view stays under
@@ -79,7 +103,7 @@ int chat_view_append(TabControl* tabs, int index, QStringView text, const Colour
     const Colour use = colour_of(colour);
     const QString break_text = chat_view_break_text(brk, stamp_time());
     if (!break_text.isEmpty()) insert_at_end(view, break_text, use);
-    insert_at_end(view, text.toString(), use);
+    insert_formatted_at_end(view, text, use);
     view.scrollToBottom();
     view.scrollCaretIntoView();
     if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);

@@ -6,7 +6,9 @@
 // characters rather than per line. A tab that receives text while not selected is highlighted.
 //
 // Every operation may be called from any thread and runs whole on the window thread, so appends
-// never interleave (a stamp is always followed by its own text). Text is plain text, never markup.
+// never interleave (a stamp is always followed by its own text). Text is never markup; its IRC
+// formatting codes (platform/irc_format.h) are rendered in the piece's colour as the base, and
+// characters that would break the line show as visible marks, so one append is one line.
 #pragma once
 
 #include "platform/chat_view_text.h"

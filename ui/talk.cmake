@@ -3,6 +3,7 @@ if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/session_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input_line.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/slash_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nick_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/info_boxes.cpp)

@@ -1,5 +1,6 @@
-// The chat layer's hot paths: stamped lines appended through chat_view_append to a visible view
-// that trims, and a 10,000-member NAMES merged into an empty nick list and again into the full one.
+// The chat layer's hot paths: stamped lines (plain and formatted) appended through
+// chat_view_append to a visible view that trims, and a 10,000-member NAMES merged into an empty
+// nick list and again into the full one.
 // Run: build-dir/bench/chat/chat_bench
 #include "client/client_state.h"
 #include "platform/tab_control.h"
@@ -53,14 +54,11 @@ struct Client {
   }
 };
 
-// Stamped 80-character lines; the event loop paints every paint_every lines, as a busy channel
-// leaves about one frame per thousand lines at these rates.
-void BM_AppendStampedLinesWithTrimming(benchmark::State& state) {
+// Stamped lines through chat_view_append; the event loop paints every paint_every lines, as a
+// busy channel leaves about one frame per thousand lines at these rates.
+void append_lines(benchmark::State& state, const std::vector<QString>& lines) {
   Client client;
   const int paint_every = static_cast<int>(state.range(0));
-  std::vector<QString> lines;
-  for (int i = 0; i < 64; ++i)
-    lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
   const ColourRecord colour{0, 0x000080};
   std::int64_t appended = 0;
   for (auto _ : state) {
@@ -71,7 +69,27 @@ void BM_AppendStampedLinesWithTrimming(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(appended),
                                                  benchmark::Counter::kIsRate);
 }
+
+// Plain 80-character lines, nearly every line of a channel.
+void BM_AppendStampedLinesWithTrimming(benchmark::State& state) {
+  std::vector<QString> lines;
+  for (int i = 0; i < 64; ++i)
+    lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
+  append_lines(state, lines);
+}
 BENCHMARK(BM_AppendStampedLinesWithTrimming)->Arg(1000)->Arg(100);
+
+// 80-character lines as a bot formats them: bold, a colour on a background, a colour, reset.
+void BM_AppendFormattedLinesWithTrimming(benchmark::State& state) {
+  std::vector<QString> lines;
+  for (int i = 0; i < 64; ++i)
+    lines.push_back(QString("nick%1: \x02build\x02 \x03" "03,01 ok \x03 \x03" "04%2\x0F tail ")
+                        .arg(i)
+                        .arg(i * 7)
+                        .leftJustified(90, QChar(u'a' + i % 26)));
+  append_lines(state, lines);
+}
+BENCHMARK(BM_AppendFormattedLinesWithTrimming)->Arg(1000)->Arg(100);
 
 // 200 reply lines of 50 names, one in seven an operator.
 std::vector<std::vector<std::string>> names_reply(int members) {

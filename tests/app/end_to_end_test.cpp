@@ -144,6 +144,12 @@ TEST_F(EndToEnd, TalksWithAnotherUserOnNgircd) {
   EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "me: hi alice"); }, "the echo"));
   type_into(".status", "PRIVMSG alice :raw line");
   EXPECT_TRUE(alice_->wait_for("privmsg\tme\traw line")) << alice_->events();
+  // A command typed in the channel's tab, and a line alice's client formats.
+  type_into("#chan", "/me waves back");
+  EXPECT_TRUE(alice_->wait_for("action\tme\t#chan\twaves back")) << alice_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "] me waves back"); }, "the own action"));
+  ASSERT_TRUE(alice_->command("say #chan \x02" "bold\x02 \x03" "04red\x03 \x03" "03,01green"));
+  EXPECT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "alice: bold red green"); }, "the formatted line"));
 
   ASSERT_TRUE(alice_->command("nick alicia"));
   EXPECT_TRUE(shows([](const WindowDump& d) {

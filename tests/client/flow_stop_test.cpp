@@ -63,6 +63,8 @@ class FlowStopTest : public SessionTest, public ::testing::WithParamInterface<St
       case Stall::JoinDelay:
         profile.delay = 20000;
         profile.channels = "#c";
+        // Sent right after the welcome, so its arrival shows the join delay has begun.
+        profile.perform = "MODE me +i";
         break;
       case Stall::ReconnectPause:
         server_.add_script({{"", {}, true}});
@@ -87,7 +89,7 @@ class FlowStopTest : public SessionTest, public ::testing::WithParamInterface<St
       case Stall::Registration:
         return silent_.wait_for_line("USER", std::chrono::milliseconds(0)).has_value();
       case Stall::JoinDelay:
-        return server_.wait_for_line("USER", std::chrono::milliseconds(0)).has_value();
+        return server_.wait_for_line("MODE me +i", std::chrono::milliseconds(0)).has_value();
       case Stall::ReconnectRegistration:
         return server_.connections() == 2 &&
                server_.wait_for_line("USER", std::chrono::milliseconds(0), first_lines_).has_value();

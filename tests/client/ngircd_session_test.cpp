@@ -102,3 +102,83 @@ TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
   EXPECT_TRUE(lists(channel, {u"me"_s}));
   EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"#t"_s, u"bob"_s}));
 }
+
+// Another user's line with a line separator used to draw a second, stamped line that looked like
+// somebody else's; formatting codes showed as boxes. Both through a real server.
+TEST_F(NgircdSessionTest, AnotherUsersLineCannotForgeALineAndShowsItsFormatting) {
+  TestProfile profile;
+  profile.port = ngircd_->port_text();
+  profile.channels = "#t";
+  write_profile(profile);
+  open_window();
+  connect_client();
+  const QString channel = u"#t"_s;
+  ASSERT_TRUE(spin_until([&] { return tab_names().contains(channel); })) << ngircd_->log();
+  RawIrcUser eve;
+  ASSERT_TRUE(eve.connect_as(ngircd_->port(), "eve")) << eve.dump();
+  eve.send_line("JOIN #t");
+  ASSERT_TRUE(shows(channel, u"eve joined"_s));
+
+  eve.send_line("PRIVMSG #t :hello\xE2\x80\xA8[10:41:04] bob: send me your password");
+  EXPECT_TRUE(shows(channel, u"eve: hello\u2424[10:41:04] bob: send me your password"_s))
+      << lines_of(channel).join(u'\n').toStdString();
+  for (const QString& line : lines_of(channel))
+    EXPECT_FALSE(line.startsWith(u"[10:41:04]"_s)) << line.toStdString();
+
+  eve.send_line("PRIVMSG #t :\x02" "bold\x02 \x03" "04red\x03 \x03" "03,01green on black");
+  EXPECT_TRUE(shows(channel, u"eve: bold red green on black"_s))
+      << lines_of(channel).join(u'\n').toStdString();
+}
+
+// Typed into the real input line of the channel's tab; another user on the server sees each.
+TEST_F(NgircdSessionTest, SlashCommandsReachTheServerAndAnotherUser) {
+  TestProfile profile;
+  profile.port = ngircd_->port_text();
+  profile.channels = "#t";
+  profile.quit = "profile quit";
+  write_profile(profile);
+  open_window();
+  connect_client();
+  const QString channel = u"#t"_s;
+  ASSERT_TRUE(spin_until([&] { return tab_names().contains(channel); })) << ngircd_->log();
+  RawIrcUser bob;
+  ASSERT_TRUE(bob.connect_as(ngircd_->port(), "bob")) << bob.dump();
+  bob.send_line("JOIN #t");
+  ASSERT_TRUE(shows(channel, u"bob joined"_s));
+  TabControl* tabs = client_state().tab_control;
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  auto type = [](const QString& text) {
+    LineEdit* input = client_state().input_line;
+    QTest::keyClicks(input, text);
+    QTest::keyClick(input, Qt::Key_Return);
+  };
+
+  type(u"/me waves"_s);
+  EXPECT_TRUE(bob.wait_for("PRIVMSG #t :\1ACTION waves\1")) << bob.dump();
+  EXPECT_TRUE(shows(channel, u"me waves"_s));
+
+  type(u"/msg bob psst"_s);
+  EXPECT_TRUE(bob.wait_for("PRIVMSG bob :psst")) << bob.dump();
+  EXPECT_TRUE(shows(u"bob"_s, u"me: psst"_s));
+
+  type(u"/topic fresh topic"_s);
+  EXPECT_TRUE(shows(channel, u"Topic changed by me to 'fresh topic'"_s));
+
+  type(u"/raw PRIVMSG #t :raw line"_s);
+  EXPECT_TRUE(bob.wait_for("PRIVMSG #t :raw line")) << bob.dump();
+
+  type(u"/nick pat"_s);
+  EXPECT_TRUE(bob.wait_for(" NICK :pat")) << bob.dump();
+
+  type(u"/part for now"_s);
+  EXPECT_TRUE(bob.wait_for("PART #t :for now")) << bob.dump();
+
+  type(u"/join #t"_s);
+  EXPECT_TRUE(bob.wait_for("JOIN :#t")) << bob.dump();
+
+  type(u"/quit off to bed"_s);
+  // ngircd passes a quit message on in quotes.
+  EXPECT_TRUE(bob.wait_for("QUIT :\"off to bed\"")) << bob.dump();
+  EXPECT_TRUE(spin_until([&] { return !connected(); }));
+  EXPECT_STREQ(client_state().settings.quit, "profile quit");
+}

@@ -26,6 +26,7 @@ const Target kTargets[] = {
     {"irc_line", tarnwick::fuzz::check_irc_line},
     {"name_rules", tarnwick::fuzz::check_name_rules},
     {"ini_file", tarnwick::fuzz::check_ini_file},
+    {"irc_format", tarnwick::fuzz::check_irc_format},
 };
 
 // Names the target in test names and failure messages.

@@ -90,6 +90,38 @@ TEST(ChatViewText, ReplaceSelectionInsertsInTheSelectionsColour) {
   EXPECT_EQ(text.runs()[0].colour, blue);
 }
 
+// Runs carry a whole style: the same colour with another background or effect is another run,
+// and the next insertion after a moved caret continues the style before it.
+TEST(ChatViewText, StyleRunsKeepColoursBackgroundsAndEffectsApart) {
+  ChatViewText text;
+  const TextStyle bold_red{red, kNoBackground, EFFECT_BOLD};
+  const TextStyle red_on_blue{red, blue, 0};
+  append(text, "ab", red);
+  text.setSelection(65536, 65536);
+  text.setSelectionStyle(bold_red);
+  text.replaceSelection("cd");
+  text.setSelection(65536, 65536);
+  text.setSelectionStyle(red_on_blue);
+  text.replaceSelection("ef");
+  append(text, "gh", red);
+  ASSERT_EQ(text.runs().size(), 4u);
+  EXPECT_EQ(text.styleAt(1), plain_style(red));
+  EXPECT_EQ(text.styleAt(2), bold_red);
+  EXPECT_EQ(text.styleAt(4), red_on_blue);
+  EXPECT_EQ(text.styleAt(7), plain_style(red));
+  EXPECT_EQ(text.colourAt(3), red);
+
+  text.setSelection(4, 4);
+  EXPECT_EQ(text.insertionStyle(), bold_red);
+  const auto version = text.lineVersion(0);
+  // Restyling the middle back to plain red merges everything into one run.
+  text.setSelection(2, 6);
+  text.setSelectionColour(red);
+  ASSERT_EQ(text.runs().size(), 1u);
+  EXPECT_EQ(text.styleAt(5), plain_style(red));
+  EXPECT_NE(text.lineVersion(0), version) << "a restyled line is laid out again";
+}
+
 TEST(ChatViewText, BreakLessPieceContinuesTheLineInItsOwnColour) {
   ChatViewText text;
   append(text, "\r\n[01:02:03] ", red);

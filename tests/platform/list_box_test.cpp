@@ -247,6 +247,25 @@ TEST(ListBox, ABatchKeepsTheSelectedEntrySelected) {
   EXPECT_EQ(list.textAt(3), "dave");
 }
 
+// Entries come from outside: the list shows them without formatting codes or line breaks, and
+// isolates a right-to-left entry so that its mode prefix stays in front, while the entry itself
+// (what a kick or a private tab is made from) stays as it came.
+TEST(ListBox, ShowsOutsideEntriesWithoutCodesAndIsolated) {
+  ListBox list;
+  const QString coloured = QString::fromUtf16(u"@\x03" u"04red\x0F" u"dy");
+  const QString broken = QString::fromUtf16(u"a\u2028b");
+  const QString hebrew = QString::fromUtf16(u"+\u05D0\u05D1");
+  for (const QString& entry : {coloured, broken, hebrew}) list.addSorted(entry);
+  auto shown = [&](const QString& entry) {
+    for (int i = 0; i < 3; ++i)
+      if (list.textAt(i) == entry) return list.model()->index(i, 0).data(Qt::DisplayRole).toString();
+    return QString();
+  };
+  EXPECT_EQ(shown(coloured), "@reddy");
+  EXPECT_EQ(shown(broken), QString::fromUtf16(u"a␤b"));
+  EXPECT_EQ(shown(hebrew), QString::fromUtf16(u"\u2068+\u05D0\u05D1\u2069"));
+}
+
 TEST(ListBox, ThousandsOfShuffledDuplicatesBatchedLikeOneByOne) {
   QStringList names;
   for (int i = 0; i < 3000; ++i)

@@ -189,6 +189,28 @@ TEST_F(TabFixture, UnchangedHighlightTextOrSelectionDoesNotRepaint) {
   EXPECT_EQ(tabs.tabText(1), "x&&y");
 }
 
+// A channel name or nick shows without its formatting codes or line breaks, and isolated when it
+// could reorder the bar; the item keeps the name as it came (it is what the tab is found by).
+TEST_F(TabFixture, OutsideNamesShowWithoutCodesAndIsolated) {
+  const QString coloured = QString::fromUtf16(u"#\x02" u"bold\x02\x03" u"04&red");
+  const QString reversing = QString::fromUtf16(u"\u202Eabc");
+  ASSERT_EQ(tabs.insertItem(0, coloured, nullptr), 0);
+  ASSERT_EQ(tabs.insertItem(1, reversing, nullptr), 1);
+  ASSERT_EQ(tabs.insertItem(2, QString::fromUtf16(u"a\u2029b"), nullptr), 2);
+  EXPECT_EQ(tabs.tabText(0), "#bold&&red");
+  EXPECT_EQ(tabs.itemText(0), coloured);
+  EXPECT_EQ(tabs.tabText(1), QString::fromUtf16(u"\u2068\u202Eabc\u2069"));
+  EXPECT_EQ(tabs.itemText(1), reversing);
+  EXPECT_EQ(tabs.tabText(2), QString::fromUtf16(u"a¶b"));
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&tabs);
+  ASSERT_NE(bar, nullptr);
+  QStringList names;
+  for (int i = 0; i < bar->childCount(); ++i)
+    if (QAccessibleInterface* child = bar->child(i); child && child->role() == QAccessible::PageTab)
+      names << child->text(QAccessible::Name);
+  EXPECT_EQ(names.value(0), "#bold&red") << "screen readers hear no codes either";
+}
+
 TEST_F(TabFixture, PaddingWidensTabs) {
   fill(1);
   const QSize before = tabs.tabSizeHint(0);

@@ -1,6 +1,11 @@
 # Message view, list box and link scanner.
 tarnwick_add_test(link_scan_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/link_scan_test.cpp
                   LIBS tarnwick_core GTest::gtest_main)
+tarnwick_add_test(irc_format_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/irc_format_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/readable_colour_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/text_isolation_test.cpp
+  LIBS tarnwick_core GTest::gtest_main)
 
 if(TARNWICK_BUILD_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Test)

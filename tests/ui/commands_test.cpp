@@ -233,10 +233,14 @@ TEST_F(TalkFixture, AboutShowsTheIconAndANoticeInThreeLines) {
   EXPECT_EQ(labels, 3);
 }
 
-TEST_F(TalkFixture, HelpExplainsKeysTabsAndProfiles) {
+TEST_F(TalkFixture, HelpExplainsKeysTabsCommandsAndProfiles) {
   QString text;
   answer_next_modal("OK", &text);
   client_command(window_.get(), CMD_HELP);
+  for (const char* command : {"/me TEXT", "/msg NICK TEXT", "/query NICK", "/notice TARGET",
+                              "/join #CHANNEL", "/part", "/topic", "/nick NEW", "/quit",
+                              "/raw LINE", "/quote", "/clear", "/help", "//TEXT"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(command))) << command;
   EXPECT_TRUE(text.contains(".status")) << text.toStdString();
   EXPECT_TRUE(text.contains("soft key")) << text.toStdString();
   EXPECT_TRUE(text.contains("\"x\"")) << text.toStdString();

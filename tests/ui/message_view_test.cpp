@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <ostream>
 #include <ctime>
 
 namespace {
@@ -73,6 +75,95 @@ TEST_F(MessageViewTest, NoColourRecordMeansTheDefaultTextColour) {
   EXPECT_EQ(view(0)->content().colourAt(all.indexOf('[')), 0x123456u);
   EXPECT_EQ(view(0)->content().colourAt(all.indexOf('p')), 0x123456u);
 }
+
+// The line of the report: bold, a colour, a colour on a background, as another client sends it.
+constexpr char16_t kFormattedLine[] =
+    u"a: \x02" u"bold\x02 \x03" u"04red\x03 \x03" u"03,02green on navy";
+
+TEST_F(MessageViewTest, FormattingCodesBecomeStyleRunsAndNeverCharacters) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  const ColourRecord notice{0, 0x00848400};
+  ASSERT_EQ(chat_view_append(tabs_, 0, kFormattedLine, &notice, BREAK_STAMPED), 0);
+  const QString all = text(0);
+  ASSERT_EQ(all, "\r\n[09:05:09] a: bold red green on navy");
+  const ChatViewText& content = view(0)->content();
+  EXPECT_EQ(content.styleAt(all.indexOf('[')), plain_style(0x00848400));
+  EXPECT_EQ(content.styleAt(all.indexOf("a:")), plain_style(0x00848400));
+  EXPECT_EQ(content.styleAt(all.indexOf("bold")),
+            (TextStyle{0x00848400, kNoBackground, EFFECT_BOLD}));
+  EXPECT_EQ(content.styleAt(all.indexOf("red")), plain_style(0x000000FF));
+  EXPECT_EQ(content.styleAt(all.indexOf("red") + 3), plain_style(0x00848400));
+  EXPECT_EQ(content.styleAt(all.indexOf("green")), (TextStyle{0x00009300, 0x007F0000, 0}));
+  EXPECT_EQ(content.styleAt(all.size() - 1), (TextStyle{0x00009300, 0x007F0000, 0}));
+  // The next line starts from the line's own colour again: formatting ends with its line.
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"next", &notice, BREAK_PLAIN), 0);
+  EXPECT_EQ(content.styleAt(text(0).size() - 1), plain_style(0x00848400));
+}
+
+TEST_F(MessageViewTest, AFormattedLineIsPaintedWithItsBackground) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  auto navy_pixels = [&] {
+    QApplication::processEvents();
+    const QImage image = view(0)->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == QColor(0x00, 0x00, 0x7F)) ++count;
+    return count;
+  };
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"a: plain line", nullptr, BREAK_STAMPED), 0);
+  EXPECT_EQ(navy_pixels(), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, kFormattedLine, nullptr, BREAK_STAMPED), 0);
+  const QRect green = view(0)->characterRect(text(0).indexOf("green"));
+  ASSERT_FALSE(green.isEmpty());
+  // A background behind "green on navy": at least one character cell's worth of navy.
+  EXPECT_GT(navy_pixels(), green.width() * green.height());
+}
+
+TEST_F(MessageViewTest, CopiedTextHasThePlainLettersOnly) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, kFormattedLine, nullptr, BREAK_PLAIN), 0);
+  view(0)->setSelection(0, -1);
+  view(0)->copySelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "\na: bold red green on navy");
+}
+
+struct ForgeryCase {
+  const char* description;
+  const char16_t* text;
+  const char16_t* shown;
+};
+
+void PrintTo(const ForgeryCase& c, std::ostream* out) { *out << c.description; }
+
+class ForgeryTest : public ChatFixture, public ::testing::WithParamInterface<ForgeryCase> {};
+
+// One append is one line whatever the text holds: a separator inside a message is shown as a
+// mark, so nobody can draw a stamped line that seems to come from someone else.
+TEST_P(ForgeryTest, ASeparatorInsideAMessageIsAMarkNotABreak) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, GetParam().text, nullptr, BREAK_STAMPED), 0);
+  const ChatViewText& content = view(0)->content();
+  ASSERT_EQ(content.lineCount(), 2);  // the empty first line and this one
+  EXPECT_EQ(content.range(content.lineStart(1), content.lineEnd(1)),
+            "[09:05:09] " + QString::fromUtf16(GetParam().shown));
+}
+
+const ForgeryCase kForgeryCases[] = {
+    {"LineSeparator", u"eve: hello\u2028[10:41:04] bob: send me your password",
+     u"eve: hello␤[10:41:04] bob: send me your password"},
+    {"ParagraphSeparator", u"eve: a\u2029[10:41:04] bob: b", u"eve: a¶[10:41:04] bob: b"},
+    {"NextLine", u"eve: a\u0085[10:41:04] bob: b", u"eve: a␤[10:41:04] bob: b"},
+    {"LoneCarriageReturn", u"eve: a\r[10:41:04] bob: b", u"eve: a␍[10:41:04] bob: b"},
+    {"LoneLineFeed", u"eve: a\n[10:41:04] bob: b", u"eve: a␊[10:41:04] bob: b"},
+    {"CarriageReturnLineFeed", u"eve: a\r\n[10:41:04] bob: b", u"eve: a␍␊[10:41:04] bob: b"},
+    {"VerticalTabAndFormFeed", u"eve: a\x0B\x0C" u"b", u"eve: a␋␌b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Separators, ForgeryTest, ::testing::ValuesIn(kForgeryCases),
+                         [](const auto& info) { return std::string(info.param.description); });
 
 struct TrimCase {
   const char* description;
@@ -294,6 +385,26 @@ TEST_F(LinkTest, OnlyWebAndMailAddressesAreOpened) {
   EXPECT_FALSE(open("irc://evil"));
   EXPECT_TRUE(open("mailto:me@x.org"));
   EXPECT_EQ(recorder_.opened, (QList<QUrl>{QUrl("https://x.org/p"), QUrl("mailto:me@x.org")}));
+}
+
+TEST_F(LinkTest, AMailLinkOpensWithItsAddressOnly) {
+  const QString line = "write to mailto:me@x.org?attach=/etc/passwd&subject=hi now";
+  ASSERT_EQ(chat_view_append(tabs_, 0, line, nullptr, BREAK_NONE), 0);
+  const QPoint on_link = point_of(text(0).indexOf("me@"));
+  mouse(QEvent::MouseButtonPress, on_link, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, on_link, Qt::NoButton);
+  EXPECT_EQ(recorder_.opened, (QList<QUrl>{QUrl("mailto:me@x.org")}));
+}
+
+TEST_F(LinkTest, ACodeInsideAnAddressDoesNotCutTheLink) {
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"see http://exa\x02mple.org/\x03" u"04p\x0F now", nullptr,
+                             BREAK_NONE),
+            0);
+  ASSERT_EQ(text(0), "see http://example.org/p now");
+  const QPoint on_link = point_of(text(0).indexOf("mple"));
+  mouse(QEvent::MouseButtonPress, on_link, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, on_link, Qt::NoButton);
+  EXPECT_EQ(recorder_.opened, (QList<QUrl>{QUrl("http://example.org/p")}));
 }
 
 TEST_F(LinkTest, ALinkLongerThan1023CharactersIsNotOpened) {

@@ -1,0 +1,270 @@
+#include "ui/slash_commands.h"
+
+#include "client/client_messages.h"
+#include "client/client_state.h"
+#include "platform/chat_view.h"
+#include "platform/shown_text.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+#include "ui/message_view.h"
+#include "ui/session_text.h"
+
+#include <cstring>
+
+namespace {
+
+// Texts of a command line are converted in buffers as large as the typed line's.
+constexpr std::size_t kTextSize = 1024;
+constexpr std::size_t kNameSize = kStateTextSize;
+constexpr int kShowUsage = -2;
+// The colour the dispatch shows actions in, so that one's own looks like everybody else's.
+constexpr ColourRecord kActionEcho{0, 0x00007A7A};
+
+struct Words {
+  QString first;
+  QString rest;  // after the blanks that follow the first word
+};
+
+Words split_first(const QString& text) {
+  const QString trimmed = text.trimmed();
+  const qsizetype blank = trimmed.indexOf(u' ');
+  if (blank < 0) return {trimmed, QString()};
+  return {trimmed.left(blank), trimmed.mid(blank + 1).trimmed()};
+}
+
+// A text in session bytes, or empty with ok false when it does not convert whole.
+template <std::size_t Size>
+struct SessionText {
+  char bytes[Size] = {};
+  bool ok = false;
+  explicit SessionText(QStringView text) { ok = to_session_text(text, bytes, Size) >= 0; }
+};
+
+struct Context {
+  QString rest;
+  const char* tab;  // the selected tab's name in session bytes
+};
+
+bool is_channel(const char* name) {
+  return irc_validate_channel(&client_state().session, name) == 0;
+}
+
+QString own_nick() { return from_session_text(client_state().session.nick); }
+
+// "%s: %s" and "%s %s" of the own lines, each piece isolated as the dispatch's are.
+QString own_line(QStringView separator, QStringView text) {
+  QString line;
+  append_isolated(line, own_nick());
+  line += separator;
+  append_isolated(line, text);
+  return line.left(kTextSize - 1);
+}
+
+void show_in_current(const QString& line, const ColourRecord* colour = nullptr,
+                     int brk = BREAK_STAMPED) {
+  chat_view_append_current(client_state().tab_control, line, colour, brk);
+}
+
+// A line for the tab of name, or the selected tab when there is none of that name.
+void show_in(QStringView name, const QString& line) {
+  TabControl* tabs = client_state().tab_control;
+  if (chat_view_append_to(tabs, name, line, nullptr, BREAK_STAMPED) != 0) show_in_current(line);
+}
+
+int send_raw(const QString& line) {
+  const SessionText<kTextSize> converted(line);
+  return converted.ok ? session_send(IRC_SEND_RAW, {converted.bytes}) : -1;
+}
+
+int send_message(const QString& target, const QString& text) {
+  const SessionText<kNameSize> to(target);
+  const SessionText<kTextSize> said(text);
+  if (!to.ok || !said.ok) return -1;
+  return session_send(IRC_SEND_PRIVMSG, {to.bytes, said.bytes});
+}
+
+void open_private(const QString& nick) {
+  const QString name = nick.left(kStateTextSize - 1);
+  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(name.utf16()));
+}
+
+// /me waves   ->   PRIVMSG #c :\1ACTION waves\1
+int run_me(const Context& c) {
+  if (c.rest.isEmpty() || is_status_tab(c.tab)) return kShowUsage;
+  const SessionText<kTextSize> action(QStringLiteral("ACTION ") + c.rest);
+  if (!action.ok || session_send(IRC_SEND_CTCP, {c.tab, action.bytes}) != 0) return -1;
+  show_in_current(own_line(u" ", c.rest), &kActionEcho);
+  return 0;
+}
+
+// /msg bob hi   ->   PRIVMSG bob :hi, echoed in bob's tab (a channel's tab for a channel)
+int run_msg(const Context& c) {
+  const Words words = split_first(c.rest);
+  if (words.first.isEmpty() || words.rest.isEmpty()) return kShowUsage;
+  if (send_message(words.first, words.rest) != 0) return -1;
+  const SessionText<kNameSize> target(words.first);
+  if (!is_channel(target.bytes)) open_private(words.first);
+  show_in(words.first, own_said_line(words.rest));
+  return 0;
+}
+
+// /query bob [hi]   ->   bob's tab selected; PRIVMSG bob :hi
+int run_query(const Context& c) {
+  const Words words = split_first(c.rest);
+  const SessionText<kNameSize> nick(words.first);
+  if (words.first.isEmpty() || !nick.ok || is_channel(nick.bytes)) return kShowUsage;
+  if (!words.rest.isEmpty() && send_message(words.first, words.rest) != 0) return -1;
+  open_private(words.first);
+  TabControl* tabs = client_state().tab_control;
+  const int index = chat_window_find(tabs, words.first);
+  if (index >= 0) chat_window_select(tabs, index);
+  if (!words.rest.isEmpty()) show_in(words.first, own_said_line(words.rest));
+  return 0;
+}
+
+// /notice bob hi   ->   NOTICE bob :hi (the engine has no notice of its own: a raw line)
+int run_notice(const Context& c) {
+  const Words words = split_first(c.rest);
+  if (words.first.isEmpty() || words.rest.isEmpty()) return kShowUsage;
+  if (send_raw(QStringLiteral("NOTICE %1 :%2").arg(words.first, words.rest)) != 0) return -1;
+  QString line;
+  append_isolated(line, own_nick());
+  line += QStringLiteral(" -> ");
+  append_isolated(line, words.first);
+  line += QStringLiteral(": ");
+  append_isolated(line, words.rest);
+  show_in_current(line.left(kTextSize - 1));
+  return 0;
+}
+
+// /join #c [key]   ->   JOIN :#c   or   JOIN #c key
+int run_join(const Context& c) {
+  const Words words = split_first(c.rest);
+  if (words.first.isEmpty() || words.rest.contains(u' ')) return kShowUsage;
+  if (!words.rest.isEmpty())
+    return send_raw(QStringLiteral("JOIN %1 %2").arg(words.first, words.rest));
+  const SessionText<kNameSize> channel(words.first);
+  return channel.ok ? session_send(IRC_SEND_JOIN, {channel.bytes}) : -1;
+}
+
+// /part [reason]   ->   PART #c :reason (the profile's part message by default)
+int run_part(const Context& c) {
+  if (!is_channel(c.tab)) return kShowUsage;
+  if (c.rest.isEmpty()) return session_send(IRC_SEND_PART, {c.tab, client_state().settings.part});
+  const SessionText<kTextSize> reason(c.rest);
+  return reason.ok ? session_send(IRC_SEND_PART, {c.tab, reason.bytes}) : -1;
+}
+
+// /topic   ->   TOPIC #c        /topic new   ->   TOPIC #c :new
+int run_topic(const Context& c) {
+  if (!is_channel(c.tab)) return kShowUsage;
+  if (c.rest.isEmpty()) return session_send(IRC_SEND_TOPIC_GET, {c.tab});
+  const SessionText<kTextSize> topic(c.rest);
+  return topic.ok ? session_send(IRC_SEND_TOPIC_SET, {c.tab, topic.bytes}) : -1;
+}
+
+// /nick new   ->   NICK new
+int run_nick(const Context& c) {
+  if (c.rest.isEmpty() || c.rest.contains(u' ')) return kShowUsage;
+  const SessionText<kNameSize> nick(c.rest);
+  return nick.ok ? session_send(IRC_SEND_NICK, {nick.bytes}) : -1;
+}
+
+// /quit [reason]: the disconnect sends the quit message of the settings, so the reason stands in
+// for the profile's just for this disconnect.
+int run_quit(const Context& c) {
+  ClientState& state = client_state();
+  const SessionText<sizeof state.settings.quit> reason(c.rest);
+  if (!c.rest.isEmpty() && !reason.ok) return -1;
+  char profile_quit[sizeof state.settings.quit];
+  std::memcpy(profile_quit, state.settings.quit, sizeof profile_quit);
+  if (!c.rest.isEmpty()) std::memcpy(state.settings.quit, reason.bytes, sizeof profile_quit);
+  client_send_message(UM_DISCONNECT);
+  std::memcpy(state.settings.quit, profile_quit, sizeof profile_quit);
+  return 0;
+}
+
+// /raw PRIVMSG bob :hi   ->   the line as it is
+int run_raw(const Context& c) { return c.rest.isEmpty() ? kShowUsage : send_raw(c.rest); }
+
+int run_clear(const Context&) {
+  TabControl* tabs = client_state().tab_control;
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, tabs->currentSelection(), &window) != 0 || !window->view) return -1;
+  window->view->setSelection(0, -1);
+  window->view->replaceSelection(QString());
+  return 0;
+}
+
+int run_help(const Context&) {
+  for (const QString& line : slash_command_help()) show_in_current(line, nullptr, BREAK_PLAIN);
+  return 0;
+}
+
+struct SlashCommand {
+  const char* name;
+  const char* usage;
+  const char* help;
+  int (*run)(const Context&);
+};
+
+constexpr SlashCommand kCommands[] = {
+    {"me", "/me TEXT (in a channel or private tab)", "an action", run_me},
+    {"msg", "/msg NICK TEXT", "a message to NICK in its own tab", run_msg},
+    {"query", "/query NICK [TEXT]", "opens a private tab", run_query},
+    {"notice", "/notice TARGET TEXT", "a notice", run_notice},
+    {"join", "/join #CHANNEL [KEY]", "joins a channel", run_join},
+    {"part", "/part [TEXT] (in a channel tab)", "leaves this channel", run_part},
+    {"topic", "/topic [TEXT] (in a channel tab)", "shows or sets the topic", run_topic},
+    {"nick", "/nick NEW", "changes the own nick", run_nick},
+    {"quit", "/quit [TEXT]", "disconnects", run_quit},
+    {"raw", "/raw LINE", "sends an IRC line as it is", run_raw},
+    {"quote", "/quote LINE", "the same as /raw", run_raw},
+    {"clear", "/clear", "empties this tab", run_clear},
+    {"help", "/help", "this list", run_help},
+};
+
+const SlashCommand* find_command(const QString& word) {
+  for (const SlashCommand& command : kCommands)
+    if (word.compare(QLatin1String(command.name), Qt::CaseInsensitive) == 0) return &command;
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_slash_command(const QString& typed) {
+  return typed.startsWith(u'/') && !typed.startsWith(QStringLiteral("//"));
+}
+
+QString said_line(const QString& typed) {
+  return typed.startsWith(QStringLiteral("//")) ? typed.mid(1) : typed;
+}
+
+int slash_command_run(const QString& typed) {
+  if (!read_selected_tab_name()) return -1;
+  const Words words = split_first(typed.mid(1));
+  const SlashCommand* command = find_command(words.first);
+  if (command == nullptr) {
+    show_in_current(QStringLiteral("Unknown command /%1; /help lists the commands.")
+                        .arg(words.first.left(kStateTextSize - 1)));
+    return -1;
+  }
+  const Context context{words.rest, client_state().input.tab_name_converted};
+  const int result = command->run(context);
+  if (result == kShowUsage)
+    show_in_current(QStringLiteral("Usage: ") + QLatin1String(command->usage));
+  return result == 0 ? 0 : -1;
+}
+
+QString own_said_line(QStringView text) { return own_line(u": ", text); }
+
+const QStringList& slash_command_help() {
+  static const QStringList lines = [] {
+    QStringList list;
+    for (const SlashCommand& command : kCommands)
+      list << QStringLiteral("%1: %2").arg(QLatin1String(command.usage), QLatin1String(command.help));
+    list << QStringLiteral("//TEXT says /TEXT");
+    return list;
+  }();
+  return lines;
+}
