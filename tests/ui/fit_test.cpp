@@ -8,6 +8,7 @@
 #include "platform/dialog_builder.h"
 #include "platform/list_box.h"
 #include "platform/soft_key_bar.h"
+#include "platform/tab_control.h"
 #include "resources/resources.h"
 #include "ui/layout.h"
 
@@ -168,8 +169,28 @@ TEST_P(SoftKeyFit, EveryKeyHoldsItsText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, SoftKeyFit, ::testing::Values(201, 202, 203, 205),
+INSTANTIATE_TEST_SUITE_P(Bars, SoftKeyFit, ::testing::Values(201, 202, 203, 205, 206),
                          [](const auto& info) { return std::to_string(info.param); });
+
+// Tab labels with descenders, highlighted (bold) or not, lie whole in a bar of its own row height.
+TEST_F(TextFit, TabLabelsLieWholeInTheTabRow) {
+  QWidget window;
+  window.resize(360, 640);
+  TabControl tabs(&window);
+  for (const char* name : {".status", "#grace", "jpgqy"}) tabs.insertItem(tabs.itemCount(), name, nullptr);
+  tabs.setHighlighted(2, true);
+  tabs.setGeometry(0, 0, window.width(), tabs.rowHeight());
+  window.show();
+  for (int i = 0; i < tabs.itemCount(); ++i) {
+    QFont font = tabs.font();
+    font.setBold(tabs.isHighlighted(i));
+    const QFontMetrics metrics(font);
+    const QRect tab = tabs.tabRect(i);
+    EXPECT_GE(tab.height(), metrics.height()) << tabs.itemText(i).toStdString();
+    EXPECT_GE(tab.width(), metrics.horizontalAdvance(tabs.itemText(i))) << tabs.itemText(i).toStdString();
+    EXPECT_LE(tab.bottom(), tabs.rect().bottom()) << tabs.itemText(i).toStdString();
+  }
+}
 
 TEST_F(TextFit, ListRowsAreTallEnoughForTheirText) {
   ListBox list;
