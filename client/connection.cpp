@@ -1,6 +1,6 @@
 #include "client/connection.h"
 
-#include "platform/event.h"
+#include "base/event.h"
 
 #include <QPushButton>
 #include <QString>
