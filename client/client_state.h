@@ -17,7 +17,7 @@
 #include "config/profile.h"
 #include "irc/irc.h"
 #pragma pop_macro("slots")
-#include "ui/layout.h"
+#include "client/client_layout.h"
 
 #include <QCursor>
 #include <QPointer>

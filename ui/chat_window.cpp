@@ -4,6 +4,7 @@
 #include "platform/ascii_case.h"
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
+#include "ui/layout.h"
 #include "ui/message_view.h"
 #include "ui/nick_index.h"
 
