@@ -1,11 +1,7 @@
 #include "client/screens.h"
 
-namespace {
+#include "client/client_state.h"
 
-ClientScreens* current = nullptr;
+ClientScreens& client_screens() { return *client_state().screens; }
 
-}  // namespace
-
-ClientScreens& client_screens() { return *current; }
-
-void client_screens_set(ClientScreens& screens) { current = &screens; }
+void client_screens_set(ClientScreens& screens) { client_state().screens = &screens; }

@@ -85,8 +85,8 @@ class ClientScreens {
   ~ClientScreens() = default;
 };
 
-// The screens handed to the last client_start. Window thread only, and only once a session has
-// been started.
+// The screens handed to the last client_start (ClientState::screens). Window thread only, and
+// only once a session has been started.
 ClientScreens& client_screens();
 
 // Called by client_start; the screens must outlive every session.
