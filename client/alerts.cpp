@@ -4,7 +4,7 @@
 #include "platform/led.h"
 #include "platform/notification.h"
 #include "platform/sound.h"
-#include "platform/timer.h"
+#include "base/timer.h"
 #include "platform/window_thread.h"
 
 #include <QApplication>

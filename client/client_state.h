@@ -17,7 +17,7 @@
 #include "config/profile.h"
 #include "irc/irc.h"
 #pragma pop_macro("slots")
-#include "ui/layout.h"
+#include "client/client_layout.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -31,6 +31,7 @@
 namespace tarnwick::platform {
 class AutoResetEvent;
 }
+class ClientScreens;
 class LineEdit;
 class QPushButton;
 class SoftKeyBar;
@@ -85,6 +86,9 @@ struct ClientState {
   // Alerts.
   char16_t alert_sound_path[kStateTextSize] = {};  // the program's folder and "alert.wav"
   int led_timer = 0;  // id of the pending LED switch-off timer; 0 when none
+
+  // What makes the screens act (client/screens.h); set by client_start, used on the window thread.
+  ClientScreens* screens = nullptr;
 
   // The client window's children and its soft-key bar (null while they do not exist).
   QPointer<SoftKeyBar> menu_bar;

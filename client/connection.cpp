@@ -1,6 +1,6 @@
 #include "client/connection.h"
 
-#include "platform/event.h"
+#include "base/event.h"
 
 #include <QPushButton>
 #include <QString>
@@ -17,13 +17,11 @@
 #include "client/flow_wait.h"
 #include "client/message_hold.h"
 #include "client/receive_thread.h"
+#include "client/screens.h"
 #include "platform/message_box.h"
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
 #include "platform/window_thread.h"
-#include "ui/chat_window.h"
-#include "ui/client_controls.h"
-#include "ui/message_view.h"
 
 namespace {
 
@@ -69,15 +67,16 @@ void destroy_menu_bar() {
 
 void switch_menu_bar(QWidget* window, int id) {
   destroy_menu_bar();
-  menu_bar_create(window, id);
+  client_screens().create_menu_bar(window, id);
 }
 
 void append_to_every_tab(const char16_t* text) {
-  chat_view_append_all(client_state().tab_control, text, nullptr, BREAK_PLAIN);
+  client_screens().append_all(client_state().tab_control, text, nullptr, BREAK_PLAIN);
 }
 
 void connection_ended() {
-  chat_view_append_all_reset(client_state().tab_control, kDisconnected, nullptr, BREAK_PLAIN);
+  client_screens().append_all_reset(client_state().tab_control, kDisconnected, nullptr,
+                                     BREAK_PLAIN);
 }
 
 // connected is cleared (and the receive thread out of the session) before the socket closes.
@@ -155,7 +154,8 @@ int run_cancellable(QWidget* window, const std::function<int()>& work) {
 
 }  // namespace
 
-int client_start(QWidget* window) {
+int client_start(QWidget* window, ClientScreens& screens) {
+  client_screens_set(screens);
   ClientState& state = client_state();
   if (WSAinit_tcp() != 0) return -1;
   state.connected.store(0);
@@ -180,9 +180,9 @@ int client_start(QWidget* window) {
     return -1;
   }
   state.led_timer = 0;
-  menu_bar_create(window, kOfflineMenuBar);
-  client_controls_create(window);
-  chat_window_create(window, state.tab_control, kStatusTab, CHAT_PLAIN);
+  screens.create_menu_bar(window, kOfflineMenuBar);
+  screens.create_controls(window);
+  screens.open_chat(window, state.tab_control, kStatusTab, CHAT_PLAIN);
   session_machinery_up = true;
   if (state.settings.connect_on_startup != 0) client_post_message(UM_CONNECT);
   return 0;
@@ -196,7 +196,7 @@ void client_shutdown() {
   state.running.store(0);
   if (was_connected) disconnect_session();
   went_offline();
-  client_controls_destroy();
+  client_screens().destroy_controls();
   destroy_menu_bar();
   end_receive_thread();
   close_wake_event();

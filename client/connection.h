@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 
+class ClientScreens;
 class QWidget;
 
 inline constexpr int kOfflineMenuBar = 201;
@@ -47,9 +48,10 @@ FlowStamp client_state_stamp();
 // Sets up the session machinery of the client window: flags, wake event, receive thread, alert
 // sound path, profile (ClientState::profile_file), offline soft-key bar, the window's children,
 // the status tab ".status", and a posted UM_CONNECT when the profile connects on start-up.
+// screens make the session's lines and windows appear from now on (they must outlive it).
 // 0, or -1 after showing why ("Config file is invalid.", "Critical error: ...") with nothing left
 // running.
-int client_start(QWidget* window);
+int client_start(QWidget* window, ClientScreens& screens);
 
 // Takes it all down: QUIT with the profile's quit message when connected, children and soft-key
 // bar destroyed, receive thread ended, LED off, session and settings cleared. Runs once per

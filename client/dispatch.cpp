@@ -12,13 +12,11 @@
 #include "client/client_state.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
-#include "platform/codepage.h"
+#include "client/screens.h"
+#include "base/codepage.h"
 #include "platform/shown_text.h"
 #include "platform/tab_control.h"
-#include "ui/chat_thread.h"
-#include "ui/chat_window.h"
-#include "ui/message_view.h"
-#include "ui/nick_list.h"
+#include "client/chat_thread.h"
 
 namespace {
 
@@ -76,17 +74,19 @@ QString fill(QStringView format, std::initializer_list<QStringView> args) {
 // seen as gone rather than used.
 template <class Operation>
 auto with_tabs(Operation operation) {
-  return on_window_thread([&] { return operation(client_state().tab_control.data()); });
+  return on_window_thread(
+      [&] { return operation(client_screens(), client_state().tab_control.data()); });
 }
 
 void append_to(QStringView tab, const QString& text, const ColourRecord* colour, int brk) {
-  with_tabs([&](TabControl* tabs) { return chat_view_append_to(tabs, tab, text, colour, brk); });
+  with_tabs([&](ClientScreens& screens, TabControl* tabs) {
+    return screens.append_to(tabs, tab, text, colour, brk);
+  });
 }
 
 void edit_nick_list(QStringView tab, std::optional<QStringView> nick, int mode) {
-  with_tabs([&](TabControl* tabs) {
-    const int index = chat_window_find(tabs, tab);
-    return index < 0 ? -1 : nick_list_edit(tabs, index, nick, mode);
+  with_tabs([&](ClientScreens& screens, TabControl* tabs) {
+    return screens.edit_nick_list(tabs, tab, nick, mode);
   });
 }
 
@@ -154,8 +154,8 @@ void on_ctcp(const Context& c) {
 // :old!u@h NICK :new
 void on_nick(const Context& c) {
   const QString text = fill(u"nickchange %s -> %s", {c.w(0), c.w(3)});
-  with_tabs([&](TabControl* tabs) {
-    chat_view_nick_renamed(tabs, c.w(0), c.w(3), text, &kNickColour, BREAK_STAMPED);
+  with_tabs([&](ClientScreens& screens, TabControl* tabs) {
+    screens.nick_renamed(tabs, c.w(0), c.w(3), text, &kNickColour, BREAK_STAMPED);
   });
 }
 
@@ -182,8 +182,8 @@ void on_part(const Context& c) {
 void on_quit(const Context& c) {
   const QString text =
       c.n() == 3 ? fill(u"%s quit", {c.w(0)}) : fill(u"%s quit (%s)", {c.w(0), c.w(3)});
-  with_tabs([&](TabControl* tabs) {
-    chat_view_nick_left(tabs, c.w(0), text, &kQuitColour, BREAK_STAMPED);
+  with_tabs([&](ClientScreens& screens, TabControl* tabs) {
+    screens.nick_left(tabs, c.w(0), text, &kQuitColour, BREAK_STAMPED);
   });
 }
 
@@ -201,8 +201,8 @@ void on_welcome(const Context&) {}
 
 // :srv 433 me wanted :Nickname is already in use
 void on_nick_in_use(const Context&) {
-  with_tabs([&](TabControl* tabs) {
-    return chat_view_append_current(tabs, u"nick already in use", &kNickInUseColour, BREAK_STAMPED);
+  with_tabs([&](ClientScreens& screens, TabControl* tabs) {
+    return screens.append_current(tabs, u"nick already in use", &kNickInUseColour, BREAK_STAMPED);
   });
 }
 
@@ -212,7 +212,9 @@ void on_names(const Context& c) {
   int count = 0;
   names_reply_seen(c.p(1));
   irc_tokenize_nicklist(&client_state().session, c.message.params[2], names, &count);
-  with_tabs([&](TabControl* tabs) { nick_list_merge_names(tabs, c.w(1), names, count); });
+  with_tabs([&](ClientScreens& screens, TabControl* tabs) {
+    screens.merge_names(tabs, c.w(1), names, count);
+  });
 }
 
 // :srv 372 me :- hi   (P: srv, everything after the numeric)

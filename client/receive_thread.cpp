@@ -17,7 +17,7 @@
 #include "client/dispatch.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
-#include "platform/event.h"
+#include "base/event.h"
 #include "platform/message_box.h"
 #include "platform/window_thread.h"
 

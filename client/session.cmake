@@ -1,4 +1,5 @@
-# The session machinery: client window messages, receive thread and its dispatch, connection flows.
+# The session machinery: client window messages, receive thread and its dispatch, connection flows,
+# and the interface through which they make the screens act.
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/client_messages.cpp
@@ -7,5 +8,6 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_wait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/names_requests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/receive_thread.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/receive_thread.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screens.cpp)
 endif()

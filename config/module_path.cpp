@@ -5,7 +5,7 @@
 #include <climits>
 #include <mutex>
 
-#include "platform/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "config/iniparser_internal.h"
 #include "config/profile_folder.h"
-#include "platform/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

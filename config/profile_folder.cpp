@@ -11,7 +11,7 @@
 #include <string>
 
 #include "config/module_path.h"
-#include "platform/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "config/profile.h"
 #include "config/profile_values.h"
 #include "irc/irc.h"
-#include "platform/codepage.h"
+#include "base/codepage.h"
 
 int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file_name) {
   iniparser_t ini;

@@ -8,7 +8,7 @@
 #include "irc/session_side.h"
 #include "irc/text.h"
 #include "net/tcp_limits.h"
-#include "platform/timer.h"
+#include "base/timer.h"
 
 using tarnwick::platform::TimerId;
 

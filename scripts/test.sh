@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh
+python3 scripts/check_layers.py  # no include reaches a higher layer; before anything is built
 bash scripts/fuzz.sh 20  # every fuzz target for 20 s; ahead of the suites, whose ctest summary ends the log
 
 jobs=$(nproc)

@@ -3,7 +3,8 @@
 #include "client/client_state.h"
 #include "platform/ascii_case.h"
 #include "platform/tab_control.h"
-#include "ui/chat_thread.h"
+#include "client/chat_thread.h"
+#include "ui/layout.h"
 #include "ui/message_view.h"
 #include "ui/nick_index.h"
 

@@ -12,6 +12,7 @@
 // index on success, -1 on failure; nothing is reported to the user.
 #pragma once
 
+#include "client/screens.h"
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
 
@@ -23,10 +24,6 @@
 class NickIndex;
 class QWidget;
 class TabControl;
-
-// Kinds of chat window (the kind argument of chat_window_create and UM_OPEN_WINDOW's wParam).
-inline constexpr int CHAT_PLAIN = 0;    // view only: ".status" and private conversations
-inline constexpr int CHAT_CHANNEL = 1;  // view and nick list: channels
 
 // Control ids shared by every message view and every nick list (stored as the "controlId"
 // property); notifications are told apart by the sending widget, never by the id.

@@ -26,6 +26,7 @@
 #include "ui/input_line.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
+#include "ui/chat_screens.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidge
   copy_profile_file(profile_file);
   // Before the first channel tab, so that every nick list gets the tap-and-hold menu.
   nick_menu_install(this);
-  started_ = client_start(this) == 0;
+  started_ = client_start(this, chat_screens()) == 0;
   if (!started_) quit_(0);
   layoutChildren();
   focusInputLine();

@@ -2,7 +2,7 @@
 
 #include "client/client_messages.h"
 #include "client/client_state.h"
-#include "config/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "platform/message_box.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"

@@ -5,26 +5,7 @@
 // the rectangles of ClientState::layout. Use it from the window thread only.
 #pragma once
 
-struct LayoutRect {
-  int left;
-  int top;
-  int width;
-  int height;
-  friend bool operator==(const LayoutRect&, const LayoutRect&) = default;
-};
-
-// Where the client window's children go; all zero until the first resize.
-struct ClientLayout {
-  LayoutRect tabs_rect;
-  LayoutRect close_rect;
-  LayoutRect view_rect;              // a tab without a nick list
-  LayoutRect view_beside_list_rect;  // a channel tab's view, left of its nick list
-  LayoutRect nick_list_rect;
-  LayoutRect input_rect;
-  LayoutRect send_rect;
-  LayoutRect tab_list_rect;  // the button that lists every tab, between the tabs and the "x"
-  friend bool operator==(const ClientLayout&, const ClientLayout&) = default;
-};
+#include "client/client_layout.h"
 
 // The primary screen's logical pixels per inch across and down; -1 when there is no screen.
 int screen_dpi_x();

@@ -6,7 +6,7 @@
 #include "platform/line_edit.h"
 #include "platform/shell_open.h"
 #include "platform/tab_control.h"
-#include "ui/chat_thread.h"
+#include "client/chat_thread.h"
 #include "ui/chat_window.h"
 #include "ui/nick_list.h"
 

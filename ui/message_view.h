@@ -11,6 +11,7 @@
 // characters that would break the line show as visible marks, so one append is one line.
 #pragma once
 
+#include "client/screens.h"
 #include "platform/chat_view_text.h"
 
 #include <QString>
@@ -23,18 +24,6 @@
 
 class ChatView;
 class TabControl;
-
-// Line breaks, the last argument of every append.
-inline constexpr int BREAK_STAMPED = 0;  // "\r\n[HH:MM:SS] " (UTC) before the text
-inline constexpr int BREAK_PLAIN = 1;    // "\r\n" before the text
-inline constexpr int BREAK_NONE = 2;     // nothing: the text continues the last line (any other value too)
-
-// The colour of an appended piece: the first word is 0, the second the colour (0x00BBGGRR).
-// Appends take it by pointer; null means ClientState::default_text_colour.
-struct ColourRecord {
-  std::uint32_t reserved = 0;
-  Colour colour = 0;
-};
 
 inline constexpr int VIEW_TRIM_ABOVE = 0xFC00;  // 64512: trim when the view holds more than this
 inline constexpr int VIEW_TRIM_COUNT = 0x4000;  // 16384 characters cut from the top

@@ -1,7 +1,7 @@
 #include "ui/nick_index.h"
 
 #include "client/client_state.h"
-#include "platform/codepage.h"
+#include "base/codepage.h"
 #include "platform/list_box.h"
 
 #include <algorithm>

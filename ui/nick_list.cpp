@@ -1,9 +1,9 @@
 #include "ui/nick_list.h"
 
-#include "platform/codepage.h"
+#include "base/codepage.h"
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
-#include "ui/chat_thread.h"
+#include "client/chat_thread.h"
 #include "ui/chat_window.h"
 #include "ui/nick_index.h"
 

@@ -10,14 +10,13 @@
 // Every operation may be called from any thread and runs whole on the window thread.
 #pragma once
 
+#include "client/screens.h"
+
 #include <QStringView>
 
 #include <optional>
 
 class TabControl;
-
-inline constexpr int NICK_ADD = 0;     // add the nick as an entry (nothing without a nick)
-inline constexpr int NICK_REMOVE = 1;  // remove the first entry with the nick's bare nick; all without one
 
 // Changes tab index's nick list. 0; -1 when the tab has no ChatWindow or no nick list, when the
 // given nick has no bare nick, or when NICK_REMOVE finds no entry with it. Another mode returns 0

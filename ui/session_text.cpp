@@ -1,7 +1,7 @@
 #include "ui/session_text.h"
 
 #include "client/client_state.h"
-#include "platform/codepage.h"
+#include "base/codepage.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 

@@ -5,6 +5,7 @@
 #include "client/client_state.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/layout.h"
 #include "ui/message_view.h"
 #include "ui/nick_list.h"
 

@@ -1,5 +1,5 @@
 // The title rule, the command line and the accelerator, without starting the program.
-#include "client/startup.h"
+#include "app/startup.h"
 #include "qt_test_support.h"
 
 #include <QLineEdit>

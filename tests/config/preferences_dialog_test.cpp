@@ -4,7 +4,7 @@
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
 #include "client/client_state.h"
 #include "config/profile.h"
-#include "config/preferences_form.h"
+#include "ui/preferences_form.h"
 #include "config/profile_values.h"
 #include "irc/irc.h"
 #include "profile_fixture.h"
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "config/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "modal_watch.h"
 #include "scratch_mount.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/module_path.h"
-#include "platform/codepage.h"
+#include "base/codepage.h"
 #include "temp_folder.h"
 
 inline std::u16string wide(const std::string &utf8) {

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/profile_manager.h"
+#include "ui/profile_manager.h"
 #include "modal_watch.h"
 #include "scratch_mount.h"
 #include "platform/soft_key_bar.h"

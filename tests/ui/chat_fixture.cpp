@@ -2,6 +2,7 @@
 
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
+#include "ui/layout.h"
 
 #include <QTest>
 

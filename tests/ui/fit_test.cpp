@@ -3,8 +3,8 @@
 // runs this twice, at the screen's 96 dpi and with the fonts and the screen at 192 dpi.
 #include "client/client_state.h"
 #include "config/module_path.h"
-#include "config/profile_manager.h"
-#include "config/profile_row.h"
+#include "ui/profile_manager.h"
+#include "ui/profile_row.h"
 #include "platform/dialog_builder.h"
 #include "platform/list_box.h"
 #include "platform/soft_key_bar.h"

@@ -3,6 +3,7 @@
 #include "client/client_messages.h"
 #include "ui/chat_window.h"
 #include "ui/input_line.h"
+#include "ui/layout.h"
 #include "ui/message_view.h"
 #include "ui/session_text.h"
 

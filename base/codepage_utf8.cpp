@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/codepage_internal.h"
+#include "base/codepage_internal.h"
 
 namespace {
 

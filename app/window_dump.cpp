@@ -1,4 +1,4 @@
-#include "client/window_dump.h"
+#include "app/window_dump.h"
 
 #include "client/client_state.h"
 #include "platform/chat_view.h"

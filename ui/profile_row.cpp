@@ -1,4 +1,4 @@
-#include "config/profile_row.h"
+#include "ui/profile_row.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/codepage_internal.h"
+#include "base/codepage_internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "config/profile.h"
 #include "config/profile_values.h"
 
-#include "config/profile_manager.h"
+#include "ui/profile_manager.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,8 +15,8 @@
 
 #include <algorithm>
 
-#include "config/preferences_dialog.h"
-#include "config/profile_row.h"
+#include "ui/preferences_dialog.h"
+#include "ui/profile_row.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/soft_key_bar.h"

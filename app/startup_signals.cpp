@@ -1,5 +1,5 @@
 // Termination signals and accelerators: both reach the main window through its event loop.
-#include "client/startup.h"
+#include "app/startup.h"
 
 #include "resources/resources.h"
 

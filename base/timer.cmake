@@ -1,4 +1,4 @@
-# Qt-free platform pieces: the one-shot timer and the auto-reset event.
+# The one-shot timer and the auto-reset event (Qt-free).
 target_sources(tarnwick_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event.cpp)

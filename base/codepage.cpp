@@ -1,6 +1,6 @@
-#include "platform/codepage.h"
+#include "base/codepage.h"
 
-#include "platform/codepage_internal.h"
+#include "base/codepage_internal.h"
 
 char32_t WideReader::next() {
   const char16_t unit = text_[pos_++];

@@ -1,10 +1,10 @@
-#include "client/startup.h"
+#include "app/startup.h"
 
 #include "client/client_state.h"
-#include "client/window_dump.h"
+#include "app/window_dump.h"
 #include "config/module_path.h"
 #include "config/profile_folder.h"
-#include "config/profile_manager.h"
+#include "ui/profile_manager.h"
 #include "platform/single_instance.h"
 #include "resources/app_icon.h"
 #include "resources/resources.h"

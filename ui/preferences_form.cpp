@@ -1,4 +1,4 @@
-#include "config/preferences_form.h"
+#include "ui/preferences_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/iniparser_internal.h"
-#include "platform/codepage.h"
+#include "base/codepage.h"
 #include "platform/dialog_builder.h"
 #include "ui/text_units.h"
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/event.h"
-#include "platform/timer.h"
+#include "base/event.h"
+#include "base/timer.h"
 
 namespace tarnwick::platform {
 namespace {

@@ -1,5 +1,5 @@
 // The main window's title and the command line it is built from.
-#include "client/startup.h"
+#include "app/startup.h"
 
 #include <QStringList>
 

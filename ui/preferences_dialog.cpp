@@ -1,11 +1,11 @@
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
 #include "client/client_state.h"
-#include "config/preferences_checks.h"
-#include "config/preferences_form.h"
+#include "ui/preferences_checks.h"
+#include "ui/preferences_form.h"
 #include "config/profile.h"
 #include "config/profile_values.h"
 
-#include "config/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>

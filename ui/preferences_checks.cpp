@@ -1,4 +1,4 @@
-#include "config/preferences_checks.h"
+#include "ui/preferences_checks.h"
 
 #include <QLineEdit>
 

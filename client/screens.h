@@ -1,0 +1,93 @@
+// ClientScreens: what the session layer asks of the screens above it, and the words both sides
+// use for it (line breaks, colours, kinds of chat window, nick-list edits).
+//
+// The connection flows create the client window's children and soft-key bars, open the status
+// tab and put "CONNECTED" and "DISCONNECTED" into every view; the dispatch rules append the
+// server's lines and edit nick lists (a chat window they open is asked for with UM_OPEN_WINDOW,
+// which the client window carries out). client/ calls only this interface and never a screen
+// itself; ui/ implements it (chat_screens in ui/chat_screens.h) and the client window hands it
+// over when it starts the session machinery (client_start).
+//
+// The calls keep the screens' own rules: each append and edit may be called from any thread and
+// runs whole on the window thread; the controls and bars are made on the window thread only.
+#pragma once
+
+#include "platform/chat_view_text.h"
+
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+class SoftKeyBar;
+class TabControl;
+
+// Line breaks, the last argument of every append.
+inline constexpr int BREAK_STAMPED = 0;  // "\r\n[HH:MM:SS] " (UTC) before the text
+inline constexpr int BREAK_PLAIN = 1;    // "\r\n" before the text
+inline constexpr int BREAK_NONE = 2;     // nothing: the text continues the last line (any other value too)
+
+// The colour of an appended piece: the first word is 0, the second the colour (0x00BBGGRR).
+// Appends take it by pointer; null means ClientState::default_text_colour.
+struct ColourRecord {
+  std::uint32_t reserved = 0;
+  Colour colour = 0;
+};
+
+// Kinds of chat window (the kind argument of chat_window_create and UM_OPEN_WINDOW's wParam).
+inline constexpr int CHAT_PLAIN = 0;    // view only: ".status" and private conversations
+inline constexpr int CHAT_CHANNEL = 1;  // view and nick list: channels
+
+inline constexpr int NICK_ADD = 0;     // add the nick as an entry (nothing without a nick)
+inline constexpr int NICK_REMOVE = 1;  // remove the first entry with the nick's bare nick; all without one
+
+// Tab names are compared without regard to case. Results are those of the ui/ functions named
+// beside each call: 0 or an index on success, -1 on failure.
+class ClientScreens {
+ public:
+  // The client window's fixed children, and their removal with every chat window
+  // (client_controls_create, client_controls_destroy).
+  virtual void create_controls(QWidget* window) = 0;
+  virtual void destroy_controls() = 0;
+  // The soft-key bar of menu-bar resource id, stored in ClientState::menu_bar (menu_bar_create).
+  virtual SoftKeyBar* create_menu_bar(QWidget* window, int id) = 0;
+  // A chat window of kind named name (chat_window_create).
+  virtual int open_chat(QWidget* parent, TabControl* tabs, QStringView name, int kind) = 0;
+
+  // Appends to the tab named tab, to the selected tab, to every tab, and to every tab with each
+  // nick list emptied afterwards (chat_view_append_to, _current, _all, _all_reset).
+  virtual int append_to(TabControl* tabs, QStringView tab, QStringView text,
+                        const ColourRecord* colour, int brk) = 0;
+  virtual int append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                             int brk) = 0;
+  virtual void append_all(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                          int brk) = 0;
+  virtual void append_all_reset(TabControl* tabs, QStringView text, const ColourRecord* colour,
+                                int brk) = 0;
+
+  // text to every channel whose nick list held the nick, which is renamed or removed there
+  // (chat_view_nick_renamed, chat_view_nick_left).
+  virtual void nick_renamed(TabControl* tabs, QStringView old_nick, QStringView new_nick,
+                            QStringView text, const ColourRecord* colour, int brk) = 0;
+  virtual void nick_left(TabControl* tabs, QStringView nick, QStringView text,
+                         const ColourRecord* colour, int brk) = 0;
+
+  // Edits the nick list of the tab named channel; -1 when there is no such tab
+  // (chat_window_find, nick_list_edit).
+  virtual int edit_nick_list(TabControl* tabs, QStringView channel, std::optional<QStringView> nick,
+                             int mode) = 0;
+  // Merges one NAMES reply line into the channel's nick list (nick_list_merge_names).
+  virtual void merge_names(TabControl* tabs, QStringView channel, char* const* names,
+                           int count) = 0;
+
+ protected:
+  ~ClientScreens() = default;
+};
+
+// The screens handed to the last client_start (ClientState::screens). Window thread only, and
+// only once a session has been started.
+ClientScreens& client_screens();
+
+// Called by client_start; the screens must outlive every session.
+void client_screens_set(ClientScreens& screens);

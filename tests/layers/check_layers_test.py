@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The layer check on small scratch trees: what it lets through and what it stops."""
+
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+CHECK = sys.argv.pop(1) if len(sys.argv) > 1 else str(
+    Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py")
+
+
+def run_check(files):
+    """Writes files ({path: text}) into a scratch tree; the check's exit code and messages."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            target = Path(root) / path
+            target.parent.mkdir(parents=True, exist_ok=True)
+            target.write_text(text)
+        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return done.returncode, done.stderr
+
+
+class CheckLayers(unittest.TestCase):
+    def test_downward_and_own_folder_includes_pass(self):
+        code, messages = run_check({
+            "ui/view.cpp": '#include "ui/view.h"\n#include "client/screens.h"\n#include <QWidget>\n',
+            "client/flow.cpp": '#include "platform/box.h"\n#include "irc/irc.h"\n#include "near.h"\n',
+            "irc/send.cpp": '#include "base/timer.h"\n#include <cstring>\n',
+        })
+        self.assertEqual(code, 0, messages)
+
+    def test_upward_include_fails_naming_file_and_line(self):
+        code, messages = run_check({
+            "client/flow.cpp": '#include "client/flow.h"\n  #  include "ui/chat_window.h"\n',
+        })
+        self.assertEqual(code, 1)
+        self.assertIn('client/flow.cpp:2: client/ includes "ui/chat_window.h" of the higher ui/',
+                      messages)
+
+    def test_include_of_a_folder_outside_the_layers_fails(self):
+        code, messages = run_check({"ui/view.cpp": '#include "tests/support/fixture.h"\n'})
+        self.assertEqual(code, 1)
+        self.assertIn('"tests/support/fixture.h" is not in a layer folder', messages)
+
+    def test_qt_header_in_the_core_fails(self):
+        code, messages = run_check({"config/profile.cpp": "#include <QString>\n"})
+        self.assertEqual(code, 1)
+        self.assertIn("the core (config/) includes Qt's <QString>", messages)
+
+    def test_every_fault_is_reported(self):
+        code, messages = run_check({
+            "base/timer.cpp": '#include "irc/irc.h"\n',
+            "platform/box.cpp": '#include "app/startup.h"\n',
+        })
+        self.assertEqual(code, 1)
+        self.assertIn("base/timer.cpp:1:", messages)
+        self.assertIn("platform/box.cpp:1:", messages)
+
+
+if __name__ == "__main__":
+    unittest.main()
