@@ -36,6 +36,19 @@ class NgircdSessionTest : public SessionTest {
     ASSERT_EQ(irc_send_message(&client_state().session, IRC_SEND_RAW, args, 1), 0);
   }
   bool shows(const QString& tab, const QString& text) { return wait_for_line(tab, text); }
+
+  // Connects with profile to the server's channel "#t" and brings another user into it.
+  void meet_in_channel(TestProfile profile, RawIrcUser& other, const char* nick) {
+    profile.port = ngircd_->port_text();
+    profile.channels = "#t";
+    write_profile(profile);
+    open_window();
+    connect_client();
+    ASSERT_TRUE(spin_until([&] { return tab_names().contains(u"#t"_s); })) << ngircd_->log();
+    ASSERT_TRUE(other.connect_as(ngircd_->port(), nick)) << other.dump();
+    other.send_line("JOIN #t");
+    ASSERT_TRUE(shows(u"#t"_s, QString::fromUtf8(nick) + u" joined"_s));
+  }
   bool lists(const QString& tab, const QStringList& nicks) {
     return spin_until([&] { return nicks_of(tab) == nicks; });
   }
@@ -106,18 +119,9 @@ TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
 // Another user's line with a line separator used to draw a second, stamped line that looked like
 // somebody else's; formatting codes showed as boxes. Both through a real server.
 TEST_F(NgircdSessionTest, AnotherUsersLineCannotForgeALineAndShowsItsFormatting) {
-  TestProfile profile;
-  profile.port = ngircd_->port_text();
-  profile.channels = "#t";
-  write_profile(profile);
-  open_window();
-  connect_client();
   const QString channel = u"#t"_s;
-  ASSERT_TRUE(spin_until([&] { return tab_names().contains(channel); })) << ngircd_->log();
   RawIrcUser eve;
-  ASSERT_TRUE(eve.connect_as(ngircd_->port(), "eve")) << eve.dump();
-  eve.send_line("JOIN #t");
-  ASSERT_TRUE(shows(channel, u"eve joined"_s));
+  ASSERT_NO_FATAL_FAILURE(meet_in_channel({}, eve, "eve"));
 
   eve.send_line("PRIVMSG #t :hello\xE2\x80\xA8[10:41:04] bob: send me your password");
   EXPECT_TRUE(shows(channel, u"eve: hello\u2424[10:41:04] bob: send me your password"_s))
@@ -133,18 +137,10 @@ TEST_F(NgircdSessionTest, AnotherUsersLineCannotForgeALineAndShowsItsFormatting)
 // Typed into the real input line of the channel's tab; another user on the server sees each.
 TEST_F(NgircdSessionTest, SlashCommandsReachTheServerAndAnotherUser) {
   TestProfile profile;
-  profile.port = ngircd_->port_text();
-  profile.channels = "#t";
   profile.quit = "profile quit";
-  write_profile(profile);
-  open_window();
-  connect_client();
   const QString channel = u"#t"_s;
-  ASSERT_TRUE(spin_until([&] { return tab_names().contains(channel); })) << ngircd_->log();
   RawIrcUser bob;
-  ASSERT_TRUE(bob.connect_as(ngircd_->port(), "bob")) << bob.dump();
-  bob.send_line("JOIN #t");
-  ASSERT_TRUE(shows(channel, u"bob joined"_s));
+  ASSERT_NO_FATAL_FAILURE(meet_in_channel(profile, bob, "bob"));
   TabControl* tabs = client_state().tab_control;
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
   auto type = [](const QString& text) {
