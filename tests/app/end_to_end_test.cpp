@@ -59,12 +59,7 @@ class EndToEnd : public ::testing::Test {
   // The program (an X client) finds the private display and its cookie through the environment
   // it inherits, and the sanitizer's word on a false alarm inside the X keyboard library.
   EndToEnd() {
-    ::setenv("DISPLAY", display_.name().c_str(), 1);
-    ::setenv("XAUTHORITY", display_.authority().c_str(), 1);
-    const char* options = std::getenv("ASAN_OPTIONS");
-    std::string with_suppressions = options ? std::string(options) + ":" : std::string();
-    with_suppressions += std::string("suppressions=") + XCB_ASAN_SUPPRESSIONS;
-    ::setenv("ASAN_OPTIONS", with_suppressions.c_str(), 1);
+    display_.export_to_programs(XCB_ASAN_SUPPRESSIONS);
   }
 
   // Waits for the dump to satisfy condition; a failure message with the last dump otherwise.

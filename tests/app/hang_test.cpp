@@ -199,12 +199,7 @@ TEST_F(HangTest, ServerThatThrowsTheClientOutAtOnceIsNotHammered) {
 class ScreenTest : public HangTest {
  protected:
   ScreenTest() {
-    ::setenv("DISPLAY", display_.name().c_str(), 1);
-    ::setenv("XAUTHORITY", display_.authority().c_str(), 1);
-    const char* options = std::getenv("ASAN_OPTIONS");
-    std::string with_suppressions = options ? std::string(options) + ":" : std::string();
-    with_suppressions += std::string("suppressions=") + XCB_ASAN_SUPPRESSIONS;
-    ::setenv("ASAN_OPTIONS", with_suppressions.c_str(), 1);
+    display_.export_to_programs(XCB_ASAN_SUPPRESSIONS);
   }
 
   void tap(const std::string& key) {

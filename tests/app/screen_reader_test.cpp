@@ -68,14 +68,9 @@ class ScreenReader : public ::testing::Test {
   // The program and the AT-SPI client find the display and the buses through the environment.
   // The bridge of Qt comes on when a screen reader says so on the bus; the environment says it.
   ScreenReader() {
-    ::setenv("DISPLAY", display_.name().c_str(), 1);
-    ::setenv("XAUTHORITY", display_.authority().c_str(), 1);
+    display_.export_to_programs(XCB_ASAN_SUPPRESSIONS);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);
     ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    const char* options = std::getenv("ASAN_OPTIONS");
-    std::string with_suppressions = options ? std::string(options) + ":" : std::string();
-    with_suppressions += std::string("suppressions=") + XCB_ASAN_SUPPRESSIONS;
-    ::setenv("ASAN_OPTIONS", with_suppressions.c_str(), 1);
   }
 
   XvfbDisplay display_;  // first made, last stopped

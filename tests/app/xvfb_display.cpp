@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -120,6 +121,15 @@ void XvfbDisplay::start() {
     throw std::runtime_error("Xvfb did not come up");
   }
   name_ = ":" + number;
+}
+
+void XvfbDisplay::export_to_programs(const std::string& asan_suppressions) const {
+  ::setenv("DISPLAY", name_.c_str(), 1);
+  ::setenv("XAUTHORITY", authority().c_str(), 1);
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string with_suppressions = options ? std::string(options) + ":" : std::string();
+  with_suppressions += "suppressions=" + asan_suppressions;
+  ::setenv("ASAN_OPTIONS", with_suppressions.c_str(), 1);
 }
 
 }  // namespace tarnwick::test

@@ -24,6 +24,10 @@ class XvfbDisplay {
   // The authority file holding the cookie, for XAUTHORITY.
   std::filesystem::path authority() const { return folder_ / "authority"; }
 
+  // Points the programs this process starts at the display (DISPLAY, XAUTHORITY) and adds the
+  // sanitizer's suppressions file for the X libraries' known false alarms to ASAN_OPTIONS.
+  void export_to_programs(const std::string& asan_suppressions) const;
+
  private:
   void start();
   std::filesystem::path folder_;  // private (0700), removed with the object
