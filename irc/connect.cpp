@@ -135,10 +135,19 @@ int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const
 
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (session_aborted(*irc)) return -1;
+  set_tls_report(*irc, irc_tls_report_t{});
   const ConnectWake wake(*irc);
   if (!wake.ok()) return -1;
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0) return -1;
-  if (net::connect_tcp_within(&irc->net, irc->host, irc->port, session_limits(*irc).connect, wake.fd()) != 0) {
+  // The handshake shares the connect's time limit: to the user it is part of getting through.
+  const auto connect_limit = session_limits(*irc).connect;
+  const auto connect_end = Clock::now() + connect_limit;
+  if (net::connect_tcp_within(&irc->net, irc->host, irc->port, connect_limit, wake.fd()) != 0) {
+    buffer_destroy(&irc->buf);
+    return -1;
+  }
+  if (secure_link(irc, connect_end, wake.fd()) != 0) {
+    close_tcp(&irc->net);
     buffer_destroy(&irc->buf);
     return -1;
   }

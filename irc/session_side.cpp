@@ -20,6 +20,8 @@ struct Side {
   int link_fd = -1;  // while the link is up
   SessionLimits limits;
   LinkWatch watch;
+  irc_tls_t tls{};
+  irc_tls_report_t tls_report{};
 };
 
 struct Sides {
@@ -65,7 +67,25 @@ void reset_session_side(const irc_t &irc) {
     side.limits = SessionLimits{};
     side.watch = LinkWatch{};
     side.watch.heard(Clock::now());
+    side.tls = irc_tls_t{};
+    side.tls_report = irc_tls_report_t{};
   });
+}
+
+void set_session_tls(const irc_t &irc, const irc_tls_t &tls) {
+  with_side(irc, [&](Side &side) { side.tls = tls; });
+}
+
+irc_tls_t session_tls(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.tls; });
+}
+
+void set_tls_report(const irc_t &irc, const irc_tls_report_t &report) {
+  with_side(irc, [&](Side &side) { side.tls_report = report; });
+}
+
+irc_tls_report_t tls_report(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.tls_report; });
 }
 
 bool session_aborted(const irc_t &irc) {

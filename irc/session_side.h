@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "irc/irc.h"
+#include "irc/secure.h"
 
 namespace tarnwick::irc {
 
@@ -23,8 +24,14 @@ struct SessionLimits {
 void set_session_limits(const irc_t &irc, const SessionLimits &limits);
 SessionLimits session_limits(const irc_t &irc);
 
-// irc_init: not aborted, the default limits, a fresh watch.
+// irc_init: not aborted, the default limits, a fresh watch, no TLS.
 void reset_session_side(const irc_t &irc);
+
+// The TLS settings of irc_set_tls and the outcome of the last handshake.
+void set_session_tls(const irc_t &irc, const irc_tls_t &tls);
+irc_tls_t session_tls(const irc_t &irc);
+void set_tls_report(const irc_t &irc, const irc_tls_report_t &report);
+irc_tls_report_t tls_report(const irc_t &irc);
 
 bool session_aborted(const irc_t &irc);
 // irc_abort: marks the record, wakes a connect in progress and shuts the published link down.

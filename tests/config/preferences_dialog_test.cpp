@@ -304,7 +304,8 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   });
   EXPECT_EQ(result, 1);
   const std::vector<std::string> expected = {
-      "[server]", "pass=", "port=6667", "host=irc.example.net",
+      "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
+      "host=irc.example.net",
       "[client]", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
@@ -506,7 +507,7 @@ TEST_P(PreferencesScroll, FormMovesInTenSteps) {
     QWidget* host = box(dialog, 1001);
     const int top = host->y();
     for (const ScrollStep& step : c.steps) apply(bar, step);
-    const int step = dialog->unitsToPixelsY(365) / 10;
+    const int step = dialog->unitsToPixelsY(463) / 10;
     EXPECT_EQ(dialog->scrollPosition(), c.position);
     EXPECT_EQ(host->y(), top - (c.position - 1) * step);
     press(dialog, "Cancel");
