@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "config/profile.h"
 #include "config/profile_values.h"
@@ -32,6 +33,24 @@ int set_session_tls(irc_t *session, const ProfileValues &values) {
   return irc_set_tls(session, &tls);
 }
 
+// The profile's word for the mechanism; -1 for a word the client does not know, which makes
+// the profile invalid rather than letting it connect without the login it asks for.
+int sasl_mechanism(const char *word) {
+  if (std::strcmp(word, "none") == 0 || word[0] == '\0') return IRC_SASL_NONE;
+  if (std::strcmp(word, "plain") == 0) return IRC_SASL_PLAIN;
+  if (std::strcmp(word, "external") == 0) return IRC_SASL_EXTERNAL;
+  return -1;
+}
+
+int set_session_sasl(irc_t *session, const ProfileValues &values) {
+  irc_sasl_t sasl{};
+  sasl.mechanism = sasl_mechanism(values.sasl);
+  if (sasl.mechanism < 0) return -1;
+  std::snprintf(sasl.user, sizeof sasl.user, "%s", values.sasl_user);
+  std::snprintf(sasl.password, sizeof sasl.password, "%s", values.sasl_pass);
+  return irc_set_sasl(session, &sasl);
+}
+
 }  // namespace
 
 int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file_name) {
@@ -48,7 +67,7 @@ int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file
   if (irc_init(session, values.host, values.port, values.pass, values.user, values.name,
                values.nick, values.perform, values.channels, values.delay) != 0)
     return -1;
-  if (set_session_tls(session, values) != 0) {
+  if (set_session_tls(session, values) != 0 || set_session_sasl(session, values) != 0) {
     irc_destroy(session);
     return -1;
   }

@@ -4,6 +4,7 @@
 
 #include "irc/link.h"
 #include "irc/readers.h"
+#include "irc/sasl.h"
 #include "irc/send.h"
 #include "irc/session_side.h"
 #include "irc/text.h"
@@ -107,10 +108,13 @@ void release_connection(irc_t *irc) {
 }
 
 int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
+  const bool sasl = wants_sasl(*irc);
+  if (sasl && open_negotiation(irc) != 0) return -1;
   if (send_registration(irc) != 0) return -1;
   RegistrationTimer timer(irc, welcome_limit);
   if (!timer.armed()) return -1;
-  const int welcomed = await_welcome(irc);
+  // The login holds the welcome back, so it counts against the same limit.
+  const int welcomed = sasl && negotiate_login(irc) != 0 ? -1 : await_welcome(irc);
   timer.cancel();
   // A welcome taken just as the time-out fired arrived on a link that is already shut.
   return timer.fired() ? -1 : welcomed;
@@ -136,6 +140,7 @@ int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (session_aborted(*irc)) return -1;
   set_tls_report(*irc, irc_tls_report_t{});
+  set_login_failure(*irc, {});
   const ConnectWake wake(*irc);
   if (!wake.ok()) return -1;
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0) return -1;

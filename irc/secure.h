@@ -28,9 +28,28 @@ typedef struct irc_tls_report_t {
   char fingerprint[128];   /* "AB:CD:..." of the server's certificate; empty when none was seen */
 } irc_tls_report_t;
 
+/* SASL mechanisms. */
+enum { IRC_SASL_NONE = 0, IRC_SASL_PLAIN = 1, IRC_SASL_EXTERNAL = 2 };
+
+typedef struct irc_sasl_t {
+  int32_t mechanism;  /* IRC_SASL_*; NONE registers without capability negotiation */
+  char user[256];     /* PLAIN: the account name */
+  char password[256]; /* PLAIN: its password; never printed */
+} irc_sasl_t;
+
 /* Settings for the next irc_connect calls of the record, after irc_init (which clears them).
  * Texts are copied (cut to their fields). -1 when irc or tls is NULL. */
 int irc_set_tls(irc_t *irc, const irc_tls_t *tls);
+
+/* SASL for the next irc_connect calls of the record, after irc_init (which clears it). With a
+ * mechanism, registration begins with "CAP LS 302", requests sasl (and multi-prefix when the
+ * server offers it) and logs in before "CAP END"; a failed login ends irc_connect with -1 before
+ * anything else is sent. -1 when irc or sasl is NULL or the mechanism is unknown. */
+int irc_set_sasl(irc_t *irc, const irc_sasl_t *sasl);
+
+/* Why the last irc_connect's login failed, into out (size bytes, always terminated); empty when
+ * it did not fail there. Nothing on NULL or a size below 1. */
+void irc_get_login_failure(const irc_t *irc, char *out, int size);
 
 /* What the last irc_connect of the record learnt in its TLS handshake (zeroed for plain links
  * and before the first connect). Nothing on NULL. */
