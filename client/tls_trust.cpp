@@ -55,6 +55,11 @@ int tls_trust_fingerprint(const char16_t* profile_file, const char* fingerprint)
 
 void tls_tell_outcome(QWidget* window, bool failed) {
   ClientState& state = client_state();
+  char login[256];
+  irc_get_login_failure(&state.session, login, sizeof login);
+  if (failed && login[0] != '\0')
+    chat_view_append_to(state.tab_control, kStatusTab, QStringLiteral("Login failed: %1").arg(QString::fromUtf8(login)),
+                        nullptr, BREAK_STAMPED);
   irc_tls_report_t report{};
   irc_get_tls_report(&state.session, &report);
   if (report.reason[0] == '\0') return;
