@@ -99,7 +99,10 @@ Ctx client_context(const TlsSettings &settings, std::string *reason) {
   // The verdict is read after the handshake, so that a refused certificate can still be named by
   // its fingerprint; the default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
-  if (SSL_CTX_set_default_verify_paths(ctx.get()) != 1) ERR_clear_error();
+  // A pinned certificate or none checked needs no authorities: the system's bundle is a few
+  // MiB once parsed, and is left unread.
+  const bool uses_authorities = settings.verify && settings.fingerprint.empty();
+  if (uses_authorities && SSL_CTX_set_default_verify_paths(ctx.get()) != 1) ERR_clear_error();
   if (settings.client_cert.empty()) return ctx;
   const char *file = settings.client_cert.c_str();
   if (SSL_CTX_use_certificate_chain_file(ctx.get(), file) != 1 ||
