@@ -221,6 +221,47 @@ TEST(Tls, SessionTalksToAPlainSessionThroughTheServer) {
   irc_disconnect(&secure, "bye");
 }
 
+// The client certificate of a profile is shown in the handshake: the server names its
+// fingerprint (in lower case, without colons) in the WHOIS of the session.
+TEST(Tls, ClientCertificateIsShownToTheServer) {
+  const auto server = tls_server(certificates().make("servercert", "IP:127.0.0.1", Signer::authority));
+  const CertificateFiles client = certificates().make("client", "DNS:client.example", Signer::itself);
+  irc_tls_t tls = tls_settings(true);
+  std::snprintf(tls.client_cert, sizeof tls.client_cert, "%s", client.combined.c_str());
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, server->tls_port_text(), "certuser", "", tls));
+  ASSERT_EQ(irc_connect(&irc), 0) << server->log();
+  char *whois[] = {const_cast<char *>("WHOIS certuser")};
+  ASSERT_EQ(irc_send_message(&irc, IRC_SEND_RAW, whois, 1), 0);
+  std::string expected;
+  for (const char c : TestCertificates::fingerprint(client.certificate))
+    if (c != ':') expected += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool named = false;
+  char *params[6];
+  int count = 0;
+  for (int kind; !named && (kind = irc_recv_message(&irc, params, &count)) != -1;) {
+    if (kind != IRC_RECV_OTHER || count == 0) continue;
+    const std::string text = params[count - 1];
+    named = text.find(expected) != std::string::npos;
+    if (text.find("End of WHOIS") != std::string::npos) break;
+  }
+  EXPECT_TRUE(named) << "no WHOIS line names " << expected;
+  irc_disconnect(&irc, nullptr);
+}
+
+TEST(Tls, UnusableClientCertificateEndsTheAttempt) {
+  const auto server = tls_server(certificates().make("nocert", "IP:127.0.0.1", Signer::authority));
+  irc_tls_t tls = tls_settings(true);
+  std::snprintf(tls.client_cert, sizeof tls.client_cert, "%s", "/nonexistent/client.pem");
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, server->tls_port_text(), "nocert", "", tls));
+  EXPECT_EQ(irc_connect(&irc), -1);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&irc, &report);
+  EXPECT_TRUE(std::string(report.reason).starts_with("client certificate unusable")) << report.reason;
+  irc_destroy(&irc);
+}
+
 // A server that accepts the TCP connect and never answers the TLS handshake.
 class SilentTlsPeer {
  public:
