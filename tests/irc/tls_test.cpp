@@ -262,6 +262,60 @@ TEST(Tls, UnusableClientCertificateEndsTheAttempt) {
   irc_destroy(&irc);
 }
 
+// A session registered over TLS on a server with a certificate its authority signed.
+class TlsLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = tls_server(certificates().make("link", "IP:127.0.0.1", Signer::authority));
+    ASSERT_TRUE(init_tls_session(&irc_, server_->tls_port_text(), "linker", "", tls_settings(true)));
+    irc::SessionLimits limits;
+    limits.send = std::chrono::milliseconds(500);
+    set_session_limits(irc_, limits);
+    ASSERT_EQ(irc_connect(&irc_), 0) << server_->log();
+  }
+  void TearDown() override {
+    server_->thaw();
+    if (irc_.buf.delimiter != nullptr) irc_disconnect(&irc_, nullptr);
+  }
+
+  std::unique_ptr<NgircdServer> server_;
+  irc_t irc_{};
+};
+
+TEST_F(TlsLink, SendToAServerThatTakesNothingFailsWithinTheLimit) {
+  server_->freeze();
+  const std::string text(400, 'y');
+  char *args[] = {const_cast<char *>("linker"), const_cast<char *>(text.c_str())};
+  Clock::time_point last_start = Clock::now();
+  int result = 0;
+  for (int sent = 0; sent < 200000 && result == 0; ++sent) {
+    last_start = Clock::now();
+    result = irc_send_message(&irc_, IRC_SEND_PRIVMSG, args, 2);
+  }
+  ASSERT_EQ(result, -1) << "the link never filled up";
+  const double stalled = seconds_since(last_start);
+  EXPECT_GT(stalled, 0.4);
+  EXPECT_LT(stalled, 2.0);
+}
+
+TEST_F(TlsLink, DisconnectWakesAReaderBlockedInARead) {
+  auto reader = std::async(std::launch::async, [this] {
+    char *params[6];
+    int count = 0;
+    int kind = 0;
+    while ((kind = irc_recv_message(&irc_, params, &count)) != -1) {
+    }
+    return kind;
+  });
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(reader.wait_for(0s), std::future_status::timeout) << "the reader is waiting for a line";
+  const auto start = Clock::now();
+  irc_disconnect(&irc_, "bye");
+  ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+  EXPECT_LT(seconds_since(start), 2.0);
+  EXPECT_EQ(reader.get(), -1);
+}
+
 // A server that accepts the TCP connect and never answers the TLS handshake.
 class SilentTlsPeer {
  public:

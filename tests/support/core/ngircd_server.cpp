@@ -150,8 +150,17 @@ bool NgircdServer::start_on(int port, int tls_port, const NgircdOptions &options
   return false;
 }
 
+void NgircdServer::freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void NgircdServer::thaw() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void NgircdServer::stop() {
   if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);  // a frozen server would never see the SIGTERM
   ::kill(pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);

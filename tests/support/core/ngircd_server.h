@@ -32,6 +32,9 @@ class NgircdServer {
   std::string port_text() const { return std::to_string(port_); }
   int tls_port() const { return tls_port_; }
   std::string tls_port_text() const { return std::to_string(tls_port_); }
+  // Stops (SIGSTOP) and continues (SIGCONT) the server process: a stopped server takes no byte.
+  void freeze();
+  void thaw();
   // What ngircd printed so far: for failure messages.
   std::string log() const;
 
