@@ -179,6 +179,7 @@ template <typename Call>
 int locked_call(TlsLink &link, int *error, Call call) {
   std::lock_guard guard(link.lock);
   ERR_clear_error();
+  errno = 0;  // SSL_ERROR_SYSCALL with errno 0 is the peer's end of stream
   const int result = call(link.ssl.get());
   *error = result > 0 ? SSL_ERROR_NONE : SSL_get_error(link.ssl.get(), result);
   if (*error == SSL_ERROR_SSL) ERR_clear_error();
