@@ -225,7 +225,7 @@ int client_connect(QWidget* window) {
   short_sessions = 0;
   const AfterWelcome steps = take_after_welcome_steps();
   const int result = run_cancellable(window, [&steps] { return connect_attempt(steps); });
-  tls_tell_outcome(window, result != 0);
+  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
   if (result != 0) {
     switch_menu_bar(window, kOfflineMenuBar);
     client_send_message(UM_IDLE);
@@ -261,7 +261,7 @@ int client_reconnect(QWidget* window, bool lost_link) {
     if (short_session && (!attempt_pause_after_failure() || left <= 0)) return -1;
     return connect_attempts(steps, left);
   });
-  tls_tell_outcome(window, result != 0);
+  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
   if (result != 0) {
     short_sessions = 0;
     switch_menu_bar(window, kOfflineMenuBar);

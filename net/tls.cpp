@@ -119,13 +119,6 @@ bool name_the_host(SSL *ssl, const std::string &host) {
   return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
 }
 
-// Waits for what the last call on ssl asked for. false after the deadline, a wake-up or an error.
-bool wait_for_want(SSL *ssl, int result, int fd, Clock::time_point deadline, int wake_fd) {
-  const int error = SSL_get_error(ssl, result);
-  if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return false;
-  const short events = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
-  return wait_until_ready(fd, events, deadline, wake_fd) == Readiness::ready;
-}
 
 std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd) {
   for (;;) {
@@ -135,7 +128,13 @@ std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd)
     const int error = SSL_get_error(ssl, result);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
       return error == SSL_ERROR_SSL ? queued_reason("protocol error") : "connection closed during the handshake";
-    if (!wait_for_want(ssl, result, fd, deadline, wake_fd)) return "handshake did not complete in time";
+    const short events = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+    switch (wait_until_ready(fd, events, deadline, wake_fd)) {
+      case Readiness::ready: break;
+      case Readiness::timed_out: return "handshake did not complete in time";
+      case Readiness::woken: return "the attempt was ended during the handshake";
+      case Readiness::failed: return "the connection failed during the handshake";
+    }
   }
 }
 

@@ -349,6 +349,9 @@ TEST(Tls, AbortEndsAHandshakeThatIsNeverAnswered) {
   ASSERT_EQ(attempt.wait_for(10s), std::future_status::ready);
   EXPECT_LT(seconds_since(start), 2.0);
   EXPECT_EQ(attempt.get(), -1);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&irc, &report);
+  EXPECT_STREQ(report.reason, "the attempt was ended during the handshake");
   irc_destroy(&irc);
 }
 
