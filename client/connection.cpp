@@ -18,6 +18,7 @@
 #include "client/message_hold.h"
 #include "client/receive_thread.h"
 #include "client/screens.h"
+#include "client/tls_trust.h"
 #include "platform/message_box.h"
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
@@ -223,7 +224,9 @@ int client_connect(QWidget* window) {
   ++state_stamp;
   short_sessions = 0;
   const AfterWelcome steps = take_after_welcome_steps();
-  if (run_cancellable(window, [&steps] { return connect_attempt(steps); }) != 0) {
+  const int result = run_cancellable(window, [&steps] { return connect_attempt(steps); });
+  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
+  if (result != 0) {
     switch_menu_bar(window, kOfflineMenuBar);
     client_send_message(UM_IDLE);
     return -1;
@@ -258,6 +261,7 @@ int client_reconnect(QWidget* window, bool lost_link) {
     if (short_session && (!attempt_pause_after_failure() || left <= 0)) return -1;
     return connect_attempts(steps, left);
   });
+  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
   if (result != 0) {
     short_sessions = 0;
     switch_menu_bar(window, kOfflineMenuBar);

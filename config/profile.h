@@ -43,7 +43,7 @@ int profile_ini_load(iniparser_t *ini, const char16_t *file_name);
 int profile_ini_store(iniparser_t *ini, const char16_t *file_name);
 
 // Loads the profile into session (through irc_init) and settings. -1 when the file cannot be
-// read or a setting is invalid (empty host, port, user, name or nick, a negative delay,
+// read or a setting is invalid (empty host, port, user, name or nick, an unknown sasl word, a negative delay,
 // reconnect count, bubble time or LED interval): after an irc_init failure the session is
 // zeroed and settings untouched; after a refused setting both are zeroed.
 int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file_name);

@@ -26,6 +26,13 @@ constexpr Setting kSettings[] = {
     TEXT_SETTING("server", "host", host),
     TEXT_SETTING("server", "port", port),
     TEXT_SETTING("server", "pass", pass),
+    INT_SETTING("server", "tls", tls),
+    INT_SETTING("server", "tls_verify", tls_verify),
+    TEXT_SETTING("server", "tls_fingerprint", tls_fingerprint),
+    TEXT_SETTING("server", "tls_cert", tls_cert),
+    TEXT_SETTING("server", "sasl", sasl),
+    TEXT_SETTING("server", "sasl_user", sasl_user),
+    TEXT_SETTING("server", "sasl_pass", sasl_pass),
     TEXT_SETTING("client", "user", user),
     TEXT_SETTING("client", "name", name),
     TEXT_SETTING("client", "nick", nick),
@@ -66,6 +73,13 @@ void set_int_field(ProfileValues *values, const Setting &setting, int32_t number
 }
 
 }  // namespace
+
+ProfileValues profile_values_for_new() {
+  ProfileValues values = kProfileDefaults;
+  values.tls = 1;
+  iniparser_copy_bounded(values.port, sizeof values.port, "6697");
+  return values;
+}
 
 void profile_values_read(iniparser_t *ini, ProfileValues *values) {
   for (const Setting &setting : kSettings) {

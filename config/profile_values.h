@@ -1,4 +1,4 @@
-// The 19 settings of a profile as they stand in its file, their defaults, and the complete write
+// The 26 settings of a profile as they stand in its file, their defaults, and the complete write
 // of a profile that the profile manager and the preferences dialog share.
 #ifndef TARNWICK_CONFIG_PROFILE_VALUES_H
 #define TARNWICK_CONFIG_PROFILE_VALUES_H
@@ -28,14 +28,24 @@ struct ProfileValues {
   int32_t sounds;
   int32_t led_number;    // negative: no LED
   int32_t led_interval;  // ms
+  int32_t tls;             // 0: plain TCP
+  int32_t tls_verify;      // 0: any certificate is taken
+  char tls_fingerprint[128];  // SHA-256 of the one certificate taken; empty for none
+  char tls_cert[256];      // file name of a PEM client certificate with its key, beside the profile
+  char sasl[16];           // "none", "plain" or "external"
+  char sasl_user[256];
+  char sasl_pass[256];
 };
 
 // What a missing key or section means.
 inline constexpr ProfileValues kProfileDefaults{
     "irc.libera.chat", "6667", "", "user", "Real Name", "change_me", "", "#tarnwick", 5000, 1, 5,
-    "", "", "Tarnwick IRC client", 1, 0, 0, -1, 500};
+    "", "", "Tarnwick IRC client", 1, 0, 0, -1, 500, 0, 1, "", "", "none", "", ""};
 
-// Reads all 19 settings from a loaded store, each missing one taking its default.
+// What New writes: the defaults, over TLS on the TLS port.
+ProfileValues profile_values_for_new();
+
+// Reads all 26 settings from a loaded store, each missing one taking its default.
 void profile_values_read(iniparser_t *ini, ProfileValues *values);
 
 // Writes a complete profile file named file_name into the program's folder, replacing the old

@@ -4,6 +4,7 @@
 
 #include "irc/link.h"
 #include "irc/readers.h"
+#include "irc/sasl.h"
 #include "irc/send.h"
 #include "irc/session_side.h"
 #include "irc/text.h"
@@ -107,10 +108,13 @@ void release_connection(irc_t *irc) {
 }
 
 int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
+  const bool sasl = wants_sasl(*irc);
+  if (sasl && open_negotiation(irc) != 0) return -1;
   if (send_registration(irc) != 0) return -1;
   RegistrationTimer timer(irc, welcome_limit);
   if (!timer.armed()) return -1;
-  const int welcomed = await_welcome(irc);
+  // The login holds the welcome back, so it counts against the same limit.
+  const int welcomed = sasl && negotiate_login(irc) != 0 ? -1 : await_welcome(irc);
   timer.cancel();
   // A welcome taken just as the time-out fired arrived on a link that is already shut.
   return timer.fired() ? -1 : welcomed;
@@ -135,10 +139,20 @@ int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const
 
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (session_aborted(*irc)) return -1;
+  set_tls_report(*irc, irc_tls_report_t{});
+  set_login_failure(*irc, {});
   const ConnectWake wake(*irc);
   if (!wake.ok()) return -1;
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0) return -1;
-  if (net::connect_tcp_within(&irc->net, irc->host, irc->port, session_limits(*irc).connect, wake.fd()) != 0) {
+  // The handshake shares the connect's time limit: to the user it is part of getting through.
+  const auto connect_limit = session_limits(*irc).connect;
+  const auto connect_end = Clock::now() + connect_limit;
+  if (net::connect_tcp_within(&irc->net, irc->host, irc->port, connect_limit, wake.fd()) != 0) {
+    buffer_destroy(&irc->buf);
+    return -1;
+  }
+  if (secure_link(irc, connect_end, wake.fd()) != 0) {
+    close_tcp(&irc->net);
     buffer_destroy(&irc->buf);
     return -1;
   }

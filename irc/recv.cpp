@@ -7,6 +7,7 @@
 #include "irc/link.h"
 #include "irc/parse.h"
 #include "irc/readers.h"
+#include "irc/sasl.h"
 #include "irc/session_side.h"
 #include "net/tcp_limits.h"
 
@@ -114,6 +115,25 @@ int next_message(irc_t *irc, char **params, int *count, bool only_buffered) {
 }
 
 }  // namespace
+
+namespace tarnwick::irc {
+
+int read_registration_line(irc_t *irc) {
+  const ReaderMark reading(*irc);
+  LinkWatch &watch = link_watch(*irc);
+  const SessionLimits limits = session_limits(*irc);
+  for (;;) {
+    if (!link_is_open(*irc) || !read_line(irc, watch, limits)) return -1;
+    if (std::strncmp(irc->recv_line, "PING", 4) != 0) return 0;
+    char *blank = std::strchr(irc->recv_line, ' ');
+    if (blank == nullptr) return -1;
+    char *parameter = blank + 1;
+    cut_at_line_break(parameter);
+    if (irc_send_message(irc, IRC_SEND_PONG, &parameter, 1) != 0) return -1;
+  }
+}
+
+}  // namespace tarnwick::irc
 
 extern "C" int irc_recv_message(irc_t *irc, char **params, int *count) {
   return next_message(irc, params, count, false);

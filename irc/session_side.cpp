@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "net/tcp_limits.h"
 
@@ -20,6 +21,10 @@ struct Side {
   int link_fd = -1;  // while the link is up
   SessionLimits limits;
   LinkWatch watch;
+  irc_tls_t tls{};
+  irc_tls_report_t tls_report{};
+  irc_sasl_t sasl{};
+  std::string login_failure;
 };
 
 struct Sides {
@@ -65,7 +70,43 @@ void reset_session_side(const irc_t &irc) {
     side.limits = SessionLimits{};
     side.watch = LinkWatch{};
     side.watch.heard(Clock::now());
+    side.tls = irc_tls_t{};
+    side.tls_report = irc_tls_report_t{};
+    side.sasl = irc_sasl_t{};
+    side.login_failure.clear();
   });
+}
+
+void set_session_sasl(const irc_t &irc, const irc_sasl_t &sasl) {
+  with_side(irc, [&](Side &side) { side.sasl = sasl; });
+}
+
+irc_sasl_t session_sasl(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.sasl; });
+}
+
+void set_login_failure(const irc_t &irc, const std::string &reason) {
+  with_side(irc, [&](Side &side) { side.login_failure = reason; });
+}
+
+std::string login_failure(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.login_failure; });
+}
+
+void set_session_tls(const irc_t &irc, const irc_tls_t &tls) {
+  with_side(irc, [&](Side &side) { side.tls = tls; });
+}
+
+irc_tls_t session_tls(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.tls; });
+}
+
+void set_tls_report(const irc_t &irc, const irc_tls_report_t &report) {
+  with_side(irc, [&](Side &side) { side.tls_report = report; });
+}
+
+irc_tls_report_t tls_report(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.tls_report; });
 }
 
 bool session_aborted(const irc_t &irc) {

@@ -5,8 +5,10 @@
 #define TARNWICK_IRC_SESSION_SIDE_H
 
 #include <chrono>
+#include <string>
 
 #include "irc/irc.h"
+#include "irc/secure.h"
 
 namespace tarnwick::irc {
 
@@ -23,8 +25,19 @@ struct SessionLimits {
 void set_session_limits(const irc_t &irc, const SessionLimits &limits);
 SessionLimits session_limits(const irc_t &irc);
 
-// irc_init: not aborted, the default limits, a fresh watch.
+// irc_init: not aborted, the default limits, a fresh watch, no TLS.
 void reset_session_side(const irc_t &irc);
+
+// The TLS settings of irc_set_tls and the outcome of the last handshake.
+void set_session_tls(const irc_t &irc, const irc_tls_t &tls);
+irc_tls_t session_tls(const irc_t &irc);
+void set_tls_report(const irc_t &irc, const irc_tls_report_t &report);
+irc_tls_report_t tls_report(const irc_t &irc);
+// The SASL settings of irc_set_sasl and why the last login failed (empty when it did not).
+void set_session_sasl(const irc_t &irc, const irc_sasl_t &sasl);
+irc_sasl_t session_sasl(const irc_t &irc);
+void set_login_failure(const irc_t &irc, const std::string &reason);
+std::string login_failure(const irc_t &irc);
 
 bool session_aborted(const irc_t &irc);
 // irc_abort: marks the record, wakes a connect in progress and shuts the published link down.

@@ -14,6 +14,7 @@
 #include "net/tcp_io.h"
 #include "net/tcp_limits.h"
 #include "net/tcp_lookup.h"
+#include "net/tls.h"
 
 namespace tarnwick::net {
 
@@ -136,6 +137,7 @@ void close_tcp(network_t *net) {
   // shutdown first: on Linux a bare close() does not wake another thread blocked in recv() on
   // this socket.
   shutdown_socket(net->socket);
+  end_tls(net->socket);
   ::close(net->socket);
   std::free(net->host);
   std::memset(net, 0, sizeof *net);

@@ -100,11 +100,6 @@ long send_once(int fd, const char *data, size_t size, const SendLimit &limit) {
   }
 }
 
-void after_receive(int fd, const char *data, long received) {
-  if (received <= 0) return;
-  if (const ReceiveHook hook = receive_hook.load()) hook(fd, data, received);
-}
-
 // Repeats one transfer call until size bytes moved, so short sends and receives are invisible.
 template <typename Byte, typename Transfer>
 int transfer_all(int fd, Byte *data, size_t size, const char *fail_format, Transfer once) {
@@ -122,12 +117,17 @@ int transfer_all(int fd, Byte *data, size_t size, const char *fail_format, Trans
 
 }  // namespace
 
+void note_received(int fd, const char *data, long received) {
+  if (received <= 0) return;
+  if (const ReceiveHook hook = receive_hook.load()) hook(fd, data, received);
+}
+
 long recv_once(int fd, char *data, size_t size) {
   long received;
   do {
     received = ::recv(fd, data, size, 0);
   } while (received < 0 && errno == EINTR);
-  after_receive(fd, data, received);
+  note_received(fd, data, received);
   return received;
 }
 
@@ -138,7 +138,7 @@ long recv_once_by(int fd, char *data, size_t size, Clock::time_point deadline) {
     if (ready == Readiness::failed) return -1;
     const long received = ::recv(fd, data, size, MSG_DONTWAIT);
     if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    after_receive(fd, data, received);
+    note_received(fd, data, received);
     return received;
   }
 }

@@ -33,6 +33,9 @@ int send_all(int fd, const char *data, size_t size, const char *fail_format, Sen
 // Receives exactly size bytes; failures reported as send_all does. Returns 0 or -1.
 int recv_all(int fd, char *data, size_t size, const char *fail_format);
 
+// Hands bytes just received to the tests' receive hook, as every receive does.
+void note_received(int fd, const char *data, long received);
+
 // One receive, retried only when a signal interrupted it: the count, 0 for a closed peer, -1.
 long recv_once(int fd, char *data, size_t size);
 // recv_once that gives up at deadline with kReceiveTimedOut.

@@ -6,6 +6,7 @@
 #include "net/tcp.h"
 #include "net/tcp_io.h"
 #include "net/tcp_limits.h"
+#include "net/tls.h"
 
 using namespace tarnwick::net;
 
@@ -21,6 +22,11 @@ std::size_t receive_size(const buffer_t *buffer) {
   return static_cast<std::size_t>(std::min(buffer_get_avaiable_write_size(buffer), kMostPerReceive));
 }
 
+long receive_some(int fd, char *room, std::size_t size, Clock::time_point deadline) {
+  if (tls_active(fd)) return tls_read_by(fd, room, size, deadline);
+  return deadline == kNoDeadline ? recv_once(fd, room, size) : recv_once_by(fd, room, size, deadline);
+}
+
 }  // namespace
 
 namespace tarnwick::net {
@@ -32,8 +38,7 @@ int gettext_tcp_by(network_t *net, buffer_t *buffer, Clock::time_point deadline)
     // A buffer left completely full by a failed growth offers no room: recv of 0 bytes gives 0,
     // which is reported as a closed connection.
     char *room = buffer_get_avaiable_write_buffer(buffer);
-    const long received = deadline == kNoDeadline ? recv_once(fd, room, receive_size(buffer))
-                                                  : recv_once_by(fd, room, receive_size(buffer), deadline);
+    const long received = receive_some(fd, room, receive_size(buffer), deadline);
     if (received == kReceiveTimedOut) return kReceiveTimedOut;
     if (received < 0) {
       report_failure("recv msg failed: %d\n", errno);
@@ -55,7 +60,9 @@ int sendtext_tcp_within(network_t *net, const buffer_t *buffer, char *text, int 
   }
   std::memcpy(text + span - buffer->delimiter_length, buffer->delimiter,
               static_cast<size_t>(buffer->delimiter_length));
-  return send_all(record_socket(net), text, static_cast<size_t>(span), "send msg failed: %d\n", limit);
+  const int fd = record_socket(net);
+  if (tls_active(fd)) return tls_send_all(fd, text, static_cast<size_t>(span), "send msg failed: %d\n", limit);
+  return send_all(fd, text, static_cast<size_t>(span), "send msg failed: %d\n", limit);
 }
 
 }  // namespace tarnwick::net

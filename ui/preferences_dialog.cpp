@@ -25,10 +25,11 @@ constexpr int kOkCancelBarId = 203;
 constexpr int kOk = 1;
 constexpr int kCancel = 2;
 constexpr int kEncodingListId = 1030;
+constexpr int kSaslListId = 1035;
 constexpr int kBoxHeightUnits = 12;
 
 // The form scrolls in ten steps over its full height.
-constexpr int kFormHeightUnits = 365;
+constexpr int kFormHeightUnits = 463;
 constexpr int kFirstPosition = 1;
 constexpr int kLastPosition = 10;
 
@@ -52,11 +53,12 @@ bool read_profile_file(const QString& file_name, ProfileValues* values) {
   return loaded;
 }
 
-// The template's height of the encoding list counts its open list, as the handheld's drop-downs
-// do; closed, it is as tall as the boxes beside it, so it does not cover Bubble Duration.
-void fit_encoding_list(TemplateDialog& dialog) {
-  if (auto* list = dialog.controlAs<QComboBox>(kEncodingListId))
-    list->resize(list->width(), dialog.unitsToPixelsY(kBoxHeightUnits));
+// The template's height of a drop-down list counts its open list, as the handheld's drop-downs
+// do; closed, it is as tall as the boxes beside it, so it does not cover the row below.
+void fit_drop_down_lists(TemplateDialog& dialog) {
+  for (const int id : {kEncodingListId, kSaslListId})
+    if (auto* list = dialog.controlAs<QComboBox>(id))
+      list->resize(list->width(), dialog.unitsToPixelsY(kBoxHeightUnits));
 }
 
 class PreferencesProcedure : public DialogProcedure {
@@ -69,7 +71,7 @@ class PreferencesProcedure : public DialogProcedure {
     if (!bar) return;
     QObject::connect(bar, &SoftKeyBar::command, &dialog, [this, &dialog](int id) { command(dialog, id); });
     dialog.setBottomBar(bar);
-    fit_encoding_list(dialog);
+    fit_drop_down_lists(dialog);
     dialog.setScrollRange(kFirstPosition, kLastPosition);
     dialog.setScrollPosition(kFirstPosition);
     fill(dialog);

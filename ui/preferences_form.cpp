@@ -24,6 +24,10 @@ constexpr int kEncodingList = 1030;
 constexpr int kEncodingLocal = 0;
 constexpr int kEncodingUtf8 = 1;
 
+constexpr int kSaslList = 1035;
+// The list's items, in the order shown: the profile's words for the mechanisms.
+constexpr const char* kSaslWords[] = {"none", "plain", "external"};
+
 // Controls of the settings, by the ids of the form.
 struct TextBox {
   int id;
@@ -41,6 +45,8 @@ struct NumberBox {
 constexpr TextBox kServerClientTexts[] = {
     TEXT_BOX(1001, host), TEXT_BOX(1002, port), TEXT_BOX(1003, pass),    TEXT_BOX(1004, user),
     TEXT_BOX(1005, name), TEXT_BOX(1006, nick), TEXT_BOX(1007, perform), TEXT_BOX(1008, channels),
+    TEXT_BOX(1033, tls_fingerprint), TEXT_BOX(1034, tls_cert), TEXT_BOX(1036, sasl_user),
+    TEXT_BOX(1037, sasl_pass),
 };
 constexpr TextBox kMessageTexts[] = {TEXT_BOX(1011, part), TEXT_BOX(1012, kick),
                                      TEXT_BOX(1013, quit)};
@@ -52,6 +58,10 @@ constexpr NumberBox kOtherNumbers[] = {
     {1014, &ProfileValues::bubble},
     {1015, &ProfileValues::led_number},
     {1016, &ProfileValues::led_interval},
+};
+constexpr NumberBox kServerCheckBoxes[] = {
+    {1031, &ProfileValues::tls},
+    {1032, &ProfileValues::tls_verify},
 };
 constexpr NumberBox kCheckBoxes[] = {
     {1028, &ProfileValues::connect_on_startup},
@@ -110,15 +120,47 @@ int32_t read_encoding(const TemplateDialog& dialog) {
   return list && list->currentIndex() == kEncodingLocal ? 0 : 1;
 }
 
+void fill_checks(TemplateDialog& dialog, const ProfileValues& values, std::span<const NumberBox> boxes) {
+  for (const NumberBox& box : boxes)
+    if (auto* check = dialog.controlAs<QCheckBox>(box.id)) check->setChecked(values.*box.field != 0);
+}
+
+void read_checks(const TemplateDialog& dialog, ProfileValues& values, std::span<const NumberBox> boxes) {
+  for (const NumberBox& box : boxes) {
+    const auto* check = dialog.controlAs<QCheckBox>(box.id);
+    values.*box.field = check && check->isChecked() ? 1 : 0;
+  }
+}
+
+void fill_sasl(TemplateDialog& dialog, const char* word) {
+  auto* list = dialog.controlAs<QComboBox>(kSaslList);
+  if (!list) return;
+  list->clear();
+  int selected = 0;
+  for (int i = 0; i < static_cast<int>(std::size(kSaslWords)); ++i) {
+    list->addItem(QString::fromLatin1(kSaslWords[i]));
+    if (std::strcmp(word, kSaslWords[i]) == 0) selected = i;
+  }
+  list->setCurrentIndex(selected);
+}
+
+void read_sasl(const TemplateDialog& dialog, ProfileValues& values) {
+  const auto* list = dialog.controlAs<QComboBox>(kSaslList);
+  const int index = list ? list->currentIndex() : 0;
+  const bool known = index >= 0 && index < static_cast<int>(std::size(kSaslWords));
+  iniparser_copy_bounded(values.sasl, sizeof values.sasl, kSaslWords[known ? index : 0]);
+}
+
 }  // namespace
 
 void preferences_form_fill(TemplateDialog& dialog, const ProfileValues& values, FormPart part) {
   ProfileValues shown = values;
   fill_texts(dialog, shown, kServerClientTexts);
   fill_number(dialog, shown, kDelayBox);
+  fill_checks(dialog, shown, kServerCheckBoxes);
+  fill_sasl(dialog, shown.sasl);
   if (part != FormPart::All) return;
-  for (const NumberBox& box : kCheckBoxes)
-    if (auto* check = dialog.controlAs<QCheckBox>(box.id)) check->setChecked(shown.*box.field != 0);
+  fill_checks(dialog, shown, kCheckBoxes);
   for (const NumberBox& box : kOtherNumbers) fill_number(dialog, shown, box);
   fill_texts(dialog, shown, kMessageTexts);
   fill_encoding(dialog, shown.encoding);
@@ -129,10 +171,9 @@ void preferences_form_read(const TemplateDialog& dialog, ProfileValues* values) 
   read_texts(dialog, *values, kMessageTexts);
   read_number(dialog, *values, kDelayBox);
   for (const NumberBox& box : kOtherNumbers) read_number(dialog, *values, box);
-  for (const NumberBox& box : kCheckBoxes) {
-    const auto* check = dialog.controlAs<QCheckBox>(box.id);
-    values->*box.field = check && check->isChecked() ? 1 : 0;
-  }
+  read_checks(dialog, *values, kServerCheckBoxes);
+  read_checks(dialog, *values, kCheckBoxes);
+  read_sasl(dialog, *values);
   values->encoding = read_encoding(dialog);
 }
 

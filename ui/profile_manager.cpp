@@ -182,7 +182,8 @@ void ProfileManager::newProfile() {
   appendRow(file_name);
   const int slot = static_cast<int>(rows_.size()) - 1;
   const std::u16string file = file_name.toStdU16String();
-  if (profile_values_write(file.c_str(), &kProfileDefaults) != 0) {
+  const ProfileValues fresh = profile_values_for_new();
+  if (profile_values_write(file.c_str(), &fresh) != 0) {
     // A listed profile without a file would only fail later, in its client.
     removeRow(slot, false);
     tell(this, QStringLiteral("The profile could not be created: %1 cannot be written.").arg(file_name),

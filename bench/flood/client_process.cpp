@@ -27,9 +27,10 @@ void place_binary(const std::filesystem::path &binary, const std::filesystem::pa
   if (error) std::filesystem::copy_file(binary, target);
 }
 
-void write_profile(const std::filesystem::path &file, int port, const std::string &nick) {
+void write_profile(const std::filesystem::path &file, int port, const std::string &nick,
+                   const std::string &server_keys) {
   std::ofstream out(file, std::ios::binary);
-  out << "[server]\nhost=127.0.0.1\nport=" << port << "\npass=\n[client]\nuser=flood\nname=Flood Test\n"
+  out << "[server]\nhost=127.0.0.1\nport=" << port << "\npass=\n" << server_keys << "[client]\nuser=flood\nname=Flood Test\n"
       << "nick=" << nick << "\nperform=\n[autojoin]\nchannels=\ndelay=0\n[connection]\n"
       << "connect_on_startup=1\nreconnect_retries=0\n[messages]\npart=\nkick=\nquit=done\n"
       << "[miscellaneous]\nencoding=1\nbubble=0\nsounds=0\nled_number=-1\nled_interval=0\n";
@@ -48,11 +49,12 @@ std::filesystem::path client_binary() {
   return TARNWICK_CLIENT_BINARY;
 }
 
-ClientProcess::ClientProcess(const std::filesystem::path &binary, int port, const std::string &nick)
+ClientProcess::ClientProcess(const std::filesystem::path &binary, int port, const std::string &nick,
+                             const std::string &server_keys)
     : folder_(make_folder()) {
   const auto program = folder_ / "tarnwick";
   place_binary(binary, program);
-  write_profile(folder_ / "flood.ini", port, nick);
+  write_profile(folder_ / "flood.ini", port, nick, server_keys);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("flood: fork failed");
   if (pid_ == 0) {

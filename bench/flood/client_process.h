@@ -20,7 +20,9 @@ class ClientProcess {
  public:
   // Prepares the folder and starts binary with a profile for 127.0.0.1:port and nick; throws
   // std::runtime_error when the folder or the process cannot be made.
-  ClientProcess(const std::filesystem::path &binary, int port, const std::string &nick);
+  // server_keys: more "key=value" lines of the profile's [server], each ended by a line break.
+  ClientProcess(const std::filesystem::path &binary, int port, const std::string &nick,
+                const std::string &server_keys = "");
   ~ClientProcess();
   ClientProcess(const ClientProcess &) = delete;
   ClientProcess &operator=(const ClientProcess &) = delete;

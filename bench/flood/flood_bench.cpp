@@ -6,7 +6,11 @@
 //      (TARNWICK_CLIENT=path picks another client binary)
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
+#include <stdexcept>
 #include <memory>
 #include <string>
 
@@ -20,14 +24,27 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Session {
+  explicit Session(const ServerCertificate *tls) : server(tls) {}
   FloodServer server;
   std::unique_ptr<ClientProcess> client;
 };
 
-// A running client that has registered; nullptr after SkipWithError.
-std::unique_ptr<Session> start_client(benchmark::State &state) {
-  auto session = std::make_unique<Session>();
-  session->client = std::make_unique<ClientProcess>(client_binary(), session->server.port(), kOwnNick);
+// The server's certificate of the TLS runs, made once in a folder of its own.
+const ServerCertificate &flood_certificate() {
+  static const ServerCertificate made = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "tarnwick-flood-tls-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("flood: mkdtemp failed");
+    return make_server_certificate(folder);
+  }();
+  return made;
+}
+
+// A running client that has registered (over TLS, pinned to the server's certificate, when tls
+// is set); nullptr after SkipWithError.
+std::unique_ptr<Session> start_client(benchmark::State &state, bool tls = false) {
+  auto session = std::make_unique<Session>(tls ? &flood_certificate() : nullptr);
+  const std::string keys = tls ? "tls=1\ntls_fingerprint=" + certificate_fingerprint(flood_certificate()) + "\n" : "";
+  session->client = std::make_unique<ClientProcess>(client_binary(), session->server.port(), kOwnNick, keys);
   if (!session->server.accept_and_register(kOwnNick, 30s)) {
     state.SkipWithError("the client did not connect and register");
     return nullptr;
@@ -59,10 +76,11 @@ void report(benchmark::State &state, Session &session, double lines, double seco
   state.counters["peak_MiB"] = usage.peak_mib;
 }
 
-// N channel lines from 50 nicks in one channel, then the PING.
+// N channel lines from 50 nicks in one channel, then the PING; over TLS when the second
+// argument is 1.
 void BM_ChannelFlood(benchmark::State &state) {
   const auto lines = static_cast<std::size_t>(state.range(0));
-  auto session = start_client(state);
+  auto session = start_client(state, state.range(1) != 0);
   if (!session) return;
   const auto speakers = numbered_nicks("talker", 50);
   if (session->server.burst(join_with_names("#flood", speakers), 30s).count() < 0)
@@ -78,7 +96,7 @@ void BM_ChannelFlood(benchmark::State &state) {
   }
   report(state, *session, static_cast<double>(lines), seconds, cpu);
 }
-BENCHMARK(BM_ChannelFlood)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelFlood)->Args({100000, 0})->Args({100000, 1})->ArgNames({"lines", "tls"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A NAMES reply of 10,000 members: first 353 to the PONG after the 366.
 void BM_BigNames(benchmark::State &state) {

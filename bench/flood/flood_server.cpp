@@ -12,7 +12,7 @@
 
 namespace tarnwick::flood {
 
-FloodServer::FloodServer() {
+FloodServer::FloodServer(const ServerCertificate *tls) : certificate_(tls) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -42,6 +42,7 @@ bool FloodServer::accept_and_register(const std::string &nick, std::chrono::seco
   if (client_fd_ < 0) return false;
   const int on = 1;
   ::setsockopt(client_fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (certificate_ != nullptr && (tls_ = tls_accept(client_fd_, *certificate_)) == nullptr) return false;
   reader_ = std::thread([this] { read_client(); });
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   {
@@ -65,6 +66,7 @@ std::chrono::nanoseconds FloodServer::burst(const std::string &bytes, std::chron
 }
 
 bool FloodServer::send_all(const std::string &bytes) {
+  if (tls_ != nullptr) return tls_send_all(*tls_, bytes.data(), bytes.size());
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(client_fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -89,7 +91,7 @@ void FloodServer::read_client() {
   std::string pending;
   char chunk[4096];
   for (;;) {
-    const ssize_t n = ::recv(client_fd_, chunk, sizeof chunk, 0);
+    const long n = receive(chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     std::lock_guard lock(mutex_);
     if (n <= 0) {
@@ -102,6 +104,11 @@ void FloodServer::read_client() {
       lines_.push_back(pending.substr(0, end));
     changed_.notify_all();
   }
+}
+
+long FloodServer::receive(char *chunk, std::size_t size) {
+  if (tls_ != nullptr) return tls_receive(*tls_, chunk, size);
+  return ::recv(client_fd_, chunk, size, 0);
 }
 
 std::vector<std::string> FloodServer::client_lines() const {

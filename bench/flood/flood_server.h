@@ -6,17 +6,27 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "flood_tls.h"
+
 namespace tarnwick::flood {
+
+// A certificate and its key, PEM files, for a server that speaks TLS.
+struct ServerCertificate {
+  std::string certificate;
+  std::string key;
+};
 
 class FloodServer {
  public:
-  // Listens on a free loopback port; throws std::runtime_error when it cannot.
-  FloodServer();
+  // Listens on a free loopback port; throws std::runtime_error when it cannot. With a
+  // certificate, every accepted client is served over TLS.
+  explicit FloodServer(const ServerCertificate *tls = nullptr);
   ~FloodServer();
   FloodServer(const FloodServer &) = delete;
   FloodServer &operator=(const FloodServer &) = delete;
@@ -43,6 +53,8 @@ class FloodServer {
  private:
   bool send_all(const std::string &bytes);
   void read_client();
+  // One receive of the plain or TLS link: the count, 0 when it ended.
+  long receive(char *chunk, std::size_t size);
   bool wait_for_pong(const std::string &token, std::chrono::steady_clock::time_point deadline);
 
   int listen_fd_ = -1;
@@ -56,6 +68,8 @@ class FloodServer {
   std::size_t pongs_seen_ = 0;  // lines before this index hold no awaited PONG
   bool client_gone_ = false;
   std::thread reader_;
+  std::unique_ptr<TlsEnd, TlsEndDeleter> tls_;
+  const ServerCertificate *certificate_ = nullptr;
 };
 
 }  // namespace tarnwick::flood

@@ -63,7 +63,7 @@ void SessionTest::TearDown() {
 void SessionTest::write_profile(const TestProfile& p, const std::string& file) {
   std::ofstream out(folder_ / "program" / file, std::ios::binary | std::ios::trunc);
   out << "[server]\nhost=" << p.host << "\nport=" << (p.port.empty() ? server_.port_text() : p.port)
-      << "\npass=\n[client]\nuser=tester\nname=Test User\nnick=" << p.nick
+      << "\npass=\n" << p.server_keys << "[client]\nuser=tester\nname=Test User\nnick=" << p.nick
       << "\nperform=" << p.perform << "\n[autojoin]\nchannels=" << p.channels
       << "\ndelay=" << p.delay << "\n[connection]\nconnect_on_startup=" << p.connect_on_startup
       << "\nreconnect_retries=" << p.reconnect_retries

@@ -31,6 +31,7 @@ struct TestProfile {
   std::string quit = "bye now";
   int led_number = -1;
   int led_interval = 500;
+  std::string server_keys;  // more "key=value" lines of [server], each ended by a line break
 };
 
 class SessionTest : public ::testing::Test {

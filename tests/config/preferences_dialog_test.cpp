@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -97,6 +98,35 @@ TEST_F(PreferencesDialog, NewProfileShowsEveryDefault) {
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(read("work.ini"), saved_before_);
+}
+
+TEST_F(PreferencesDialog, SecureConnectionSettingsAreShownAndStored) {
+  write("work.ini",
+        "[server]\nhost=irc.example.net\nport=6697\ntls=1\ntls_verify=0\ntls_fingerprint=AB:CD:01\n"
+        "tls_cert=me.pem\nsasl=plain\nsasl_user=renee\nsasl_pass=s3cret\n[client]\nnick=renee\n");
+  const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
+    EXPECT_TRUE(ticked(dialog, 1031)) << "TLS";
+    EXPECT_FALSE(ticked(dialog, 1032)) << "Verify Certificate";
+    EXPECT_EQ(text(dialog, 1033), "AB:CD:01");
+    EXPECT_EQ(text(dialog, 1034), "me.pem");
+    auto* sasl = dialog->controlAs<QComboBox>(1035);
+    ASSERT_NE(sasl, nullptr);
+    ASSERT_EQ(sasl->count(), 3);
+    EXPECT_EQ(sasl->currentText(), "plain");
+    EXPECT_EQ(text(dialog, 1036), "renee");
+    EXPECT_EQ(box(dialog, 1037)->echoMode(), QLineEdit::Password) << "the SASL password is masked";
+    EXPECT_EQ(text(dialog, 1037), "s3cret");
+    EXPECT_FALSE(sasl->geometry().intersects(box(dialog, 1036)->geometry())) << "the closed list leaves SASL User uncovered";
+    dialog->controlAs<QCheckBox>(1032)->setChecked(true);
+    sasl->setCurrentIndex(2);
+    box(dialog, 1033)->setText("");
+    press(dialog, "OK");
+  });
+  EXPECT_EQ(result, 1);
+  const std::vector<std::string> lines = lines_of(read("work.ini"));
+  for (const char* line : {"tls=1", "tls_verify=1", "tls_fingerprint=", "tls_cert=me.pem", "sasl=external",
+                           "sasl_user=renee", "sasl_pass=s3cret"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 struct Edit {
@@ -304,7 +334,8 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   });
   EXPECT_EQ(result, 1);
   const std::vector<std::string> expected = {
-      "[server]", "pass=", "port=6667", "host=irc.example.net",
+      "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
+      "host=irc.example.net",
       "[client]", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
@@ -506,7 +537,7 @@ TEST_P(PreferencesScroll, FormMovesInTenSteps) {
     QWidget* host = box(dialog, 1001);
     const int top = host->y();
     for (const ScrollStep& step : c.steps) apply(bar, step);
-    const int step = dialog->unitsToPixelsY(365) / 10;
+    const int step = dialog->unitsToPixelsY(463) / 10;
     EXPECT_EQ(dialog->scrollPosition(), c.position);
     EXPECT_EQ(host->y(), top - (c.position - 1) * step);
     press(dialog, "Cancel");

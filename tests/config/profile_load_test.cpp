@@ -8,6 +8,9 @@
 #include "config/profile.h"
 #include "config/profile_values.h"
 #include "irc/irc.h"
+#include "irc/secure.h"
+#include "irc/session_side.h"
+#include "base/codepage.h"
 #include "profile_fixture.h"
 
 namespace {
@@ -104,6 +107,8 @@ const LoadCase kLoadCases[] = {
     {"empty_host", "[server]\nhost=\n", Outcome::session_refused},
     {"empty_nick", "[client]\nnick=\n", Outcome::session_refused},
     {"negative_delay", "[autojoin]\ndelay=-1\n", Outcome::session_refused},
+    // A login the client does not know must not turn into a connect without one.
+    {"unknown_sasl_word", "[server]\nsasl=scram\n", Outcome::session_refused},
     {"negative_reconnect_retries", "[connection]\nreconnect_retries=-1\n", Outcome::settings_refused},
     {"negative_bubble", "[miscellaneous]\nbubble=-1\n", Outcome::settings_refused},
     {"negative_led_interval", "[miscellaneous]\nled_interval=-1\n", Outcome::settings_refused},
@@ -154,6 +159,50 @@ TEST_F(ProfileFolder, ProfileSavedAndLoadedInTheProgramFolder) {
   EXPECT_EQ(settings.code_page, CODE_PAGE_LOCAL);
   EXPECT_EQ(settings.sounds, 1);
   irc_destroy(&session);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfileFolder, SecureSettingsReachTheSession) {
+  write("secure.ini",
+        "[server]\ntls=1\ntls_verify=0\ntls_fingerprint=AB:CD\ntls_cert=me.pem\nsasl=external\n"
+        "sasl_user=renee\nsasl_pass=pw\n");
+  irc_t session{};
+  ProfileSettings settings{};
+  ASSERT_EQ(profile_load(&session, &settings, u"secure.ini"), 0);
+  const irc_tls_t tls = tarnwick::irc::session_tls(session);
+  EXPECT_EQ(tls.enabled, 1);
+  EXPECT_EQ(tls.verify, 0);
+  EXPECT_STREQ(tls.fingerprint, "AB:CD");
+  char16_t beside[kProfilePathSize];
+  ASSERT_EQ(program_dir_path(u"me.pem", beside), 0);
+  char expected[1024];
+  ASSERT_GT(codepage_from_wide(CODE_PAGE_UTF8, beside, expected, sizeof expected), 0);
+  EXPECT_STREQ(tls.client_cert, expected);
+  const irc_sasl_t sasl = tarnwick::irc::session_sasl(session);
+  EXPECT_EQ(sasl.mechanism, IRC_SASL_EXTERNAL);
+  EXPECT_STREQ(sasl.user, "renee");
+  EXPECT_STREQ(sasl.password, "pw");
+}
+
+TEST_F(ProfileFolder, ProfileWithoutSecureKeysConnectsPlainWithoutLogin) {
+  write("plain.ini", "[server]\nhost=irc.example.net\n");
+  irc_t session{};
+  ProfileSettings settings{};
+  ASSERT_EQ(profile_load(&session, &settings, u"plain.ini"), 0);
+  EXPECT_EQ(tarnwick::irc::session_tls(session).enabled, 0);
+  EXPECT_EQ(tarnwick::irc::session_sasl(session).mechanism, IRC_SASL_NONE);
+}
+
+TEST(ProfileDefaults, NewProfileUsesTlsOnTheTlsPort) {
+  const ProfileValues fresh = profile_values_for_new();
+  EXPECT_EQ(fresh.tls, 1);
+  EXPECT_EQ(fresh.tls_verify, 1);
+  EXPECT_STREQ(fresh.port, "6697");
+  EXPECT_STREQ(fresh.sasl, "none");
+  EXPECT_EQ(kProfileDefaults.tls, 0) << "a file without the key stays plain";
 }
 
 }  // namespace

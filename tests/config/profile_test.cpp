@@ -163,7 +163,8 @@ TEST_F(ProfileFolder, CompleteProfileIsWrittenLineByLine) {
   const ProfileValues values = sample_values();
   ASSERT_EQ(profile_values_write(u"work.ini", &values), 0);
   const std::vector<std::string> expected = {
-      "[server]", "pass=s3cret", "port=6667", "host=irc.example.net",
+      "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=s3cret", "port=6667",
+      "host=irc.example.net",
       "[client]", "perform=MODE renee +i,PRIVMSG NickServ :identify x", "nick=ren\xC3\xA9",
       "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",

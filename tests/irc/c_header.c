@@ -1,7 +1,8 @@
-/* The engine's public header compiles as C11 and its records keep their documented order. */
+/* The engine's public headers compile as C11 and its records keep their documented order. */
 #include <stddef.h>
 
 #include "irc/irc.h"
+#include "irc/secure.h"
 
 _Static_assert(offsetof(irc_t, prefix_modes) == 0, "prefix_modes comes first");
 _Static_assert(offsetof(irc_t, chantypes) < offsetof(irc_t, channellen), "naming rules in order");
@@ -15,4 +16,14 @@ int c_caller_sends_quit(irc_t *irc) { return irc_send_message(irc, IRC_SEND_QUIT
 int c_caller_aborts_then_connects(irc_t *irc) {
   irc_abort(irc);
   return irc_connect(irc);
+}
+
+/* A C caller asks for TLS and SASL PLAIN: both settings are taken. */
+int c_caller_sets_secure_link(irc_t *irc) {
+  irc_tls_t tls = {0};
+  irc_sasl_t sasl = {0};
+  tls.enabled = 1;
+  tls.verify = 1;
+  sasl.mechanism = IRC_SASL_PLAIN;
+  return irc_set_tls(irc, &tls) == 0 && irc_set_sasl(irc, &sasl) == 0 ? 0 : -1;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "irc/irc.h"
+#include "irc/session_side.h"
 #include "pair_session.h"
 
 namespace tarnwick::test {
@@ -154,9 +155,21 @@ TEST_F(ReadingLoop, BufferedStopsWhenTheLinkIsClosedEvenWithLinesWaiting) {
 
 extern "C" int c_caller_sends_quit(irc_t *irc);
 extern "C" int c_caller_aborts_then_connects(irc_t *irc);
+extern "C" int c_caller_sets_secure_link(irc_t *irc);
 
 namespace tarnwick::test {
 namespace {
+
+TEST(CCaller, SetsTlsAndSaslThroughThePublicHeader) {
+  irc_t irc{};
+  ASSERT_EQ(irc_init(&irc, "127.0.0.1", "6697", "", "u", "r", "bob", "", "", 0), 0);
+  EXPECT_EQ(c_caller_sets_secure_link(&irc), 0);
+  EXPECT_EQ(irc::session_tls(irc).enabled, 1);
+  EXPECT_EQ(irc::session_sasl(irc).mechanism, IRC_SASL_PLAIN);
+  ASSERT_EQ(irc_init(&irc, "127.0.0.1", "6697", "", "u", "r", "bob", "", "", 0), 0);
+  EXPECT_EQ(irc::session_tls(irc).enabled, 0) << "irc_init starts without TLS";
+  EXPECT_EQ(irc::session_sasl(irc).mechanism, IRC_SASL_NONE);
+}
 
 TEST(CCaller, AbortsThroughThePublicHeader) {
   // A listening port that would take the connection: the aborted record never knocks.

@@ -62,7 +62,11 @@ std::string make_folder() {
   return pattern;
 }
 
-std::string configuration(const std::string &folder, int port, const NgircdOptions &options) {
+bool wants_tls(const NgircdOptions &options) {
+  return !options.tls_certificate.empty() && !options.tls_key.empty();
+}
+
+std::string configuration(const std::string &folder, int port, int tls_port, const NgircdOptions &options) {
   std::ostringstream text;
   text << "[Global]\n"
        << "  Name = " << NgircdServer::kServerName << "\n"
@@ -83,6 +87,11 @@ std::string configuration(const std::string &folder, int port, const NgircdOptio
        << "  PAM = no\n"
        << "  Ident = no\n"
        << "  DNS = no\n";
+  if (wants_tls(options))
+    text << "[SSL]\n"
+         << "  CertFile = " << options.tls_certificate << "\n"
+         << "  KeyFile = " << options.tls_key << "\n"
+         << "  Ports = " << tls_port << "\n";
   return text.str();
 }
 
@@ -92,7 +101,7 @@ NgircdServer::NgircdServer(NgircdOptions options) {
   if (::access(kNgircd, X_OK) != 0) throw std::runtime_error("ngircd fixture: /usr/sbin/ngircd missing");
   folder_ = make_folder();
   for (int attempt = 0; attempt < 5; ++attempt)
-    if (start_on(free_loopback_port(), options)) return;
+    if (start_on(free_loopback_port(), wants_tls(options) ? free_loopback_port() : 0, options)) return;
   const std::string output = log();
   std::filesystem::remove_all(folder_);
   throw std::runtime_error("ngircd fixture: ngircd did not start:\n" + output);
@@ -104,12 +113,12 @@ NgircdServer::~NgircdServer() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-bool NgircdServer::start_on(int port, const NgircdOptions &options) {
-  if (port == 0) return false;
+bool NgircdServer::start_on(int port, int tls_port, const NgircdOptions &options) {
+  if (port == 0 || (wants_tls(options) && (tls_port == 0 || tls_port == port))) return false;
   const std::string config = folder_ + "/ngircd.conf";
   {
     std::ofstream file(config, std::ios::trunc);
-    file << configuration(folder_, port, options);
+    file << configuration(folder_, port, tls_port, options);
   }
   ::chmod(config.c_str(), 0644);
   const std::string log_file = folder_ + "/ngircd.log";
@@ -125,8 +134,9 @@ bool NgircdServer::start_on(int port, const NgircdOptions &options) {
   if (pid_ < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (accepts_connections(port)) {
+    if (accepts_connections(port) && (tls_port == 0 || accepts_connections(tls_port))) {
       port_ = port;
+      tls_port_ = tls_port;
       return true;
     }
     int status = 0;
@@ -140,8 +150,17 @@ bool NgircdServer::start_on(int port, const NgircdOptions &options) {
   return false;
 }
 
+void NgircdServer::freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void NgircdServer::thaw() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void NgircdServer::stop() {
   if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);  // a frozen server would never see the SIGTERM
   ::kill(pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);

@@ -13,6 +13,9 @@ struct NgircdOptions {
   // Seconds of silence before the server PINGs a client; ngircd accepts no less than a few.
   int ping_timeout = 120;
   int pong_timeout = 20;
+  // When both are set the server also listens for TLS on tls_port() with this certificate.
+  std::string tls_certificate;
+  std::string tls_key;
 };
 
 class NgircdServer {
@@ -27,15 +30,21 @@ class NgircdServer {
 
   int port() const { return port_; }
   std::string port_text() const { return std::to_string(port_); }
+  int tls_port() const { return tls_port_; }
+  std::string tls_port_text() const { return std::to_string(tls_port_); }
+  // Stops (SIGSTOP) and continues (SIGCONT) the server process: a stopped server takes no byte.
+  void freeze();
+  void thaw();
   // What ngircd printed so far: for failure messages.
   std::string log() const;
 
  private:
-  bool start_on(int port, const NgircdOptions &options);
+  bool start_on(int port, int tls_port, const NgircdOptions &options);
   void stop();
 
   std::string folder_;
   int port_ = 0;
+  int tls_port_ = 0;
   pid_t pid_ = -1;
 };
 

@@ -1,0 +1,81 @@
+#include "client/tls_trust.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "client/client_state.h"
+#include "client/screens.h"
+#include "config/iniparser.h"
+#include "config/profile.h"
+#include "irc/secure.h"
+#include "platform/message_box.h"
+#include "platform/tab_control.h"
+
+namespace {
+
+constexpr char16_t kStatusTab[] = u".status";
+
+QString outcome_line(const irc_tls_report_t& report, bool failed) {
+  const QString reason = QString::fromUtf8(report.reason);
+  const QString fingerprint = QString::fromUtf8(report.fingerprint);
+  if (!failed && report.unchecked != 0)
+    return QStringLiteral("TLS: %1; SHA-256 fingerprint %2").arg(reason, fingerprint);
+  if (report.untrusted != 0)
+    return QStringLiteral("TLS: certificate refused: %1; SHA-256 fingerprint %2").arg(reason, fingerprint);
+  return QStringLiteral("TLS: handshake failed: %1").arg(reason);
+}
+
+void ask_to_trust(QWidget* window, const QString& fingerprint, const QString& profile_file) {
+  const QString question =
+      QStringLiteral("The server's certificate was refused.\n\nSHA-256 fingerprint:\n%1\n\n"
+                     "Trust this certificate for this profile?")
+          .arg(fingerprint);
+  if (message_box(window, question, QStringLiteral("Untrusted certificate"), MessageIcon::Question,
+                  MessageButtons::YesNo) != MessageAnswer::Yes)
+    return;
+  const std::u16string file = profile_file.toStdU16String();
+  if (tls_trust_fingerprint(file.c_str(), fingerprint.toUtf8().constData()) != 0)
+    message_box(window, QStringLiteral("The profile could not be written."), QString(), MessageIcon::Error,
+                MessageButtons::Ok);
+}
+
+}  // namespace
+
+int tls_trust_fingerprint(const char16_t* profile_file, const char* fingerprint) {
+  iniparser_t ini;
+  if (iniparser_init(&ini) != 0) return -1;
+  int result = profile_ini_load(&ini, profile_file);
+  if (result == 0) result = iniparser_setstring(&ini, "server", "tls_fingerprint", fingerprint);
+  if (result == 0) result = profile_ini_store(&ini, profile_file);
+  iniparser_destroy(&ini);
+  return result;
+}
+
+void tls_tell_outcome(QWidget* window, bool failed) {
+  ClientState& state = client_state();
+  char login[256];
+  irc_get_login_failure(&state.session, login, sizeof login);
+  if (failed && login[0] != '\0')
+    client_screens().append_to(state.tab_control, kStatusTab,
+                               QStringLiteral("Login failed: %1").arg(QString::fromUtf8(login)), nullptr,
+                               BREAK_STAMPED);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&state.session, &report);
+  if (report.reason[0] == '\0') return;
+  if (!failed && report.unchecked == 0) return;
+  client_screens().append_to(state.tab_control, kStatusTab, outcome_line(report, failed), nullptr,
+                             BREAK_STAMPED);
+  if (!failed || report.untrusted == 0 || report.fingerprint[0] == '\0') return;
+  // Queued, so the question follows the failure line the flow's caller is about to show.
+  const QString fingerprint = QString::fromUtf8(report.fingerprint);
+  const QString profile_file = QString::fromUtf16(state.profile_file);
+  QPointer<QWidget> owner(window);
+  QMetaObject::invokeMethod(
+      window,
+      [owner, fingerprint, profile_file] {
+        if (owner != nullptr) ask_to_trust(owner, fingerprint, profile_file);
+      },
+      Qt::QueuedConnection);
+}

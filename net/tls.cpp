@@ -1,0 +1,296 @@
+#include "net/tls.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "net/tcp_io.h"
+
+namespace tarnwick::net {
+
+namespace {
+
+struct CtxFree {
+  void operator()(SSL_CTX *ctx) const { SSL_CTX_free(ctx); }
+};
+struct SslFree {
+  void operator()(SSL *ssl) const { SSL_free(ssl); }
+};
+using Ctx = std::unique_ptr<SSL_CTX, CtxFree>;
+using Ssl = std::unique_ptr<SSL, SslFree>;
+
+// One TLS link. The reader and the senders share it: an SSL object is not safe for two threads
+// at once, so every call into it holds lock. The socket is non-blocking, so no call holds the
+// lock while waiting: the waits for the socket happen outside it.
+struct TlsLink {
+  Ssl ssl;
+  std::mutex lock;
+};
+
+struct Links {
+  std::mutex mutex;
+  std::map<int, std::shared_ptr<TlsLink>> by_socket;
+};
+
+Links &links() {
+  static Links *table = new Links;  // never destroyed: threads may leave a call during exit
+  return *table;
+}
+
+std::shared_ptr<TlsLink> link_of(int fd) {
+  Links &table = links();
+  std::lock_guard guard(table.mutex);
+  const auto found = table.by_socket.find(fd);
+  return found == table.by_socket.end() ? nullptr : found->second;
+}
+
+std::string hex_fingerprint(X509 *certificate) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
+  std::string text;
+  char pair[4];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, i == 0 ? "%02X" : ":%02X", digest[i]);
+    text += pair;
+  }
+  return text;
+}
+
+// The reason of the error OpenSSL queued last on this thread, without any data of the link.
+std::string queued_reason(const char *fallback) {
+  const unsigned long code = ERR_peek_last_error();
+  const char *reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
+  ERR_clear_error();
+  return reason != nullptr ? reason : fallback;
+}
+
+bool set_nonblocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool is_address(const std::string &host) {
+  unsigned char scratch[16];
+  return ::inet_pton(AF_INET, host.c_str(), scratch) == 1 || ::inet_pton(AF_INET6, host.c_str(), scratch) == 1;
+}
+
+Ctx client_context(const TlsSettings &settings, std::string *reason) {
+  Ctx ctx(SSL_CTX_new(TLS_client_method()));
+  if (ctx == nullptr || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
+    *reason = queued_reason("no TLS context");
+    return nullptr;
+  }
+  // A server that closes without a close_notify has still closed: the reader reports the end as
+  // for a plain link rather than as a protocol failure.
+  SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // The verdict is read after the handshake, so that a refused certificate can still be named by
+  // its fingerprint; the default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+  // A pinned certificate or none checked needs no authorities: the system's bundle is a few
+  // MiB once parsed, and is left unread.
+  const bool uses_authorities = settings.verify && settings.fingerprint.empty();
+  if (uses_authorities && SSL_CTX_set_default_verify_paths(ctx.get()) != 1) ERR_clear_error();
+  if (settings.client_cert.empty()) return ctx;
+  const char *file = settings.client_cert.c_str();
+  if (SSL_CTX_use_certificate_chain_file(ctx.get(), file) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx.get(), file, SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_check_private_key(ctx.get()) != 1) {
+    *reason = "client certificate unusable: " + queued_reason("no key");
+    return nullptr;
+  }
+  return ctx;
+}
+
+bool name_the_host(SSL *ssl, const std::string &host) {
+  if (is_address(host)) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
+  return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
+}
+
+
+std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd) {
+  for (;;) {
+    ERR_clear_error();
+    const int result = SSL_connect(ssl);
+    if (result == 1) return {};
+    const int error = SSL_get_error(ssl, result);
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+      return error == SSL_ERROR_SSL ? queued_reason("protocol error") : "connection closed during the handshake";
+    const short events = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+    switch (wait_until_ready(fd, events, deadline, wake_fd)) {
+      case Readiness::ready: break;
+      case Readiness::timed_out: return "handshake did not complete in time";
+      case Readiness::woken: return "the attempt was ended during the handshake";
+      case Readiness::failed: return "the connection failed during the handshake";
+    }
+  }
+}
+
+// The verdict on the server's certificate; report holds its fingerprint already.
+void judge_certificate(SSL *ssl, const TlsSettings &settings, TlsReport *report) {
+  const std::string pinned = normalized_fingerprint(settings.fingerprint);
+  if (!settings.fingerprint.empty()) {
+    if (pinned.empty() || normalized_fingerprint(report->fingerprint) != pinned) {
+      report->untrusted = true;
+      report->reason = "certificate does not match the trusted fingerprint";
+    }
+    return;
+  }
+  if (!settings.verify) {
+    report->unchecked = true;
+    report->reason = "certificate not verified (verification is off)";
+    return;
+  }
+  const long verdict = SSL_get_verify_result(ssl);
+  if (verdict == X509_V_OK) return;
+  report->untrusted = true;
+  report->reason = X509_verify_cert_error_string(verdict);
+}
+
+void remember_link(int fd, Ssl ssl) {
+  auto link = std::make_shared<TlsLink>();
+  link->ssl = std::move(ssl);
+  Links &table = links();
+  std::lock_guard guard(table.mutex);
+  table.by_socket[fd] = std::move(link);
+}
+
+int fail_handshake(TlsReport *report, std::string reason) {
+  if (report->reason.empty()) report->reason = std::move(reason);
+  std::fprintf(stderr, "tls handshake failed: %s\n", report->reason.c_str());
+  return -1;
+}
+
+// One call into the link under its lock, with this thread's error queue cleared first.
+template <typename Call>
+int locked_call(TlsLink &link, int *error, Call call) {
+  std::lock_guard guard(link.lock);
+  ERR_clear_error();
+  errno = 0;  // SSL_ERROR_SYSCALL with errno 0 is the peer's end of stream
+  const int result = call(link.ssl.get());
+  *error = result > 0 ? SSL_ERROR_NONE : SSL_get_error(link.ssl.get(), result);
+  if (*error == SSL_ERROR_SSL) ERR_clear_error();
+  return result;
+}
+
+short wanted_events(int error) { return error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN; }
+
+bool is_want(int error) { return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE; }
+
+}  // namespace
+
+std::string normalized_fingerprint(const std::string &text) {
+  std::string hex;
+  for (const char c : text) {
+    if (c == ':') continue;
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return {};
+    hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return hex;
+}
+
+int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point deadline, int wake_fd,
+              TlsReport *report) {
+  *report = TlsReport{};
+  const int fd = record_socket(net);
+  std::string reason;
+  Ctx ctx = client_context(settings, &reason);
+  if (ctx == nullptr) return fail_handshake(report, reason);
+  Ssl ssl(SSL_new(ctx.get()));
+  if (ssl == nullptr || !set_nonblocking(fd) || SSL_set_fd(ssl.get(), fd) != 1 ||
+      !name_the_host(ssl.get(), settings.host))
+    return fail_handshake(report, queued_reason("TLS set-up failed"));
+  reason = handshake(ssl.get(), fd, deadline, wake_fd);
+  if (X509 *certificate = SSL_get1_peer_certificate(ssl.get())) {
+    report->fingerprint = hex_fingerprint(certificate);
+    X509_free(certificate);
+  }
+  if (!reason.empty()) return fail_handshake(report, reason);
+  if (report->fingerprint.empty()) return fail_handshake(report, "the server showed no certificate");
+  judge_certificate(ssl.get(), settings, report);
+  if (report->untrusted) return fail_handshake(report, {});
+  remember_link(fd, std::move(ssl));
+  report_done("tls handshake...done\n");
+  return 0;
+}
+
+bool tls_active(int fd) { return fd >= 0 && link_of(fd) != nullptr; }
+
+long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadline) {
+  const std::shared_ptr<TlsLink> link = link_of(fd);
+  if (link == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  const int want = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+  for (;;) {
+    int error = 0;
+    const int got = locked_call(*link, &error, [&](SSL *ssl) { return SSL_read(ssl, data, want); });
+    if (got > 0) {
+      note_received(fd, data, got);
+      return got;
+    }
+    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) return 0;
+    if (!is_want(error)) {
+      if (error == SSL_ERROR_SSL) errno = EPROTO;
+      return -1;
+    }
+    const Readiness ready = wait_until_ready(fd, wanted_events(error), deadline);
+    if (ready == Readiness::timed_out) return kReceiveTimedOut;
+    if (ready == Readiness::failed) return -1;
+  }
+}
+
+int tls_send_all(int fd, const char *data, std::size_t size, const char *fail_format, SendLimit limit) {
+  const std::shared_ptr<TlsLink> link = link_of(fd);
+  while (link != nullptr && size > 0) {
+    int error = 0;
+    const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+    const int sent = locked_call(*link, &error, [&](SSL *ssl) { return SSL_write(ssl, data, chunk); });
+    if (sent > 0) {
+      data += sent;
+      size -= static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (!is_want(error)) {
+      if (error == SSL_ERROR_SSL) errno = EPROTO;
+      if (error == SSL_ERROR_ZERO_RETURN) errno = 0;
+      break;
+    }
+    const Clock::time_point stall_end = std::min(Clock::now() + limit.stall, limit.deadline);
+    const Readiness room = wait_until_ready(fd, wanted_events(error), stall_end);
+    if (room == Readiness::timed_out) {
+      shutdown_socket(fd);  // a peer that takes nothing has ended the connection
+      errno = ETIMEDOUT;
+    }
+    if (room != Readiness::ready) break;
+  }
+  if (size == 0) return 0;
+  if (errno == 0) {
+    report_failure("connection already closed\n");
+  } else {
+    report_failure(fail_format, errno);
+  }
+  return -1;
+}
+
+void end_tls(int fd) {
+  if (fd < 0) return;
+  Links &table = links();
+  std::lock_guard guard(table.mutex);
+  table.by_socket.erase(fd);
+}
+
+}  // namespace tarnwick::net

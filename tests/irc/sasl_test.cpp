@@ -1,0 +1,185 @@
+// Capability negotiation and the SASL login during registration, against a scripted server that
+// plays the CAP and AUTHENTICATE exchange line by line: the lines the client sends, in order, and
+// a failed login that ends the attempt with its reason and nothing more sent.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "irc/irc.h"
+#include "irc/sasl.h"
+#include "irc/secure.h"
+#include "scripted_server.h"
+
+namespace tarnwick::test {
+namespace {
+
+const std::vector<std::string> kRegistration = {"CAP LS 302", "PASS ", "NICK bob", "USER bobuser 8 * :Bob Smith"};
+// base64 of "bob\0bob\0s3cret pass", worked out apart from the client's encoder.
+constexpr const char *kPlainPayload = "AUTHENTICATE Ym9iAGJvYgBzM2NyZXQgcGFzcw==";
+
+class Sasl : public ::testing::Test {
+ protected:
+  void init(int mechanism, const char *perform = "", const std::string &user = "bob",
+            const std::string &password = "s3cret pass") {
+    ASSERT_EQ(irc_init(&irc, "127.0.0.1", server.port_text().c_str(), "", "bobuser", "Bob Smith", "bob", perform,
+                       "", 0),
+              0);
+    irc_sasl_t sasl{};
+    sasl.mechanism = mechanism;
+    std::snprintf(sasl.user, sizeof sasl.user, "%s", user.c_str());
+    std::snprintf(sasl.password, sizeof sasl.password, "%s", password.c_str());
+    ASSERT_EQ(irc_set_sasl(&irc, &sasl), 0);
+  }
+  void TearDown() override {
+    if (irc.buf.delimiter != nullptr) irc_disconnect(&irc, nullptr);
+  }
+  std::vector<std::string> sent() { return server.texts(1); }
+  std::string failure() {
+    char text[256];
+    irc_get_login_failure(&irc, text, sizeof text);
+    return text;
+  }
+  static std::vector<std::string> registration_then(std::vector<std::string> more) {
+    std::vector<std::string> lines = kRegistration;
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  }
+
+  ScriptedServer server;
+  irc_t irc{};
+};
+
+TEST_F(Sasl, PlainLogsInBeforeTheWelcomeAndThenPerforms) {
+  server.add_script({{"USER", {":srv CAP * LS :away-notify multi-prefix sasl=PLAIN,EXTERNAL"}},
+                     {"CAP REQ", {":srv CAP * ACK :sasl multi-prefix"}},
+                     {"AUTHENTICATE PLAIN", {"AUTHENTICATE +"}},
+                     {"AUTHENTICATE ",
+                      {":srv 900 bob bob!bobuser@h bob :You are now logged in as bob",
+                       ":srv 903 bob :SASL authentication successful"}},
+                     {"CAP END", {":srv 001 bob :Welcome bob"}}});
+  init(IRC_SASL_PLAIN, "PRIVMSG NickServ :hello");
+  ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
+  EXPECT_EQ(failure(), "");
+  ASSERT_TRUE(server.wait_for_line("PRIVMSG NickServ"));
+  EXPECT_EQ(sent(), registration_then({"CAP REQ :sasl multi-prefix", "AUTHENTICATE PLAIN", kPlainPayload, "CAP END",
+                                       "PRIVMSG NickServ :hello"}))
+      << server.dump();
+}
+
+TEST_F(Sasl, CapabilitiesOverSeveralLinesAndANickInUseOnTheWay) {
+  server.add_script({{"USER",
+                      {":srv 433 * bob :Nickname is already in use", ":srv CAP * LS * :multi-prefix",
+                       ":srv CAP * LS :sasl"}},
+                     {"CAP REQ", {":srv CAP * ACK :sasl"}},
+                     {"AUTHENTICATE EXTERNAL", {"AUTHENTICATE +"}},
+                     {"AUTHENTICATE +", {":srv 903 bob :SASL authentication successful"}},
+                     {"CAP END", {":srv 001 tarnwick5 :Welcome"}}});
+  init(IRC_SASL_EXTERNAL);
+  ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
+  EXPECT_STREQ(irc.nick, "tarnwick5");
+  const std::vector<std::string> lines = sent();
+  ASSERT_EQ(lines.size(), 9u) << server.dump();
+  EXPECT_TRUE(lines[4].starts_with("NICK tarnwick")) << lines[4];
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            (std::vector<std::string>{"CAP REQ :sasl multi-prefix", "AUTHENTICATE EXTERNAL", "AUTHENTICATE +",
+                                      "CAP END"}));
+}
+
+struct FailedLogin {
+  const char *name;
+  Script script;
+  const char *reason;                 // the start of the reason kept for the client
+  std::vector<std::string> sent_after;  // what the client sent after its registration lines
+};
+
+void PrintTo(const FailedLogin &login, std::ostream *out) { *out << login.name; }
+
+Script refused_with(const std::string &numeric) {
+  return {{"USER", {":srv CAP * LS :sasl"}},
+          {"CAP REQ", {":srv CAP * ACK :sasl"}},
+          {"AUTHENTICATE PLAIN", {"AUTHENTICATE +"}},
+          {"AUTHENTICATE ", {":srv " + numeric + " bob :No way"}}};
+}
+
+const std::vector<std::string> kWholeLogin = {"CAP REQ :sasl", "AUTHENTICATE PLAIN", kPlainPayload};
+
+const FailedLogin kFailedLogins[] = {
+    {"Locked", refused_with("902"), "the account is locked or unavailable (902: No way)", kWholeLogin},
+    {"WrongPassword", refused_with("904"), "the server refused the login (904: No way)", kWholeLogin},
+    {"TooLong", refused_with("905"), "the login was too long for the server (905", kWholeLogin},
+    {"Aborted", refused_with("906"), "the login was aborted (906", kWholeLogin},
+    {"MechanismUnknown", refused_with("908"), "the server does not offer this mechanism (908", kWholeLogin},
+    {"SaslNotOffered", {{"USER", {":srv CAP * LS :multi-prefix away-notify"}}}, "the server does not offer SASL", {}},
+    {"PlainNotOffered", {{"USER", {":srv CAP * LS :sasl=EXTERNAL"}}}, "the server does not offer SASL PLAIN", {}},
+    {"CapabilityRefused",
+     {{"USER", {":srv CAP * LS :sasl"}}, {"CAP REQ", {":srv CAP * NAK :sasl"}}},
+     "the server refused the sasl capability",
+     {"CAP REQ :sasl"}},
+    {"ServerWithoutCap",
+     {{"CAP LS", {":srv 421 * CAP :Unknown command"}}, {"USER", {":srv 001 bob :Welcome"}}},
+     "the server does not support capability negotiation",
+     {}},
+    {"ServerThatIgnoresCap", {{"USER", {":srv 001 bob :Welcome"}}}, "the server does not support capability negotiation",
+     {}},
+};
+
+class SaslFailure : public Sasl, public ::testing::WithParamInterface<FailedLogin> {};
+
+TEST_P(SaslFailure, EndsTheAttemptWithTheReasonAndSendsNothingMore) {
+  server.add_script(GetParam().script);
+  init(IRC_SASL_PLAIN, "PRIVMSG NickServ :identify other-secret");
+  EXPECT_EQ(irc_connect(&irc), -1) << server.dump();
+  EXPECT_TRUE(failure().starts_with(GetParam().reason)) << failure();
+  ASSERT_TRUE(server.wait_for_close(1)) << server.dump();
+  EXPECT_EQ(sent(), registration_then(GetParam().sent_after)) << server.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sasl, SaslFailure, ::testing::ValuesIn(kFailedLogins),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// 100 + 1 + 100 + 1 + 98 bytes make exactly 400 in base64: one full line, then "+" to end it.
+TEST_F(Sasl, PayloadOfAFullLineIsEndedWithAnEmptyOne) {
+  server.add_script({{"USER", {":srv CAP * LS :sasl"}},
+                     {"CAP REQ", {":srv CAP * ACK :sasl"}},
+                     {"AUTHENTICATE PLAIN", {"AUTHENTICATE +"}},
+                     {"AUTHENTICATE +", {":srv 903 bob :SASL authentication successful"}},
+                     {"CAP END", {":srv 001 bob :Welcome"}}});
+  init(IRC_SASL_PLAIN, "", std::string(100, 'u'), std::string(98, 'p'));
+  ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
+  const std::vector<std::string> lines = sent();
+  ASSERT_EQ(lines.size(), 9u) << server.dump();
+  EXPECT_EQ(lines[6].size(), std::string("AUTHENTICATE ").size() + 400);
+  EXPECT_EQ(lines[7], "AUTHENTICATE +");
+  EXPECT_EQ(lines[8], "CAP END");
+}
+
+TEST_F(Sasl, ProfileWithoutSaslRegistersWithoutCapabilities) {
+  server.add_script({{"USER", {":srv 001 bob :Welcome"}}});
+  init(IRC_SASL_NONE);
+  ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"PASS ", "NICK bob", "USER bobuser 8 * :Bob Smith"}));
+}
+
+TEST(SaslParts, Base64AndLineSplitting) {
+  EXPECT_EQ(irc::base64(std::string("\0a\0b", 4)), "AGEAYg==");
+  EXPECT_EQ(irc::base64("ab"), "YWI=");
+  EXPECT_EQ(irc::base64("abc"), "YWJj");
+  const irc::ServerLine line = irc::split_server_line(":srv CAP * LS * :sasl=PLAIN multi-prefix");
+  EXPECT_EQ(line.command, "CAP");
+  EXPECT_EQ(line.params, (std::vector<std::string>{"*", "LS", "*", "sasl=PLAIN multi-prefix"}));
+  EXPECT_EQ(irc::split_server_line("AUTHENTICATE +").params, std::vector<std::string>{"+"});
+}
+
+TEST(SaslParts, UnknownMechanismIsRefused) {
+  irc_t irc{};
+  irc_sasl_t sasl{};
+  sasl.mechanism = 7;
+  EXPECT_EQ(irc_set_sasl(&irc, &sasl), -1);
+  EXPECT_EQ(irc_set_sasl(&irc, nullptr), -1);
+}
+
+}  // namespace
+}  // namespace tarnwick::test

@@ -1,0 +1,375 @@
+// The engine over TLS against a real ngircd with certificates made for the test: a trusted
+// certificate connects and carries the session; every kind of untrusted certificate ends the
+// attempt before registration, with the reason and the certificate's fingerprint; a pinned
+// fingerprint is required; verification off takes any certificate and says so.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "irc/irc.h"
+#include "irc/secure.h"
+#include "irc/session_side.h"
+#include "ngircd_server.h"
+#include "ngircd_session.h"
+#include "test_certificates.h"
+
+namespace tarnwick::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// One certificate folder for the whole run: the client trusts its authority only.
+TestCertificates &certificates() {
+  static TestCertificates *folder = [] {
+    auto *made = new TestCertificates;
+    ::setenv("SSL_CERT_FILE", made->authority().c_str(), 1);
+    ::setenv("SSL_CERT_DIR", made->folder().c_str(), 1);
+    return made;
+  }();
+  return *folder;
+}
+
+std::unique_ptr<NgircdServer> tls_server(const CertificateFiles &files) {
+  NgircdOptions options;
+  options.tls_certificate = files.certificate;
+  options.tls_key = files.key;
+  return std::make_unique<NgircdServer>(options);
+}
+
+irc_tls_t tls_settings(bool verify, const std::string &fingerprint = "") {
+  irc_tls_t tls{};
+  tls.enabled = 1;
+  tls.verify = verify ? 1 : 0;
+  std::snprintf(tls.fingerprint, sizeof tls.fingerprint, "%s", fingerprint.c_str());
+  return tls;
+}
+
+// A session on 127.0.0.1 that asks for tls.
+bool init_tls_session(irc_t *irc, const std::string &port, const char *nick, const char *channels,
+                      const irc_tls_t &tls) {
+  return irc_init(irc, "127.0.0.1", port.c_str(), "", "tester", "Tester", nick, "", channels, 0) == 0 &&
+         irc_set_tls(irc, &tls) == 0;
+}
+
+struct Outcome {
+  int result = -1;
+  std::string nick;
+  irc_tls_report_t report{};
+};
+
+// One irc_connect over TLS to host on the server's TLS port, disconnected again afterwards.
+Outcome connect_once(const NgircdServer &server, const irc_tls_t &tls, const char *host = "127.0.0.1") {
+  irc_t irc{};
+  Outcome outcome;
+  if (irc_init(&irc, host, server.tls_port_text().c_str(), "", "tester", "Tester", "tlsuser", "", "", 0) != 0 ||
+      irc_set_tls(&irc, &tls) != 0)
+    return outcome;
+  outcome.result = irc_connect(&irc);
+  irc_get_tls_report(&irc, &outcome.report);
+  if (outcome.result == 0) {
+    outcome.nick = irc.nick;
+    irc_disconnect(&irc, nullptr);
+  }
+  irc_destroy(&irc);
+  return outcome;
+}
+
+struct RefusedCase {
+  const char *name;
+  CertificateFiles (*make)(const TestCertificates &);
+  const char *host;
+  const char *reason;
+};
+
+const RefusedCase kRefused[] = {
+    {"UnknownAuthority",
+     [](const TestCertificates &c) { return c.make_by_stranger("stranger", "IP:127.0.0.1,DNS:localhost"); },
+     "127.0.0.1", "unable to get local issuer certificate"},
+    {"SelfSigned",
+     [](const TestCertificates &c) { return c.make("selfsigned", "IP:127.0.0.1,DNS:localhost", Signer::itself); },
+     "127.0.0.1", "self-signed certificate"},
+    {"WrongHostName",
+     [](const TestCertificates &c) { return c.make("wrongname", "DNS:other.example", Signer::authority); },
+     "localhost", "hostname mismatch"},
+    {"WrongAddress",
+     [](const TestCertificates &c) { return c.make("wrongaddress", "IP:127.0.0.2", Signer::authority); },
+     "127.0.0.1", "IP address mismatch"},
+    {"Expired",
+     [](const TestCertificates &c) {
+       return c.make("expired", "IP:127.0.0.1,DNS:localhost", Signer::authority, true);
+     },
+     "127.0.0.1", "certificate has expired"},
+};
+
+void PrintTo(const RefusedCase &refused, std::ostream *out) { *out << refused.name; }
+
+class RefusedCertificate : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedCertificate, EndsTheAttemptWithTheReasonAndTheFingerprint) {
+  const CertificateFiles files = GetParam().make(certificates());
+  const auto server = tls_server(files);
+  const Outcome outcome = connect_once(*server, tls_settings(true), GetParam().host);
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.report.untrusted, 1);
+  EXPECT_STREQ(outcome.report.reason, GetParam().reason);
+  EXPECT_EQ(std::string(outcome.report.fingerprint), TestCertificates::fingerprint(files.certificate));
+  // Refused before a line was sent: the server never saw a registration.
+  EXPECT_EQ(server->log().find("tlsuser"), std::string::npos) << server->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, RefusedCertificate, ::testing::ValuesIn(kRefused),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Tls, TrustedCertificateConnectsByNameAndByAddress) {
+  const auto server = tls_server(certificates().make("trusted", "IP:127.0.0.1,DNS:localhost", Signer::authority));
+  for (const char *host : {"localhost", "127.0.0.1"}) {
+    const Outcome outcome = connect_once(*server, tls_settings(true), host);
+    EXPECT_EQ(outcome.result, 0) << host << ": " << outcome.report.reason << "\n" << server->log();
+    EXPECT_EQ(outcome.nick, "tlsuser");
+    EXPECT_EQ(outcome.report.untrusted, 0);
+    EXPECT_EQ(outcome.report.unchecked, 0);
+    EXPECT_STREQ(outcome.report.reason, "");
+  }
+}
+
+TEST(Tls, PinnedFingerprintIsTakenAndThenRequired) {
+  const CertificateFiles self = certificates().make("pinned", "IP:127.0.0.1", Signer::itself);
+  const std::string pin = TestCertificates::fingerprint(self.certificate);
+  {
+    const auto server = tls_server(self);
+    ASSERT_EQ(connect_once(*server, tls_settings(true)).result, -1);
+    const Outcome outcome = connect_once(*server, tls_settings(true, pin));
+    EXPECT_EQ(outcome.result, 0) << outcome.report.reason;
+    EXPECT_EQ(outcome.nick, "tlsuser");
+    // As a user may type it: lower case, without the colons.
+    std::string typed;
+    for (const char c : pin)
+      if (c != ':') typed += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(connect_once(*server, tls_settings(true, typed)).result, 0);
+  }
+  // The server now shows another certificate, one that even chains to the trusted authority.
+  const auto changed = tls_server(certificates().make("changed", "IP:127.0.0.1", Signer::authority));
+  ASSERT_EQ(connect_once(*changed, tls_settings(true)).result, 0) << "the new certificate is trusted as such";
+  const Outcome outcome = connect_once(*changed, tls_settings(true, pin));
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.report.untrusted, 1);
+  EXPECT_STREQ(outcome.report.reason, "certificate does not match the trusted fingerprint");
+}
+
+TEST(Tls, VerificationOffTakesAnyCertificateAndSaysSo) {
+  const CertificateFiles self = certificates().make("unverified", "DNS:other.example", Signer::itself);
+  const auto server = tls_server(self);
+  const Outcome outcome = connect_once(*server, tls_settings(false));
+  EXPECT_EQ(outcome.result, 0) << outcome.report.reason;
+  EXPECT_EQ(outcome.report.unchecked, 1);
+  EXPECT_NE(std::string(outcome.report.reason).find("not verified"), std::string::npos);
+  EXPECT_EQ(std::string(outcome.report.fingerprint), TestCertificates::fingerprint(self.certificate));
+}
+
+TEST(Tls, PlainPortIsNotTakenForTls) {
+  const auto server = tls_server(certificates().make("plainport", "IP:127.0.0.1", Signer::authority));
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, server->port_text(), "plainer", "", tls_settings(true)));
+  set_session_limits(irc, irc::SessionLimits{std::chrono::milliseconds(2000)});
+  const auto start = Clock::now();
+  EXPECT_EQ(irc_connect(&irc), -1);
+  EXPECT_LT(seconds_since(start), 5.0);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&irc, &report);
+  EXPECT_EQ(report.untrusted, 0);
+  EXPECT_STRNE(report.reason, "");
+  irc_destroy(&irc);
+}
+
+TEST(Tls, SessionTalksToAPlainSessionThroughTheServer) {
+  const auto server = tls_server(certificates().make("talk", "IP:127.0.0.1", Signer::authority));
+  irc_t secure{};
+  ASSERT_TRUE(init_tls_session(&secure, server->tls_port_text(), "secure", "#both", tls_settings(true)));
+  ASSERT_EQ(irc_connect(&secure), 0) << server->log();
+  Session plain(*server, "plain", "#both");
+  ASSERT_TRUE(plain.connected);
+  ASSERT_EQ(plain.await(IRC_RECV_NAMES).kind, IRC_RECV_NAMES);
+
+  const std::string long_text(400, 'x');
+  char *args[] = {const_cast<char *>("#both"), const_cast<char *>(long_text.c_str())};
+  ASSERT_EQ(irc_send_message(&secure, IRC_SEND_PRIVMSG, args, 2), 0);
+  const Message got = plain.await(IRC_RECV_PRIVMSG);
+  ASSERT_EQ(got.entries.size(), 5u);
+  EXPECT_EQ(got.entries[0], "secure");
+  EXPECT_EQ(got.entries[4], long_text);
+
+  ASSERT_EQ(plain.send(IRC_SEND_PRIVMSG, {"#both", "over plain"}), 0);
+  char *params[6];
+  int count = 0;
+  int kind = -1;
+  while ((kind = irc_recv_message(&secure, params, &count)) != -1 && kind != IRC_RECV_PRIVMSG) {
+  }
+  ASSERT_EQ(kind, IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[count - 1], "over plain");
+  irc_disconnect(&secure, "bye");
+}
+
+// The client certificate of a profile is shown in the handshake: the server names its
+// fingerprint (in lower case, without colons) in the WHOIS of the session.
+TEST(Tls, ClientCertificateIsShownToTheServer) {
+  const auto server = tls_server(certificates().make("servercert", "IP:127.0.0.1", Signer::authority));
+  const CertificateFiles client = certificates().make("client", "DNS:client.example", Signer::itself);
+  irc_tls_t tls = tls_settings(true);
+  std::snprintf(tls.client_cert, sizeof tls.client_cert, "%s", client.combined.c_str());
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, server->tls_port_text(), "certuser", "", tls));
+  ASSERT_EQ(irc_connect(&irc), 0) << server->log();
+  char *whois[] = {const_cast<char *>("WHOIS certuser")};
+  ASSERT_EQ(irc_send_message(&irc, IRC_SEND_RAW, whois, 1), 0);
+  std::string expected;
+  for (const char c : TestCertificates::fingerprint(client.certificate))
+    if (c != ':') expected += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool named = false;
+  char *params[6];
+  int count = 0;
+  for (int kind; !named && (kind = irc_recv_message(&irc, params, &count)) != -1;) {
+    if (kind != IRC_RECV_OTHER || count == 0) continue;
+    const std::string text = params[count - 1];
+    named = text.find(expected) != std::string::npos;
+    if (text.find("End of WHOIS") != std::string::npos) break;
+  }
+  EXPECT_TRUE(named) << "no WHOIS line names " << expected;
+  irc_disconnect(&irc, nullptr);
+}
+
+TEST(Tls, UnusableClientCertificateEndsTheAttempt) {
+  const auto server = tls_server(certificates().make("nocert", "IP:127.0.0.1", Signer::authority));
+  irc_tls_t tls = tls_settings(true);
+  std::snprintf(tls.client_cert, sizeof tls.client_cert, "%s", "/nonexistent/client.pem");
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, server->tls_port_text(), "nocert", "", tls));
+  EXPECT_EQ(irc_connect(&irc), -1);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&irc, &report);
+  EXPECT_TRUE(std::string(report.reason).starts_with("client certificate unusable")) << report.reason;
+  irc_destroy(&irc);
+}
+
+// A session registered over TLS on a server with a certificate its authority signed.
+class TlsLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = tls_server(certificates().make("link", "IP:127.0.0.1", Signer::authority));
+    ASSERT_TRUE(init_tls_session(&irc_, server_->tls_port_text(), "linker", "", tls_settings(true)));
+    irc::SessionLimits limits;
+    limits.send = std::chrono::milliseconds(500);
+    set_session_limits(irc_, limits);
+    ASSERT_EQ(irc_connect(&irc_), 0) << server_->log();
+  }
+  void TearDown() override {
+    server_->thaw();
+    if (irc_.buf.delimiter != nullptr) irc_disconnect(&irc_, nullptr);
+  }
+
+  std::unique_ptr<NgircdServer> server_;
+  irc_t irc_{};
+};
+
+TEST_F(TlsLink, SendToAServerThatTakesNothingFailsWithinTheLimit) {
+  server_->freeze();
+  const std::string text(400, 'y');
+  char *args[] = {const_cast<char *>("linker"), const_cast<char *>(text.c_str())};
+  Clock::time_point last_start = Clock::now();
+  int result = 0;
+  for (int sent = 0; sent < 200000 && result == 0; ++sent) {
+    last_start = Clock::now();
+    result = irc_send_message(&irc_, IRC_SEND_PRIVMSG, args, 2);
+  }
+  ASSERT_EQ(result, -1) << "the link never filled up";
+  const double stalled = seconds_since(last_start);
+  EXPECT_GT(stalled, 0.4);
+  EXPECT_LT(stalled, 2.0);
+}
+
+TEST_F(TlsLink, DisconnectWakesAReaderBlockedInARead) {
+  auto reader = std::async(std::launch::async, [this] {
+    char *params[6];
+    int count = 0;
+    int kind = 0;
+    while ((kind = irc_recv_message(&irc_, params, &count)) != -1) {
+    }
+    return kind;
+  });
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(reader.wait_for(0s), std::future_status::timeout) << "the reader is waiting for a line";
+  const auto start = Clock::now();
+  irc_disconnect(&irc_, "bye");
+  ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+  EXPECT_LT(seconds_since(start), 2.0);
+  EXPECT_EQ(reader.get(), -1);
+}
+
+// A server that accepts the TCP connect and never answers the TLS handshake.
+class SilentTlsPeer {
+ public:
+  SilentTlsPeer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentTlsPeer() { ::close(fd_); }
+  std::string port_text() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(Tls, AbortEndsAHandshakeThatIsNeverAnswered) {
+  SilentTlsPeer peer;
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, peer.port_text(), "stuck", "", tls_settings(true)));
+  auto attempt = std::async(std::launch::async, [&irc] { return irc_connect(&irc); });
+  std::this_thread::sleep_for(300ms);
+  const auto start = Clock::now();
+  irc_abort(&irc);
+  ASSERT_EQ(attempt.wait_for(10s), std::future_status::ready);
+  EXPECT_LT(seconds_since(start), 2.0);
+  EXPECT_EQ(attempt.get(), -1);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&irc, &report);
+  EXPECT_STREQ(report.reason, "the attempt was ended during the handshake");
+  irc_destroy(&irc);
+}
+
+TEST(Tls, HandshakeSharesTheConnectLimit) {
+  SilentTlsPeer peer;
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, peer.port_text(), "stuck", "", tls_settings(true)));
+  set_session_limits(irc, irc::SessionLimits{std::chrono::milliseconds(800)});
+  const auto start = Clock::now();
+  EXPECT_EQ(irc_connect(&irc), -1);
+  const double took = seconds_since(start);
+  EXPECT_GT(took, 0.7);
+  EXPECT_LT(took, 2.0);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&irc, &report);
+  EXPECT_STREQ(report.reason, "handshake did not complete in time");
+  irc_destroy(&irc);
+}
+
+}  // namespace
+}  // namespace tarnwick::test
