@@ -12,32 +12,32 @@
 #include "irc/secure.h"
 #include "platform/message_box.h"
 #include "platform/tab_control.h"
+#include "resources/resources.h"
 
 namespace {
 
 constexpr char16_t kStatusTab[] = u".status";
 
+QString text_of(int id) { return QString::fromUtf8(resource_string(id)); }
+
 QString outcome_line(const irc_tls_report_t& report, bool failed) {
   const QString reason = QString::fromUtf8(report.reason);
   const QString fingerprint = QString::fromUtf8(report.fingerprint);
   if (!failed && report.unchecked != 0)
-    return QStringLiteral("TLS: %1; SHA-256 fingerprint %2").arg(reason, fingerprint);
+    return text_of(IDS_TLS_UNCHECKED).arg(reason, fingerprint);
   if (report.untrusted != 0)
-    return QStringLiteral("TLS: certificate refused: %1; SHA-256 fingerprint %2").arg(reason, fingerprint);
-  return QStringLiteral("TLS: handshake failed: %1").arg(reason);
+    return text_of(IDS_TLS_REFUSED).arg(reason, fingerprint);
+  return text_of(IDS_TLS_FAILED).arg(reason);
 }
 
 void ask_to_trust(QWidget* window, const QString& fingerprint, const QString& profile_file) {
-  const QString question =
-      QStringLiteral("The server's certificate was refused.\n\nSHA-256 fingerprint:\n%1\n\n"
-                     "Trust this certificate for this profile?")
-          .arg(fingerprint);
-  if (message_box(window, question, QStringLiteral("Untrusted certificate"), MessageIcon::Question,
+  const QString question = text_of(IDS_TRUST_QUESTION).arg(fingerprint);
+  if (message_box(window, question, text_of(IDS_UNTRUSTED_CAPTION), MessageIcon::Question,
                   MessageButtons::YesNo) != MessageAnswer::Yes)
     return;
   const std::u16string file = profile_file.toStdU16String();
   if (tls_trust_fingerprint(file.c_str(), fingerprint.toUtf8().constData()) != 0)
-    message_box(window, QStringLiteral("The profile could not be written."), QString(), MessageIcon::Error,
+    message_box(window, text_of(IDS_PROFILE_NOT_SAVED).arg(profile_file), QString(), MessageIcon::Error,
                 MessageButtons::Ok);
 }
 
@@ -59,7 +59,7 @@ void tls_tell_outcome(QWidget* window, bool failed) {
   irc_get_login_failure(&state.session, login, sizeof login);
   if (failed && login[0] != '\0')
     client_screens().append_to(state.tab_control, kStatusTab,
-                               QStringLiteral("Login failed: %1").arg(QString::fromUtf8(login)), nullptr,
+                               text_of(IDS_LOGIN_FAILED).arg(QString::fromUtf8(login)), nullptr,
                                BREAK_STAMPED);
   irc_tls_report_t report{};
   irc_get_tls_report(&state.session, &report);

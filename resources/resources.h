@@ -34,6 +34,14 @@ enum StringId : int {
   // A profile file that could not be saved or removed ("%1" is its file name).
   IDS_PROFILE_NOT_SAVED = 346,
   IDS_PROFILE_NOT_REMOVED = 347,
+  // A refused server certificate: the caption and question ("%1" its SHA-256 fingerprint), and
+  // the lines ".status" shows of a connection's security ("%1" a reason, "%2" a fingerprint).
+  IDS_UNTRUSTED_CAPTION = 348,
+  IDS_TRUST_QUESTION = 349,
+  IDS_TLS_UNCHECKED = 350,
+  IDS_TLS_REFUSED = 351,
+  IDS_TLS_FAILED = 352,
+  IDS_LOGIN_FAILED = 353,
 };
 
 // The string with that id, or null.
