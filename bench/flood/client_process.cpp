@@ -95,21 +95,23 @@ ClientUsage ClientProcess::usage() const {
   return usage;
 }
 
-void ClientProcess::stop() {
-  if (pid_ <= 0) return;
+double ClientProcess::stop() {
+  if (pid_ <= 0) return 0;
+  const auto start = std::chrono::steady_clock::now();
   // SIGTERM closes the window as its close button does; a client that does not go is killed.
   ::kill(pid_, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     if (::waitpid(pid_, &status, WNOHANG) != 0) {
       pid_ = -1;
-      return;
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
+  return -1;
 }
 
 }  // namespace tarnwick::flood

@@ -29,9 +29,11 @@ class ClientProcess {
   // Still running (not exited, not a zombie waiting for us).
   bool alive();
   ClientUsage usage() const;
+  // Asks the client to close as its close button does and waits for it (killing it after five
+  // seconds); returns the seconds it took to exit, or a negative value when it had to be killed.
+  double stop();
 
  private:
-  void stop();
 
   std::filesystem::path folder_;
   pid_t pid_ = -1;

@@ -115,5 +115,69 @@ void BM_HundredChannels(benchmark::State &state) {
 }
 BENCHMARK(BM_HundredChannels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What a hostile server can ask of the window thread: every figure must grow with the input, no
+// faster. Each run also times the client's exit with everything it opened still open.
+
+std::string prefix_of(const std::string &nick) { return ":" + nick + "!" + nick + "@host.flood.test"; }
+
+void report_exit(benchmark::State &state, Session &session) {
+  state.counters["exit_s"] = session.client->stop();
+}
+
+// N private messages, each from a nick never seen before: N new tabs.
+void BM_PrivateTabs(benchmark::State &state) {
+  const int tabs = static_cast<int>(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string burst;
+  for (const std::string &nick : numbered_nicks("stranger", tabs))
+    burst += prefix_of(nick) + " PRIVMSG " + kOwnNick + " :hello, do you have a minute?\r\n";
+  double cpu = 0, seconds = 0;
+  for (auto _ : state)
+    if (!timed_burst(state, *session, burst, cpu, seconds)) return;
+  report(state, *session, tabs, seconds, cpu);
+  report_exit(state, *session);
+}
+BENCHMARK(BM_PrivateTabs)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// N own JOINs (a server joining the user to channels unasked), each with a one-line NAMES.
+void BM_OwnJoins(benchmark::State &state) {
+  const int joins = static_cast<int>(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string burst;
+  for (int c = 0; c < joins; ++c) burst += join_with_names("#forced" + std::to_string(c), {"someone"});
+  double cpu = 0, seconds = 0;
+  for (auto _ : state)
+    if (!timed_burst(state, *session, burst, cpu, seconds)) return;
+  report(state, *session, joins, seconds, cpu);
+  report_exit(state, *session);
+}
+BENCHMARK(BM_OwnJoins)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One nick joined N times to an open channel (a server may repeat itself); then that nick leaves
+// 100 times (PARTs and rejoins, then QUITs): the time is that of the removals.
+void BM_EqualEntries(benchmark::State &state) {
+  const int copies = static_cast<int>(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string joins = join_with_names("#mirror", {"someone"});
+  for (int i = 0; i < copies; ++i) joins += prefix_of("twin") + " JOIN #mirror\r\n";
+  if (session->server.burst(joins, 120s).count() < 0)
+    return state.SkipWithError("the channel was not joined");
+  std::string burst;
+  for (int i = 0; i < 50; ++i) {
+    burst += prefix_of("twin") + " PART #mirror :bye\r\n";
+    burst += prefix_of("twin") + " JOIN #mirror\r\n";
+  }
+  for (int i = 0; i < 50; ++i) burst += prefix_of("twin") + " QUIT :gone\r\n";
+  double cpu = 0, seconds = 0;
+  for (auto _ : state)
+    if (!timed_burst(state, *session, burst, cpu, seconds)) return;
+  report(state, *session, 150, seconds, cpu);
+  state.counters["ms_per_removal"] = seconds * 1000 / 100;
+}
+BENCHMARK(BM_EqualEntries)->Arg(4000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tarnwick::flood
