@@ -104,7 +104,23 @@ bool TabControl::deleteItem(int i) {
 }
 
 void TabControl::deleteAllItems() {
-  while (count() > 0) deleteItem(count() - 1);
+  // QTabBar lays the whole bar out again when its current tab goes, or one before it, and at
+  // every removal while shown: with the bar hidden and the first tab current, taking the tabs
+  // from the last lays out nothing until the end, instead of once per tab.
+  const bool shown = isVisible();
+  hide();
+  {
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(0);
+  }
+  selected_ = -1;
+  while (count() > 0) {
+    items_.pop_back();
+    removeTab(count() - 1);
+  }
+  if (shown) show();
+  update();
+  recount_out_of_view();
 }
 
 int TabControl::currentSelection() const { return selected_; }
@@ -294,6 +310,10 @@ QSize TabControl::tabSizeHint(int index) const {
   return size;
 }
 
+// The texts are never elided, so the least size is the size; QTabBar's own version swaps an
+// elided copy of the text in and out per tab per layout.
+QSize TabControl::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
+
 int TabControl::boldExtra(const QString& text) const {
   QFont bold = font();
   bold.setBold(true);
@@ -312,6 +332,8 @@ void TabControl::changeEvent(QEvent* event) {
 void TabControl::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   for (int i = 0; i < count(); ++i) {
+    // A style option costs an elided copy of the text: only for the tabs that show.
+    if (!tabRect(i).intersects(rect())) continue;
     QStyleOptionTab option;
     initStyleOption(&option, i);
     if (i == selected_) {

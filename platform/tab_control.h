@@ -53,6 +53,7 @@ class TabControl : public QTabBar {
   int highlightedOutOfView() const;
   // A tab's size: room for its bold (highlighted) text plus the padding.
   QSize tabSizeHint(int index) const override;
+  QSize minimumTabSizeHint(int index) const override;
 
  protected:
   void changeEvent(QEvent* event) override;
