@@ -59,6 +59,12 @@ ClientProcess::ClientProcess(const std::filesystem::path &binary, int port, cons
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // No bubbles: without a session bus the notifications have nowhere to go.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // A profiler to run the client under (heaptrack, perf record ...): its figures then are the
+    // profiler's process, not the client's.
+    if (const char *wrap = std::getenv("TARNWICK_CLIENT_WRAPPER"); wrap != nullptr && *wrap != '\0') {
+      const std::string command = std::string(wrap) + " \"$0\" flood.ini";
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    }
     ::execl(program.c_str(), program.c_str(), "flood.ini", static_cast<char *>(nullptr));
     ::_exit(127);
   }
@@ -93,6 +99,30 @@ ClientUsage ClientProcess::usage() const {
   usage.peak_mib = kib_field(status, "VmHWM");
   usage.resident_mib = kib_field(status, "VmRSS");
   return usage;
+}
+
+ThreadSwitches ClientProcess::thread_switches() const {
+  ThreadSwitches switches;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream file(task.path() / "status");
+    long long total = 0;
+    for (std::string line; std::getline(file, line);)
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total += std::strtoll(line.c_str() + line.find(':') + 1, nullptr, 10);
+    switches[std::strtol(task.path().filename().c_str(), nullptr, 10)] = total;
+  }
+  return switches;
+}
+
+long long wakeups_between(const ThreadSwitches &before, const ThreadSwitches &after) {
+  long long wakeups = 0;
+  for (const auto &[thread, count] : after) {
+    const auto was = before.find(thread);
+    wakeups += count - (was != before.end() ? was->second : 0);
+  }
+  return wakeups;
 }
 
 double ClientProcess::stop() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client_process.h"
 #include "flood_lines.h"
@@ -178,6 +179,34 @@ void BM_EqualEntries(benchmark::State &state) {
   state.counters["ms_per_removal"] = seconds * 1000 / 100;
 }
 BENCHMARK(BM_EqualEntries)->Arg(4000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A connected client with 20 channel tabs and nothing arriving for N seconds: its CPU share of
+// one core and its wake-ups (context switches of all its threads) per second.
+void BM_Idle(benchmark::State &state) {
+  const auto quiet = std::chrono::seconds(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string joins;
+  for (int c = 0; c < 20; ++c)
+    joins += join_with_names("#idle" + std::to_string(c), numbered_nicks("i" + std::to_string(c) + "m", 100));
+  if (session->server.burst(joins, 60s).count() < 0) return state.SkipWithError("the channels were not joined");
+  // Whatever the joins left to do (painting, deferred layouts) settles first.
+  std::this_thread::sleep_for(2s);
+  for (auto _ : state) {
+    const ClientUsage before = session->client->usage();
+    const ThreadSwitches switches_before = session->client->thread_switches();
+    std::this_thread::sleep_for(quiet);
+    const ClientUsage after = session->client->usage();
+    const ThreadSwitches switches_after = session->client->thread_switches();
+    const double seconds = std::chrono::duration<double>(quiet).count();
+    state.SetIterationTime(seconds);
+    state.counters["cpu_percent"] = 100 * (after.cpu_seconds - before.cpu_seconds) / seconds;
+    state.counters["wakeups_per_s"] = static_cast<double>(wakeups_between(switches_before, switches_after)) / seconds;
+    state.counters["threads"] = static_cast<double>(switches_after.size());
+    state.counters["peak_MiB"] = after.peak_mib;
+  }
+}
+BENCHMARK(BM_Idle)->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tarnwick::flood
