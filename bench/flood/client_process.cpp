@@ -56,7 +56,12 @@ ClientProcess::ClientProcess(const std::filesystem::path &binary, int port, cons
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("flood: fork failed");
   if (pid_ == 0) {
+    // A group of its own, so that the end reaches the client under a profiler's wrapper too.
+    ::setpgid(0, 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The one-window lock lives there: runs on a shared machine (or side by side) must not
+    // refuse each other's clients.
+    ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
     // No bubbles: without a session bus the notifications have nowhere to go.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // A profiler to run the client under (heaptrack, perf record ...): its figures then are the
@@ -129,16 +134,18 @@ double ClientProcess::stop() {
   if (pid_ <= 0) return 0;
   const auto start = std::chrono::steady_clock::now();
   // SIGTERM closes the window as its close button does; a client that does not go is killed.
-  ::kill(pid_, SIGTERM);
+  ::kill(-pid_, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 5000; ++i) {
+  // A profiler writes its findings at the end; the client alone gets five seconds.
+  const bool wrapped = std::getenv("TARNWICK_CLIENT_WRAPPER") != nullptr;
+  for (int i = 0; i < (wrapped ? 120000 : 5000); ++i) {
     if (::waitpid(pid_, &status, WNOHANG) != 0) {
       pid_ = -1;
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ::kill(pid_, SIGKILL);
+  ::kill(-pid_, SIGKILL);
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   return -1;
