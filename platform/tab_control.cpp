@@ -53,7 +53,9 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
   items_.insert(items_.begin() + index, Item{param, false, text, QSize()});
   const int at = insertTab(index, literal_tab_text(text));
   if (at != index) {
+    // Never for an index within the bar; should QTabBar put it elsewhere, undo it whole.
     items_.erase(items_.begin() + index);
+    if (at >= 0) removeTab(at);
     return -1;
   }
   if (was_empty) {
