@@ -51,9 +51,16 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
   if (index < 0) return -1;
   if (index > count()) index = count();
   const bool was_empty = count() == 0;
+  // The record goes in first: QTabBar asks for the sizes of the tabs by their new indexes while
+  // it inserts.
+  items_.insert(items_.begin() + index, Item{param, false, text, QSize()});
   const int at = insertTab(index, literal_tab_text(text));
-  if (at < 0) return -1;
-  items_.insert(items_.begin() + at, Item{param, false, text});
+  if (at != index) {
+    // Never for an index within the bar; should QTabBar put it elsewhere, undo it whole.
+    items_.erase(items_.begin() + index);
+    if (at >= 0) removeTab(at);
+    return -1;
+  }
   if (was_empty) {
     selected_ = 0;
   } else if (selected_ >= at) {
@@ -82,6 +89,7 @@ bool TabControl::setItemText(int i, const QString& text) {
   // QTabBar lays out the whole bar again on every text change, even to the same text.
   if (items_[i].text == text) return true;
   items_[i].text = text;
+  items_[i].size_hint = QSize();
   setTabText(i, literal_tab_text(text));
   return true;
 }
@@ -101,7 +109,23 @@ bool TabControl::deleteItem(int i) {
 }
 
 void TabControl::deleteAllItems() {
-  while (count() > 0) deleteItem(count() - 1);
+  // QTabBar lays the whole bar out again when its current tab goes, or one before it, and at
+  // every removal while shown: with the bar hidden and the first tab current, taking the tabs
+  // from the last lays out nothing until the end, instead of once per tab.
+  const bool shown = isVisible();
+  hide();
+  {
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(0);
+  }
+  selected_ = -1;
+  while (count() > 0) {
+    items_.pop_back();
+    removeTab(count() - 1);
+  }
+  if (shown) show();
+  update();
+  recount_out_of_view();
 }
 
 int TabControl::currentSelection() const { return selected_; }
@@ -122,6 +146,7 @@ void TabControl::setHighlighted(int i, bool on) {
   // would lay out and repaint the whole bar per line.
   if (items_[i].highlighted == on) return;
   items_[i].highlighted = on;
+  items_[i].size_hint = QSize();
   restyle(i);
 }
 
@@ -133,6 +158,7 @@ bool TabControl::isHighlighted(int i) const {
 void TabControl::setPadding(int x, int y) {
   padding_x_ = std::max(0, x);
   padding_y_ = std::max(0, y);
+  forget_sizes();
   // Any change of a tab makes QTabBar ask for the sizes again.
   for (int i = 0; i < count(); ++i) restyle(i);
   updateGeometry();
@@ -277,41 +303,42 @@ QFont TabControl::tab_font(int i) const {
 }
 
 QSize TabControl::tabSizeHint(int index) const {
+  const bool known = index >= 0 && index < static_cast<int>(items_.size());
+  if (known && items_[index].size_hint.isValid()) return items_[index].size_hint;
   QSize size = QTabBar::tabSizeHint(index);
   // Bold text is wider; make room for it so a highlighted name is never cut. A tab that is not
   // highlighted is drawn in the bar's own font and needs nothing extra.
   if (isHighlighted(index)) size.rwidth() += boldExtra(tabText(index));
   size.rwidth() += 2 * padding_x_;
   size.rheight() += 2 * padding_y_;
+  if (known) items_[index].size_hint = size;
   return size;
 }
 
-namespace {
-constexpr qsizetype kMostMeasuredTexts = 512;
-}  // namespace
+// The texts are never elided, so the least size is the size; QTabBar's own version swaps an
+// elided copy of the text in and out per tab per layout.
+QSize TabControl::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
 
 int TabControl::boldExtra(const QString& text) const {
-  auto found = bold_extra_.constFind(text);
-  if (found != bold_extra_.constEnd()) return *found;
   QFont bold = font();
   bold.setBold(true);
-  const int extra = std::max(0, QFontMetrics(bold).horizontalAdvance(text) -
-                                    fontMetrics().horizontalAdvance(text));
-  // Texts come and go with the tabs (and their elided forms); a long session must not collect them.
-  if (bold_extra_.size() >= kMostMeasuredTexts) bold_extra_.clear();
-  bold_extra_.insert(text, extra);
-  return extra;
+  return std::max(0, QFontMetrics(bold).horizontalAdvance(text) - fontMetrics().horizontalAdvance(text));
+}
+
+void TabControl::forget_sizes() {
+  for (Item& item : items_) item.size_hint = QSize();
 }
 
 void TabControl::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-    bold_extra_.clear();
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) forget_sizes();
   QTabBar::changeEvent(event);
 }
 
 void TabControl::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   for (int i = 0; i < count(); ++i) {
+    // A style option costs an elided copy of the text: only for the tabs that show.
+    if (!tabRect(i).intersects(rect())) continue;
     QStyleOptionTab option;
     initStyleOption(&option, i);
     if (i == selected_) {

@@ -6,7 +6,6 @@
 // text; an item can be highlighted (bold, in the accent colour) to mark unseen lines.
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QTabBar>
 #include <vector>
@@ -54,6 +53,7 @@ class TabControl : public QTabBar {
   int highlightedOutOfView() const;
   // A tab's size: room for its bold (highlighted) text plus the padding.
   QSize tabSizeHint(int index) const override;
+  QSize minimumTabSizeHint(int index) const override;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -91,12 +91,14 @@ class TabControl : public QTabBar {
     void* param = nullptr;
     bool highlighted = false;
     QString text;  // as given, before escaping for QTabBar
+    // The tab's size as last measured; empty until measured and after anything it depends on
+    // changed. QTabBar asks for every tab's size at every layout, and each insertion, removal
+    // and highlight lays out the whole bar: measuring (text shaping, a style option with its
+    // palette) each time made opening n tabs cost n * n measurements.
+    mutable QSize size_hint;
   };
+  void forget_sizes();
   std::vector<Item> items_;
-  // How much wider each highlighted text is in bold, by text. The bar measures every tab at every
-  // layout (each insertion, removal and highlight lays out the whole bar), and measuring is text
-  // shaping; like QTabBar's own cache of text sizes it is emptied when the font or style changes.
-  mutable QHash<QString, int> bold_extra_;
   int selected_ = -1;
   int padding_x_ = 0;
   int padding_y_ = 0;

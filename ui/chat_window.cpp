@@ -202,6 +202,18 @@ int chat_window_close(TabControl* tabs, int index) {
   });
 }
 
+void chat_window_close_all(TabControl* tabs) {
+  on_window_thread([&] {
+    if (tabs == nullptr) return;
+    chat_window_show(tabs, 0);
+    for (int i = tabs->itemCount() - 1; i >= 0; --i) {
+      ChatWindow* window = nullptr;
+      if (chat_window_get(tabs, i, &window) == 0) destroy(window);
+    }
+    tabs->deleteAllItems();
+  });
+}
+
 int chat_window_close_current(TabControl* tabs) {
   return on_window_thread([&] {
     if (tabs == nullptr) return -1;

@@ -79,6 +79,10 @@ int chat_window_close(TabControl* tabs, int index);
 // chat_window_close of the selected tab; -1 when none is selected.
 int chat_window_close_current(TabControl* tabs);
 
+// Closes every tab as chat_window_close would one by one, without selecting and showing each
+// next tab on the way: what the end of the program does. Nothing for a null tabs.
+void chat_window_close_all(TabControl* tabs);
+
 // Hides the selected tab's controls, selects tab index and shows it. Returns the index that was
 // selected before (-1 when none was). -1 with nothing changed for an index outside the tabs.
 int chat_window_select(TabControl* tabs, int index);

@@ -77,7 +77,7 @@ void client_controls_destroy() {
   delete state.input_line.data();
   delete state.send_button.data();
   if (TabControl* tabs = state.tab_control) {
-    for (int i = tabs->itemCount() - 1; i >= 0; --i) chat_window_close(tabs, i);
+    chat_window_close_all(tabs);
     delete tabs;
   }
   delete state.tab_list_button.data();

@@ -97,14 +97,36 @@ void NickIndex::add_all(ListBox& list, const QStringList& texts,
   }
 }
 
+namespace {
+
+// The first position of text in list, or -1; found by binary search while the list keeps its
+// order.
+int first_exact_position(const ListBox& list, const QString& text) {
+  const auto [first, last] = list.equalRange(text);
+  for (int i = first; i < last; ++i)
+    if (list.textAt(i) == text) return i;
+  for (int i = 0; i < list.count(); ++i)
+    if (list.textAt(i) == text) return i;
+  return -1;
+}
+
+}  // namespace
+
 bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
   const auto [begin, end] = by_bare_.equal_range(bare);
   int first = -1;
   auto which = end;
+  // Entries of one text share their positions: each text is looked up once, however many
+  // entries hold it (a server may list one nick thousands of times).
+  std::vector<const QString*> looked_up;
   for (auto at = begin; at != end; ++at) {
-    const std::vector<int> positions = exact_positions(list, at->second.text);
-    if (!positions.empty() && (first < 0 || positions.front() < first)) {
-      first = positions.front();
+    const QString& text = at->second.text;
+    const auto same = [&text](const QString* seen) { return *seen == text; };
+    if (std::any_of(looked_up.begin(), looked_up.end(), same)) continue;
+    looked_up.push_back(&text);
+    const int position = first_exact_position(list, text);
+    if (position >= 0 && (first < 0 || position < first)) {
+      first = position;
       which = at;
     }
   }

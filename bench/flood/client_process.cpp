@@ -58,9 +58,20 @@ ClientProcess::ClientProcess(const std::filesystem::path &binary, int port, cons
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("flood: fork failed");
   if (pid_ == 0) {
+    // A group of its own, so that the end reaches the client under a profiler's wrapper too.
+    ::setpgid(0, 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The one-window lock lives there: runs on a shared machine (or side by side) must not
+    // refuse each other's clients.
+    ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
     // No bubbles: without a session bus the notifications have nowhere to go.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // A profiler to run the client under (heaptrack, perf record ...): its figures then are the
+    // profiler's process, not the client's.
+    if (const char *wrap = std::getenv("TARNWICK_CLIENT_WRAPPER"); wrap != nullptr && *wrap != '\0') {
+      const std::string command = std::string(wrap) + " \"$0\" flood.ini";
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    }
     ::execl(program.c_str(), program.c_str(), "flood.ini", static_cast<char *>(nullptr));
     ::_exit(127);
   }
@@ -97,21 +108,49 @@ ClientUsage ClientProcess::usage() const {
   return usage;
 }
 
-void ClientProcess::stop() {
-  if (pid_ <= 0) return;
+ThreadSwitches ClientProcess::thread_switches() const {
+  ThreadSwitches switches;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream file(task.path() / "status");
+    long long total = 0;
+    for (std::string line; std::getline(file, line);)
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total += std::strtoll(line.c_str() + line.find(':') + 1, nullptr, 10);
+    switches[std::strtol(task.path().filename().c_str(), nullptr, 10)] = total;
+  }
+  return switches;
+}
+
+long long wakeups_between(const ThreadSwitches &before, const ThreadSwitches &after) {
+  long long wakeups = 0;
+  for (const auto &[thread, count] : after) {
+    const auto was = before.find(thread);
+    wakeups += count - (was != before.end() ? was->second : 0);
+  }
+  return wakeups;
+}
+
+double ClientProcess::stop() {
+  if (pid_ <= 0) return 0;
+  const auto start = std::chrono::steady_clock::now();
   // SIGTERM closes the window as its close button does; a client that does not go is killed.
-  ::kill(pid_, SIGTERM);
+  ::kill(-pid_, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 100; ++i) {
+  // A profiler writes its findings at the end; the client alone gets five seconds.
+  const bool wrapped = std::getenv("TARNWICK_CLIENT_WRAPPER") != nullptr;
+  for (int i = 0; i < (wrapped ? 120000 : 5000); ++i) {
     if (::waitpid(pid_, &status, WNOHANG) != 0) {
       pid_ = -1;
-      return;
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ::kill(pid_, SIGKILL);
+  ::kill(-pid_, SIGKILL);
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
+  return -1;
 }
 
 }  // namespace tarnwick::flood

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace tarnwick::flood {
@@ -15,6 +16,13 @@ struct ClientUsage {
   double peak_mib = 0;     // VmHWM: the peak resident set
   double resident_mib = 0; // VmRSS: the resident set now
 };
+
+// Context switches (voluntary and forced) so far of each live thread, by thread id: each
+// wake-up of a thread is one.
+using ThreadSwitches = std::map<long, long long>;
+// The wake-ups between two readings: what the threads alive at the second did since the first
+// (threads started in between count from zero).
+long long wakeups_between(const ThreadSwitches &before, const ThreadSwitches &after);
 
 class ClientProcess {
  public:
@@ -31,9 +39,12 @@ class ClientProcess {
   // Still running (not exited, not a zombie waiting for us).
   bool alive();
   ClientUsage usage() const;
+  ThreadSwitches thread_switches() const;
+  // Asks the client to close as its close button does and waits for it (killing it after five
+  // seconds); returns the seconds it took to exit, or a negative value when it had to be killed.
+  double stop();
 
  private:
-  void stop();
 
   std::filesystem::path folder_;
   pid_t pid_ = -1;

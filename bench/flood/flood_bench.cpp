@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client_process.h"
 #include "flood_lines.h"
@@ -132,6 +133,98 @@ void BM_HundredChannels(benchmark::State &state) {
   report(state, *session, 20000, seconds, cpu);
 }
 BENCHMARK(BM_HundredChannels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a hostile server can ask of the window thread: every figure must grow with the input, no
+// faster. Each run also times the client's exit with everything it opened still open.
+
+std::string prefix_of(const std::string &nick) { return ":" + nick + "!" + nick + "@host.flood.test"; }
+
+void report_exit(benchmark::State &state, Session &session) {
+  state.counters["exit_s"] = session.client->stop();
+}
+
+// N private messages, each from a nick never seen before: N new tabs.
+void BM_PrivateTabs(benchmark::State &state) {
+  const int tabs = static_cast<int>(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string burst;
+  for (const std::string &nick : numbered_nicks("stranger", tabs))
+    burst += prefix_of(nick) + " PRIVMSG " + kOwnNick + " :hello, do you have a minute?\r\n";
+  double cpu = 0, seconds = 0;
+  for (auto _ : state)
+    if (!timed_burst(state, *session, burst, cpu, seconds)) return;
+  report(state, *session, tabs, seconds, cpu);
+  report_exit(state, *session);
+}
+BENCHMARK(BM_PrivateTabs)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// N own JOINs (a server joining the user to channels unasked), each with a one-line NAMES.
+void BM_OwnJoins(benchmark::State &state) {
+  const int joins = static_cast<int>(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string burst;
+  for (int c = 0; c < joins; ++c) burst += join_with_names("#forced" + std::to_string(c), {"someone"});
+  double cpu = 0, seconds = 0;
+  for (auto _ : state)
+    if (!timed_burst(state, *session, burst, cpu, seconds)) return;
+  report(state, *session, joins, seconds, cpu);
+  report_exit(state, *session);
+}
+BENCHMARK(BM_OwnJoins)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One nick joined N times to an open channel (a server may repeat itself); then that nick leaves
+// 100 times (PARTs and rejoins, then QUITs): the time is that of the removals.
+void BM_EqualEntries(benchmark::State &state) {
+  const int copies = static_cast<int>(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string joins = join_with_names("#mirror", {"someone"});
+  for (int i = 0; i < copies; ++i) joins += prefix_of("twin") + " JOIN #mirror\r\n";
+  if (session->server.burst(joins, 120s).count() < 0)
+    return state.SkipWithError("the channel was not joined");
+  std::string burst;
+  for (int i = 0; i < 50; ++i) {
+    burst += prefix_of("twin") + " PART #mirror :bye\r\n";
+    burst += prefix_of("twin") + " JOIN #mirror\r\n";
+  }
+  for (int i = 0; i < 50; ++i) burst += prefix_of("twin") + " QUIT :gone\r\n";
+  double cpu = 0, seconds = 0;
+  for (auto _ : state)
+    if (!timed_burst(state, *session, burst, cpu, seconds)) return;
+  report(state, *session, 150, seconds, cpu);
+  state.counters["ms_per_removal"] = seconds * 1000 / 100;
+}
+BENCHMARK(BM_EqualEntries)->Arg(4000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A connected client with 20 channel tabs and nothing arriving for N seconds: its CPU share of
+// one core and its wake-ups (context switches of all its threads) per second.
+void BM_Idle(benchmark::State &state) {
+  const auto quiet = std::chrono::seconds(state.range(0));
+  auto session = start_client(state);
+  if (!session) return;
+  std::string joins;
+  for (int c = 0; c < 20; ++c)
+    joins += join_with_names("#idle" + std::to_string(c), numbered_nicks("i" + std::to_string(c) + "m", 100));
+  if (session->server.burst(joins, 60s).count() < 0) return state.SkipWithError("the channels were not joined");
+  // Whatever the joins left to do (painting, deferred layouts) settles first.
+  std::this_thread::sleep_for(2s);
+  for (auto _ : state) {
+    const ClientUsage before = session->client->usage();
+    const ThreadSwitches switches_before = session->client->thread_switches();
+    std::this_thread::sleep_for(quiet);
+    const ClientUsage after = session->client->usage();
+    const ThreadSwitches switches_after = session->client->thread_switches();
+    const double seconds = std::chrono::duration<double>(quiet).count();
+    state.SetIterationTime(seconds);
+    state.counters["cpu_percent"] = 100 * (after.cpu_seconds - before.cpu_seconds) / seconds;
+    state.counters["wakeups_per_s"] = static_cast<double>(wakeups_between(switches_before, switches_after)) / seconds;
+    state.counters["threads"] = static_cast<double>(switches_after.size());
+    state.counters["peak_MiB"] = after.peak_mib;
+  }
+}
+BENCHMARK(BM_Idle)->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tarnwick::flood

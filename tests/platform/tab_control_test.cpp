@@ -242,6 +242,46 @@ TEST_F(TabFixture, AHighlightedTabHasRoomForItsBoldTextInTheCurrentFont) {
   EXPECT_GT(bold_extra(), 0);
 }
 
+// Sizes are kept per tab: a new text, a highlight or a tab inserted before it sizes each tab by
+// its own text again.
+TEST_F(TabFixture, EachTabIsSizedByItsOwnTextAfterChanges) {
+  show();
+  tabs.insertItem(0, "#short", nullptr);
+  tabs.insertItem(1, "#a-much-longer-channel-name", nullptr);
+  const int short_width = tabs.tabSizeHint(0).width();
+  const int long_width = tabs.tabSizeHint(1).width();
+  ASSERT_LT(short_width, long_width);
+  tabs.setItemText(0, "#a-much-longer-channel-name");
+  EXPECT_EQ(tabs.tabSizeHint(0).width(), long_width);
+  tabs.insertItem(0, "#short", nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(tabs.tabRect(0).width(), short_width);
+  EXPECT_EQ(tabs.tabRect(1).width(), long_width);
+  EXPECT_EQ(tabs.tabRect(2).width(), long_width);
+  tabs.setHighlighted(0, true);
+  EXPECT_GT(tabs.tabSizeHint(0).width(), short_width);
+  tabs.setHighlighted(0, false);
+  EXPECT_EQ(tabs.tabSizeHint(0).width(), short_width);
+}
+
+// However many tabs are highlighted, each has room for its own bold text.
+TEST_F(TabFixture, ManyHighlightedTabsEachHaveRoomForTheirBoldText) {
+  QFont bold = tabs.font();
+  bold.setBold(true);
+  constexpr int kTabs = 700;
+  std::vector<int> plain;
+  for (int i = 0; i < kTabs; ++i) {
+    tabs.insertItem(i, QStringLiteral("#wide-room-%1").arg(i * 7919), nullptr);
+    plain.push_back(tabs.tabSizeHint(i).width());
+  }
+  for (int i = 0; i < kTabs; ++i) tabs.setHighlighted(i, true);
+  for (int i = 0; i < kTabs; i += 37) {
+    const int extra = std::max(0, QFontMetrics(bold).horizontalAdvance(tabs.tabText(i)) -
+                                      tabs.fontMetrics().horizontalAdvance(tabs.tabText(i)));
+    EXPECT_EQ(tabs.tabSizeHint(i).width(), plain[i] + extra) << i;
+  }
+}
+
 TEST_F(TabFixture, OutsideTextStaysLiteralAndAccessible) {
   const QString texts[] = {"<b>x</b>", "<img src=\"file:///etc/passwd\">", "&amp;", "a&b"};
   for (const QString& text : texts) tabs.insertItem(tabs.count(), text, nullptr);

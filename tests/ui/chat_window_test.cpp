@@ -189,6 +189,24 @@ TEST_F(ChatWindowTest, ClosingAnotherTabKeepsOneTabVisible) {
   EXPECT_TRUE(hidden(at(2)));
 }
 
+// The end's close of every tab: all controls go, the bar is empty and usable again.
+TEST_F(ChatWindowTest, ClosingEveryTabDestroysEveryControlAndEmptiesTheBar) {
+  for (const char* name : {".status", "#a", "#b", "#c"})
+    ASSERT_EQ(create(name, CHAT_CHANNEL), 0);
+  ASSERT_EQ(chat_window_select(tabs_, 2), 0);
+  ASSERT_EQ(controls(), 8);
+  const bool bar_shown = tabs_->isVisible();
+
+  chat_window_close_all(tabs_);
+  EXPECT_EQ(tabs_->itemCount(), 0);
+  EXPECT_EQ(tabs_->currentSelection(), -1);
+  EXPECT_EQ(controls(), 0);
+  EXPECT_EQ(tabs_->isVisible(), bar_shown);
+  ASSERT_EQ(create("#again", CHAT_CHANNEL), 0);
+  EXPECT_EQ(tabs_->currentSelection(), 0);
+  EXPECT_EQ(tabs_->itemText(0), "#again");
+}
+
 TEST_F(ChatWindowTest, UnknownKindLeavesNothingBehind) {
   ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
   const int before = controls();

@@ -61,6 +61,8 @@ const EditCase kEditCases[] = {
     {"RemoveIsCaseSensitive", {"Bob"}, "bob", NICK_REMOVE, -1, {"Bob"}},
     {"RemoveTakesOnlyTheFirstDuplicate", {"bob", "bob"}, "bob", NICK_REMOVE, 0, {"bob"}},
     {"RemoveTakesTheFirstInListOrder", {"bob", "@bob"}, "+bob", NICK_REMOVE, 0, {"bob"}},
+    {"RemoveTakesOneOfManyEqualEntriesFirstInListOrder", {"bob", "@bob", "bob", "@bob", "bob"},
+     "bob", NICK_REMOVE, 0, {"@bob", "bob", "bob", "bob"}},
     {"RemoveWithoutANickEmptiesTheList", {"a", "b"}, std::nullopt, NICK_REMOVE, 0, {}},
     {"RemoveOfAnOverlongNickFails", {"bob"}, QString(17, u'x'), NICK_REMOVE, -1, {"bob"}},
     {"RemoveOfAnEmptyNickFails", {"bob"}, "", NICK_REMOVE, -1, {"bob"}},
