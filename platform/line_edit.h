@@ -1,14 +1,19 @@
 // The input line: a single-line edit with a limit on typed characters that text set by the
-// program may exceed, caret placement, and Enter reported as a signal instead of a key.
+// program may exceed, caret placement, Enter reported as a signal instead of a key, and a caret
+// that stops blinking after some seconds without input.
 #pragma once
 
+#include <chrono>
+
 #include <QLineEdit>
+#include <QTimer>
 
 class LineEdit : public QLineEdit {
   Q_OBJECT
 
  public:
   explicit LineEdit(QWidget* parent = nullptr);
+  ~LineEdit() override;
 
   // The most characters the user may bring the text to by typing or pasting; 0 = no limit.
   // Text set by the program (setText) is never cut.
@@ -23,6 +28,12 @@ class LineEdit : public QLineEdit {
   // from a focused control that was hidden, and the next key would replace the draft).
   void setKeepsCaretOnFocus(bool on) { keeps_caret_ = on; }
 
+  // How long the caret blinks after the last key, click or focus change before it stays lit
+  // (10 s by default, as GTK does): a blinking caret wakes the program twice a second, however
+  // idle it is. The next key, click or focus change makes it blink again.
+  void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
+  bool caretBlinkStopped() const { return blink_stopped_; }
+
  signals:
   // Enter or Return was pressed; the key is swallowed (no line break, no beep).
   void enterPressed();
@@ -30,9 +41,18 @@ class LineEdit : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
   void enforce_typed_limit(const QString& edited);
+  void restart_caret_blink();
+  void stop_caret_blink();
+  void resume_caret_blink();
+  QTimer blink_rest_;
+  bool blink_stopped_ = false;
+  int flash_time_before_stop_ = 0;
   int typed_limit_ = 0;
   bool keeps_caret_ = false;
   QString last_text_;

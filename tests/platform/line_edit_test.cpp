@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include "platform/buttons.h"
@@ -190,5 +191,111 @@ INSTANTIATE_TEST_SUITE_P(Reasons, FocusKeepsCaret,
                                            FocusReasonCase{"Backtab", Qt::BacktabFocusReason},
                                            FocusReasonCase{"Shortcut", Qt::ShortcutFocusReason}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Counts the blink timer's ticks of an edit: Qt's line control, the edit's child, runs it.
+class BlinkTicks : public QObject {
+ public:
+  explicit BlinkTicks(QLineEdit* edit) {
+    for (QObject* child : edit->children())
+      if (qstrcmp(child->metaObject()->className(), "QWidgetLineControl") == 0) {
+        child->installEventFilter(this);
+        ++controls_;
+      }
+  }
+  int controls() const { return controls_; }
+  int during(int ms) {
+    ticks_ = 0;
+    QTest::qWait(ms);
+    return ticks_;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) ++ticks_;
+    return false;
+  }
+
+ private:
+  int ticks_ = 0;
+  int controls_ = 0;
+};
+
+// A fast blink (a tick each 50 ms) that rests after 300 ms without input.
+class CaretBlink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QGuiApplication::styleHints()->setCursorFlashTime(kFlashMs);
+    other_ = new QLineEdit(&window_);
+    edit_ = new LineEdit(&window_);
+    edit_->move(0, 40);
+    edit_->setCaretBlinkTimeout(std::chrono::milliseconds(kRestMs));
+    window_.show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    edit_->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(edit_->hasFocus());
+  }
+  void TearDown() override { QGuiApplication::styleHints()->setCursorFlashTime(flash_before_); }
+
+  static constexpr int kFlashMs = 100;
+  static constexpr int kRestMs = 300;
+  int flash_before_ = QGuiApplication::styleHints()->cursorFlashTime();
+  QWidget window_;
+  QLineEdit* other_ = nullptr;
+  LineEdit* edit_ = nullptr;
+};
+
+TEST_F(CaretBlink, StopsAfterTheRestAndStaysLit) {
+  BlinkTicks ticks(edit_);
+  ASSERT_EQ(ticks.controls(), 1);
+  EXPECT_GE(ticks.during(kRestMs / 2), 2) << "blinks while input is recent";
+  QTest::qWait(kRestMs);
+  EXPECT_TRUE(edit_->caretBlinkStopped());
+  const QImage rested = edit_->grab().toImage();
+  EXPECT_EQ(ticks.during(4 * kFlashMs), 0) << "no timer wakes the program once rested";
+  EXPECT_EQ(edit_->grab().toImage(), rested) << "the caret no longer changes";
+  edit_->clearFocus();
+  EXPECT_NE(edit_->grab().toImage(), rested) << "the rested caret is drawn, lit";
+}
+
+TEST_F(CaretBlink, AKeyMakesItBlinkAgainAndRestAgain) {
+  BlinkTicks ticks(edit_);
+  QTest::qWait(2 * kRestMs);
+  ASSERT_TRUE(edit_->caretBlinkStopped());
+  QTest::keyClick(edit_, Qt::Key_A);
+  EXPECT_FALSE(edit_->caretBlinkStopped());
+  EXPECT_GE(ticks.during(kRestMs / 2), 2);
+  // Typing within the rest keeps it blinking past the first key's rest.
+  QTest::keyClick(edit_, Qt::Key_B);
+  EXPECT_GE(ticks.during(kRestMs * 3 / 4), 3);
+  EXPECT_FALSE(edit_->caretBlinkStopped());
+  QTest::qWait(kRestMs);
+  EXPECT_TRUE(edit_->caretBlinkStopped());
+  EXPECT_EQ(ticks.during(4 * kFlashMs), 0);
+  EXPECT_EQ(edit_->text(), QStringLiteral("ab"));
+}
+
+TEST_F(CaretBlink, AFocusChangeGivesTheNextEditItsBlinkAndBack) {
+  QTest::qWait(2 * kRestMs);
+  ASSERT_TRUE(edit_->caretBlinkStopped());
+  other_->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), kFlashMs);
+  BlinkTicks other_ticks(other_);
+  EXPECT_GE(other_ticks.during(kRestMs), 3) << "a plain edit keeps Qt's blink";
+  BlinkTicks ticks(edit_);
+  edit_->setFocus(Qt::TabFocusReason);
+  EXPECT_FALSE(edit_->caretBlinkStopped());
+  EXPECT_GE(ticks.during(kRestMs / 2), 2);
+  QTest::qWait(kRestMs);
+  EXPECT_EQ(ticks.during(4 * kFlashMs), 0);
+}
+
+TEST_F(CaretBlink, AUserWhoTurnedBlinkingOffKeepsItOff) {
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
+  QTest::qWait(2 * kRestMs);
+  EXPECT_FALSE(edit_->caretBlinkStopped());
+  other_->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+}
 
 }  // namespace
