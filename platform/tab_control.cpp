@@ -23,6 +23,25 @@ QString literal_tab_text(const QString& text) {
   return escaped;
 }
 
+// Equal for any two texts that QString::compare finds equal with Qt::CaseInsensitive, which
+// folds unit by unit (simple folding, U+212A KELVIN SIGN to 'k'). Surrogates all map to one unit,
+// so texts outside the basic plane only share a key and are told apart by the caller.
+QString fold_key(QStringView text) {
+  QString key(text.size(), Qt::Uninitialized);
+  QChar* out = key.data();
+  for (const QChar unit : text) {
+    const char16_t c = unit.unicode();
+    if (c < 0x80) {
+      *out++ = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    } else if (unit.isSurrogate()) {
+      *out++ = QChar(char16_t(0xD800));
+    } else {
+      *out++ = unit.toCaseFolded();
+    }
+  }
+  return key;
+}
+
 void install_accessibility_once() {
   static const bool installed = [] {
     QAccessible::installFactory(tab_control_accessible_factory);
@@ -54,9 +73,11 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
   // The record goes in first: QTabBar asks for the sizes of the tabs by their new indexes while
   // it inserts.
   items_.insert(items_.begin() + index, Item{param, false, text, QSize()});
+  count_text(text, 1);
   const int at = insertTab(index, literal_tab_text(text));
   if (at != index) {
     // Never for an index within the bar; should QTabBar put it elsewhere, undo it whole.
+    count_text(text, -1);
     items_.erase(items_.begin() + index);
     if (at >= 0) removeTab(at);
     return -1;
@@ -88,6 +109,8 @@ bool TabControl::setItemText(int i, const QString& text) {
   if (i < 0 || i >= static_cast<int>(items_.size())) return false;
   // QTabBar lays out the whole bar again on every text change, even to the same text.
   if (items_[i].text == text) return true;
+  count_text(items_[i].text, -1);
+  count_text(text, 1);
   items_[i].text = text;
   items_[i].size_hint = QSize();
   setTabText(i, literal_tab_text(text));
@@ -96,6 +119,7 @@ bool TabControl::setItemText(int i, const QString& text) {
 
 bool TabControl::deleteItem(int i) {
   if (i < 0 || i >= count()) return false;
+  count_text(items_[i].text, -1);
   items_.erase(items_.begin() + i);
   if (selected_ == i) {
     selected_ = -1;
@@ -123,9 +147,22 @@ void TabControl::deleteAllItems() {
     items_.pop_back();
     removeTab(count() - 1);
   }
+  text_keys_.clear();
   if (shown) show();
   update();
   recount_out_of_view();
+}
+
+bool TabControl::mayHoldText(QStringView text) const { return text_keys_.contains(fold_key(text)); }
+
+void TabControl::count_text(const QString& text, int change) {
+  const QString key = fold_key(text);
+  auto it = text_keys_.find(key);
+  if (it == text_keys_.end()) {
+    text_keys_.insert(key, change);
+  } else if ((*it += change) == 0) {
+    text_keys_.erase(it);
+  }
 }
 
 int TabControl::currentSelection() const { return selected_; }

@@ -6,6 +6,7 @@
 // text; an item can be highlighted (bold, in the accent colour) to mark unseen lines.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QTabBar>
 #include <vector>
@@ -30,6 +31,9 @@ class TabControl : public QTabBar {
   bool deleteItem(int i);
   // Removes every item; nothing is selected afterwards.
   void deleteAllItems();
+  // False when no item's text equals text case-insensitively (as QString::compare with
+  // Qt::CaseInsensitive); true when one may (the caller compares to be sure).
+  bool mayHoldText(QStringView text) const;
 
   // The selected item, or -1 when none is.
   int currentSelection() const;
@@ -98,7 +102,11 @@ class TabControl : public QTabBar {
     mutable QSize size_hint;
   };
   void forget_sizes();
+  void count_text(const QString& text, int change);
   std::vector<Item> items_;
+  // How many items' texts fold to each key: a look-up of a name no tab has (every new tab's
+  // check) costs one probe instead of a comparison with every tab.
+  QHash<QString, int> text_keys_;
   int selected_ = -1;
   int padding_x_ = 0;
   int padding_y_ = 0;

@@ -149,6 +149,9 @@ int chat_window_find(TabControl* tabs, QStringView name) {
   return on_window_thread([&] {
     if (tabs == nullptr) return -1;
     const QStringView wanted = name.left(CHAT_NAME_SIZE - 1);
+    // A tab's name is compared cut to the same length, so only a shorter name can be told
+    // missing from the whole texts the bar keeps.
+    if (wanted.size() < CHAT_NAME_SIZE - 1 && !tabs->mayHoldText(wanted)) return -1;
     for (int i = tabs->itemCount() - 1; i >= 0; --i)
       if (same_name(wanted, QStringView(tabs->itemText(i)).left(CHAT_NAME_SIZE - 1))) return i;
     return -1;

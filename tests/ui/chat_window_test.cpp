@@ -52,6 +52,23 @@ TEST_F(ChatWindowTest, FindingATabMatchesNamesAsQtComparesThem) {
   }
 }
 
+// The bar's index of names follows renames, closes and the end of every tab.
+TEST_F(ChatWindowTest, FindingFollowsRenamesAndCloses) {
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(create("#b", CHAT_CHANNEL), 0);
+  ASSERT_TRUE(tabs_->setItemText(1, "#\u212a"));
+  EXPECT_EQ(chat_window_find(tabs_, u"#B"), -1);
+  EXPECT_EQ(chat_window_find(tabs_, u"#k"), 1);
+  ASSERT_EQ(chat_window_close(tabs_, 0), 0);
+  EXPECT_EQ(chat_window_find(tabs_, u"#a"), -1);
+  EXPECT_EQ(chat_window_find(tabs_, u"#K"), 0);
+  EXPECT_EQ(create("#k", CHAT_CHANNEL), -1);
+  chat_window_close_all(tabs_);
+  EXPECT_EQ(chat_window_find(tabs_, u"#k"), -1);
+  EXPECT_EQ(create("#K", CHAT_CHANNEL), 0);
+  EXPECT_EQ(chat_window_find(tabs_, u"#\u212a"), 0);
+}
+
 TEST_F(ChatWindowTest, OnlyTheFirst255CharactersOfANameCount) {
   const QString long_name = "#" + QString(300, u'x');
   ASSERT_EQ(create(long_name, CHAT_CHANNEL), 0);
