@@ -16,6 +16,18 @@ StyleRun run_at(int start, TextStyle style) {
   return StyleRun{start, style.colour, style.background, style.effects};
 }
 
+// The string's own growth doubles, which leaves up to half of every view's text unused once a
+// burst ends; a hundred open windows made that the largest single cost of the heap. Growing by a
+// bounded step keeps the room small, and reallocating drops what trimming freed at the front.
+void make_room_at_end(QString& text, int n) {
+  if (text.isDetached() && text.data_ptr().freeSpaceAtEnd() >= n)
+    return;
+  constexpr int min_step = 512;
+  constexpr int max_step = 4096;
+  int step = std::clamp(static_cast<int>(text.size()) / 8, min_step, max_step);
+  text.reserve(static_cast<int>(text.size()) + n + step);
+}
+
 } // namespace
 
 QString ChatViewText::range(int start, int end) const {
@@ -124,6 +136,7 @@ void ChatViewText::insertAt(int pos, const QString& text, TextStyle style) {
   int n = static_cast<int>(text.size());
   if (pos == old_length) {
     // Appending, the common case: no run or line before the end moves.
+    make_room_at_end(text_, n);
     text_.append(text);
     if (runs_.empty() || runs_.back().style() != style)
       runs_.push_back(run_at(pos, style));

@@ -178,6 +178,53 @@ TEST(ChatViewText, TrimmingTheFirst16384CharactersKeepsTheRest) {
   EXPECT_EQ(text.range(text.lineStart(moved), text.lineEnd(moved)), later_text);
 }
 
+// Every open window holds a text like this: the string's unused room must stay a bounded step
+// after a burst of lines, not up to the half that doubling leaves.
+struct RoomCase {
+  const char* name;
+  int lines;
+};
+
+const RoomCase room_cases[] = {
+    {"A few lines", 5},
+    {"Past a doubling", 170},
+    {"Twenty thousand characters", 200},
+    {"Up to the limit", 640},
+};
+
+class UnusedRoom : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(UnusedRoom, StaysWithinOneGrowthStepAfterAppending) {
+  ChatViewText text;
+  const QString line = QString(98, u'x') + "\r\n";
+  for (int i = 0; i < GetParam().lines; ++i)
+    append(text, line, i % 2 ? red : green);
+  const int max_step = 4096;
+  EXPECT_EQ(text.length(), GetParam().lines * 100);
+  EXPECT_LE(text.text().capacity() - text.length(), max_step + line.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, UnusedRoom, ::testing::ValuesIn(room_cases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, ' ');
+                           return name;
+                         });
+
+TEST(ChatViewText, TrimmingThenAppendingDropsTheRoomLeftAtTheFront) {
+  ChatViewText text;
+  const QString line = QString(98, u'x') + "\r\n";
+  for (int i = 0; i < 600; ++i)
+    append(text, line, red);
+  for (int i = 0; i < 400; ++i) {
+    text.setSelection(0, 100);
+    text.replaceSelection("");
+    append(text, line, red);
+  }
+  EXPECT_EQ(text.length(), 60000);
+  EXPECT_LE(text.text().capacity() - text.length(), 4096 + 2 * line.size());
+}
+
 TEST(ChatViewText, TrimBetweenTheHalvesOfABreakLeavesAnEmptyFirstLine) {
   ChatViewText text;
   append(text, "ab\r\ncd", red);
