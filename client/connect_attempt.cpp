@@ -1,11 +1,11 @@
 #include "client/connect_attempt.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
 #include "client/client_state.h"
 #include "client/connection.h"
+#include "irc/connect.h"
 
 namespace {
 
@@ -41,23 +41,9 @@ bool wait_unless_cancelled(std::chrono::milliseconds length) {
   return !cancel_changed.wait_for(guard, length, [] { return flow_cancelled; });
 }
 
-// The profile's lists are short by design; longer ones are cut rather than flooding the server.
-constexpr int kMostListEntries = 10;
-
-// One command per non-empty comma-separated entry of list; false when a send fails.
+// One command per entry of a comma-separated list, as the engine's registration sends them.
 bool send_each(const std::string& list, int code) {
-  int sent = 0;
-  std::size_t at = 0;
-  while (at <= list.size() && sent < kMostListEntries) {
-    const std::size_t end = std::min(list.find(',', at), list.size());
-    std::string entry = list.substr(at, end - at);
-    at = end + 1;
-    if (entry.empty()) continue;
-    char* args[] = {entry.data()};
-    if (irc_send_message(&client_state().session, code, args, 1) != 0) return false;
-    ++sent;
-  }
-  return true;
+  return tarnwick::irc::send_list(&client_state().session, list.c_str(), code) == 0;
 }
 
 // Ends whatever blocking step irc_connect is in on the session, from the window thread; past the

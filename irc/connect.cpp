@@ -86,18 +86,6 @@ int await_welcome(irc_t *irc) {
   }
 }
 
-// Sends one command per comma-separated entry of a copy of list, so the record keeps the whole
-// list for the next connect.
-int send_each(irc_t *irc, const char (&list)[1024], int code) {
-  char copy[sizeof list];
-  copy_bounded(copy, list);
-  char *entries[kMostListEntries];
-  int count = 0;
-  tokenize(copy, ',', kMostListEntries, entries, &count);
-  for (int i = 0; i < count; ++i)
-    if (send_one(irc, code, entries[i]) != 0) return -1;
-  return 0;
-}
 
 void release_connection(irc_t *irc) {
   set_link_open(*irc, false);
@@ -129,13 +117,25 @@ bool wait_join_delay(const irc_t *irc, const ConnectWake &wake) {
 // The link is up and the buffer and lock exist from here on.
 int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const ConnectWake &wake) {
   if (register_session(irc, welcome_limit) != 0) return -1;
-  if (send_each(irc, irc->perform, IRC_SEND_RAW) != 0) return -1;
+  if (send_list(irc, irc->perform, IRC_SEND_RAW) != 0) return -1;
   if (!wait_join_delay(irc, wake)) return -1;
-  if (send_each(irc, irc->channels, IRC_SEND_JOIN) != 0) return -1;
+  if (send_list(irc, irc->channels, IRC_SEND_JOIN) != 0) return -1;
   return session_aborted(*irc) ? -1 : 0;
 }
 
 }  // namespace
+
+int send_list(irc_t *irc, const char *list, int code) {
+  // A copy: the record keeps the whole list for the next connect.
+  char copy[sizeof irc_t::perform];
+  copy_bounded(copy, list);
+  char *entries[kMostListEntries];
+  int count = 0;
+  tokenize(copy, ',', kMostListEntries, entries, &count);
+  for (int i = 0; i < count; ++i)
+    if (send_one(irc, code, entries[i]) != 0) return -1;
+  return 0;
+}
 
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (session_aborted(*irc)) return -1;

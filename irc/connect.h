@@ -14,6 +14,10 @@ inline constexpr std::chrono::milliseconds kRegistrationTimeLimit{30000};
 // irc_connect with welcome_limit in place of the 30-second limit.
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit);
 
+// Sends one command of code per non-empty comma-separated entry of list (the first ten; blanks
+// kept), as registration does with the perform commands and channels. -1 at the first failed send.
+int send_list(irc_t *irc, const char *list, int code);
+
 // The TLS handshake on the connected record when the session asks for TLS (0 at once when not),
 // within deadline and ended early by wake_fd; records its report for irc_get_tls_report.
 int secure_link(irc_t *irc, std::chrono::steady_clock::time_point deadline, int wake_fd);

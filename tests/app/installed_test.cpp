@@ -66,17 +66,17 @@ class InstalledTest : public testing::Test {
   }
 
   ProgramLaunch launch(std::vector<std::string> arguments) const {
-    ProgramLaunch spec;
-    spec.program = prefix() / "bin" / "tarnwick";
-    spec.arguments = std::move(arguments);
+    ProgramLaunch start;
+    start.program = prefix() / "bin" / "tarnwick";
+    start.arguments = std::move(arguments);
     if (::geteuid() == 0)
-      spec.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    spec.work_folder = user_folder("work");
+      start.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    start.work_folder = user_folder("work");
     fs::permissions(user_folder("work/run"), fs::perms::owner_all, fs::perm_options::replace);
     // The user's own base folder, as $HOME/.config is; the program makes tarnwick/ in it.
     user_folder("config");
-    spec.environment = {"XDG_CONFIG_HOME=" + config_home().string(), "HOME=" + root_.string()};
-    return spec;
+    start.environment = {"XDG_CONFIG_HOME=" + config_home().string(), "HOME=" + root_.string()};
+    return start;
   }
   fs::path config_home() const { return root_ / "config"; }
   fs::path profiles() const { return config_home() / "tarnwick"; }

@@ -163,7 +163,7 @@ TEST_F(Sasl, ProfileWithoutSaslRegistersWithoutCapabilities) {
   EXPECT_EQ(sent(), (std::vector<std::string>{"PASS ", "NICK bob", "USER bobuser 8 * :Bob Smith"}));
 }
 
-TEST(SaslParts, Base64AndLineSplitting) {
+TEST(SaslPayload, Base64AndLineSplitting) {
   EXPECT_EQ(irc::base64(std::string("\0a\0b", 4)), "AGEAYg==");
   EXPECT_EQ(irc::base64("ab"), "YWI=");
   EXPECT_EQ(irc::base64("abc"), "YWJj");
@@ -173,7 +173,7 @@ TEST(SaslParts, Base64AndLineSplitting) {
   EXPECT_EQ(irc::split_server_line("AUTHENTICATE +").params, std::vector<std::string>{"+"});
 }
 
-TEST(SaslParts, UnknownMechanismIsRefused) {
+TEST(SaslPayload, UnknownMechanismIsRefused) {
   irc_t irc{};
   irc_sasl_t sasl{};
   sasl.mechanism = 7;
