@@ -108,6 +108,14 @@ ClientUsage ClientProcess::usage() const {
   return usage;
 }
 
+double ClientProcess::window_thread_cpu_seconds() const {
+  const std::string id = std::to_string(pid_);
+  std::ifstream schedstat("/proc/" + id + "/task/" + id + "/schedstat");
+  double nanoseconds = 0;
+  schedstat >> nanoseconds; // the first field: time spent running
+  return nanoseconds / 1e9;
+}
+
 ThreadSwitches ClientProcess::thread_switches() const {
   ThreadSwitches switches;
   std::error_code error;

@@ -39,6 +39,9 @@ class ClientProcess {
   // Still running (not exited, not a zombie waiting for us).
   bool alive();
   ClientUsage usage() const;
+  // CPU time of the window thread (the program's first thread) so far, to the nanosecond the
+  // scheduler counts (the process's tick-grained figure is too coarse for a few milliseconds).
+  double window_thread_cpu_seconds() const;
   ThreadSwitches thread_switches() const;
   // Asks the client to close as its close button does and waits for it (killing it after five
   // seconds); returns the seconds it took to exit, or a negative value when it had to be killed.

@@ -109,9 +109,12 @@ void BM_BigNames(benchmark::State &state) {
   if (session->server.burst(join.substr(0, names_start), 30s).count() < 0)
     return state.SkipWithError("the channel was not joined");
   double cpu = 0, seconds = 0;
+  const double window_before = session->client->window_thread_cpu_seconds();
   for (auto _ : state)
     if (!timed_burst(state, *session, join.substr(names_start), cpu, seconds)) return;
   report(state, *session, 10000, seconds, cpu);
+  const double window_ms = (session->client->window_thread_cpu_seconds() - window_before) * 1e3;
+  state.counters["window_ms_per_1000"] = window_ms / 10.0 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BigNames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
