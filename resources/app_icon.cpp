@@ -1,7 +1,5 @@
 #include "resources/app_icon.h"
 
-#include <QImageReader>
-
 #include "resources/resources.h"
 
 // The resources sit in a static library, whose registration the linker would drop unless
@@ -18,7 +16,11 @@ QIcon app_icon(int id) {
   register_icon_resources();
   const char* path = resource_icon_path(id);
   if (!path) return QIcon();
-  if (QImageReader::supportedImageFormats().contains("svg")) return QIcon(QString::fromUtf8(path));
+  // Asking QImageReader which formats it reads would load every image plugin (JPEG, GIF, ICO
+  // and their libraries, a quarter MiB resident) to answer; an icon that could not read the SVG
+  // is null instead, and only the SVG's own engine is loaded.
+  const QIcon scalable(QString::fromUtf8(path));
+  if (!scalable.isNull()) return scalable;
   QIcon icon;
   for (int size : {16, 32, 64})
     icon.addFile(QStringLiteral(":/tarnwick/tarnwick-%1.png").arg(size), QSize(size, size));
