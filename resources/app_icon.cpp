@@ -1,5 +1,8 @@
 #include "resources/app_icon.h"
 
+#include <QImageReader>
+#include <QPixmap>
+
 #include "resources/resources.h"
 
 // The resources sit in a static library, whose registration the linker would drop unless
@@ -12,17 +15,24 @@ static void register_icon_resources() {
   (void)registered;
 }
 
+namespace {
+
+// One rendering, read as PNG and nothing else: a reader left to detect the format asks every
+// image plugin first (SVG, JPEG, GIF, ICO, loading them and their libraries) whether it is theirs.
+QPixmap png_rendering(int size) {
+  QImageReader reader(QStringLiteral(":/tarnwick/tarnwick-%1.png").arg(size), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
+}
+
+}  // namespace
+
 QIcon app_icon(int id) {
   register_icon_resources();
-  const char* path = resource_icon_path(id);
-  if (!path) return QIcon();
-  // Asking QImageReader which formats it reads would load every image plugin (JPEG, GIF, ICO
-  // and their libraries, a quarter MiB resident) to answer; an icon that could not read the SVG
-  // is null instead, and only the SVG's own engine is loaded.
-  const QIcon scalable(QString::fromUtf8(path));
-  if (!scalable.isNull()) return scalable;
+  if (!resource_icon_path(id)) return QIcon();
+  // Renderings of the SVG rather than the SVG itself, which would load Qt's SVG module and its
+  // icon engine for a mark shown at a few sizes: 0.6 MiB resident with the plugins above.
   QIcon icon;
-  for (int size : {16, 32, 64})
-    icon.addFile(QStringLiteral(":/tarnwick/tarnwick-%1.png").arg(size), QSize(size, size));
+  for (int size : {16, 32, 64}) icon.addPixmap(png_rendering(size));
   return icon;
 }
