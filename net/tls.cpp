@@ -87,23 +87,37 @@ bool is_address(const std::string &host) {
   return ::inet_pton(AF_INET, host.c_str(), scratch) == 1 || ::inet_pton(AF_INET6, host.c_str(), scratch) == 1;
 }
 
+// What the OpenSSL headers' macros SSL_CTX_set_min_proto_version, SSL_CTX_set_mode and
+// SSL_set_tlsext_host_name stand for, through the loaded library.
+long set_min_version(SSL_CTX *ctx, long version) {
+  return api().SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr);
+}
+long set_mode(SSL_CTX *ctx, long mode) {
+  return api().SSL_CTX_ctrl(ctx, SSL_CTRL_MODE, mode, nullptr);
+}
+long set_server_name(SSL *ssl, const std::string &host) {
+  return api().SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                        const_cast<char *>(host.c_str()));
+}
+
 Ctx client_context(const TlsSettings &settings, std::string *reason) {
   Ctx ctx(api().SSL_CTX_new(api().TLS_client_method()));
-  if (ctx == nullptr || api().SSL_CTX_ctrl(ctx.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr) != 1) {
+  if (ctx == nullptr || set_min_version(ctx.get(), TLS1_2_VERSION) != 1) {
     *reason = queued_reason("no TLS context");
     return nullptr;
   }
   // A server that closes without a close_notify has still closed: the reader reports the end as
   // for a plain link rather than as a protocol failure.
   api().SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
-  api().SSL_CTX_ctrl(ctx.get(), SSL_CTRL_MODE, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
+  set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // The verdict is read after the handshake, so that a refused certificate can still be named by
   // its fingerprint; the default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
   api().SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
   // A pinned certificate or none checked needs no authorities: the system's bundle is a few
   // MiB once parsed, and is left unread.
   const bool uses_authorities = settings.verify && settings.fingerprint.empty();
-  if (uses_authorities && api().SSL_CTX_set_default_verify_paths(ctx.get()) != 1) api().ERR_clear_error();
+  if (uses_authorities && api().SSL_CTX_set_default_verify_paths(ctx.get()) != 1)
+    api().ERR_clear_error();
   if (settings.client_cert.empty()) return ctx;
   const char *file = settings.client_cert.c_str();
   if (api().SSL_CTX_use_certificate_chain_file(ctx.get(), file) != 1 ||
@@ -116,8 +130,9 @@ Ctx client_context(const TlsSettings &settings, std::string *reason) {
 }
 
 bool name_the_host(SSL *ssl, const std::string &host) {
-  if (is_address(host)) return api().X509_VERIFY_PARAM_set1_ip_asc(api().SSL_get0_param(ssl), host.c_str()) == 1;
-  return api().SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char *>(host.c_str())) == 1 && api().SSL_set1_host(ssl, host.c_str()) == 1;
+  if (is_address(host))
+    return api().X509_VERIFY_PARAM_set1_ip_asc(api().SSL_get0_param(ssl), host.c_str()) == 1;
+  return set_server_name(ssl, host) == 1 && api().SSL_set1_host(ssl, host.c_str()) == 1;
 }
 
 

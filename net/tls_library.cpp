@@ -22,16 +22,17 @@ bool find(void *handle, const char *name, Function &function) {
 
 bool find_all(void *handle, TlsLibrary &library) {
   return TARNWICK_FIND(TLS_client_method) && TARNWICK_FIND(SSL_CTX_new) && TARNWICK_FIND(SSL_CTX_free) &&
-         TARNWICK_FIND(SSL_CTX_ctrl) && TARNWICK_FIND(SSL_CTX_set_options) && TARNWICK_FIND(SSL_CTX_set_verify) &&
-         TARNWICK_FIND(SSL_CTX_set_default_verify_paths) && TARNWICK_FIND(SSL_CTX_use_certificate_chain_file) &&
-         TARNWICK_FIND(SSL_CTX_use_PrivateKey_file) && TARNWICK_FIND(SSL_CTX_check_private_key) &&
-         TARNWICK_FIND(SSL_new) && TARNWICK_FIND(SSL_free) && TARNWICK_FIND(SSL_ctrl) && TARNWICK_FIND(SSL_set_fd) &&
-         TARNWICK_FIND(SSL_set1_host) && TARNWICK_FIND(SSL_get0_param) && TARNWICK_FIND(SSL_connect) &&
-         TARNWICK_FIND(SSL_read) && TARNWICK_FIND(SSL_write) && TARNWICK_FIND(SSL_get_error) &&
-         TARNWICK_FIND(SSL_get_verify_result) && TARNWICK_FIND(SSL_get1_peer_certificate) &&
-         TARNWICK_FIND(X509_free) && TARNWICK_FIND(X509_digest) && TARNWICK_FIND(X509_verify_cert_error_string) &&
-         TARNWICK_FIND(X509_VERIFY_PARAM_set1_ip_asc) && TARNWICK_FIND(EVP_sha256) &&
-         TARNWICK_FIND(ERR_clear_error) && TARNWICK_FIND(ERR_peek_last_error) && TARNWICK_FIND(ERR_reason_error_string);
+         TARNWICK_FIND(SSL_CTX_ctrl) && TARNWICK_FIND(SSL_CTX_set_options) &&
+         TARNWICK_FIND(SSL_CTX_set_verify) && TARNWICK_FIND(SSL_CTX_set_default_verify_paths) &&
+         TARNWICK_FIND(SSL_CTX_use_certificate_chain_file) && TARNWICK_FIND(SSL_CTX_use_PrivateKey_file) &&
+         TARNWICK_FIND(SSL_CTX_check_private_key) && TARNWICK_FIND(SSL_new) && TARNWICK_FIND(SSL_free) &&
+         TARNWICK_FIND(SSL_ctrl) && TARNWICK_FIND(SSL_set_fd) && TARNWICK_FIND(SSL_set1_host) &&
+         TARNWICK_FIND(SSL_get0_param) && TARNWICK_FIND(SSL_connect) && TARNWICK_FIND(SSL_read) &&
+         TARNWICK_FIND(SSL_write) && TARNWICK_FIND(SSL_get_error) && TARNWICK_FIND(SSL_get_verify_result) &&
+         TARNWICK_FIND(SSL_get1_peer_certificate) && TARNWICK_FIND(X509_free) && TARNWICK_FIND(X509_digest) &&
+         TARNWICK_FIND(X509_verify_cert_error_string) && TARNWICK_FIND(X509_VERIFY_PARAM_set1_ip_asc) &&
+         TARNWICK_FIND(EVP_sha256) && TARNWICK_FIND(ERR_clear_error) && TARNWICK_FIND(ERR_peek_last_error) &&
+         TARNWICK_FIND(ERR_reason_error_string);
 }
 
 #undef TARNWICK_FIND

@@ -105,9 +105,12 @@ struct Options {
 
 bool parse(int argc, char **argv, Options &options) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--tls") == 0) options.tls = true;
-    else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc) options.lines = std::strtol(argv[++i], nullptr, 10);
-    else return false;
+    if (std::strcmp(argv[i], "--tls") == 0)
+      options.tls = true;
+    else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
+      options.lines = std::strtol(argv[++i], nullptr, 10);
+    else
+      return false;
   }
   return options.lines > 0;
 }
@@ -122,7 +125,8 @@ flood::ServerCertificate certificate() {
 std::vector<Column> client_columns(const Options &options) {
   const flood::ServerCertificate tls = options.tls ? certificate() : flood::ServerCertificate{};
   flood::FloodServer server(options.tls ? &tls : nullptr);
-  const std::string keys = options.tls ? "tls=1\ntls_fingerprint=" + flood::certificate_fingerprint(tls) + "\n" : "";
+  const std::string keys =
+      options.tls ? "tls=1\ntls_fingerprint=" + flood::certificate_fingerprint(tls) + "\n" : "";
   flood::ClientProcess client(flood::client_binary(), server.port(), flood::kOwnNick, keys);
   if (!server.accept_and_register(flood::kOwnNick, 30s)) throw std::runtime_error("floor: no registration");
   const auto speakers = flood::numbered_nicks("talker", 50);
@@ -150,7 +154,8 @@ std::vector<std::string> rows_of(const std::vector<Column> &columns) {
       largest[name] = std::max(largest[name], resident.rss_kib);
   std::vector<std::string> rows;
   for (const auto &[name, kib] : largest) rows.push_back(name);
-  std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) { return largest[a] > largest[b]; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const auto &a, const auto &b) { return largest[a] > largest[b]; });
   return rows;
 }
 
@@ -162,16 +167,20 @@ void print(const std::vector<Column> &columns) {
   for (const std::string &row : rows_of(columns)) {
     bool shown = false;
     for (const Column &column : columns)
-      if (const auto it = column.breakdown.find(row); it != column.breakdown.end() && it->second.rss_kib >= 100) shown = true;
+      if (const auto it = column.breakdown.find(row);
+          it != column.breakdown.end() && it->second.rss_kib >= 100)
+        shown = true;
     if (!shown) {
       for (std::size_t c = 0; c < columns.size(); ++c)
-        if (const auto it = columns[c].breakdown.find(row); it != columns[c].breakdown.end()) small[c] += it->second.rss_kib;
+        if (const auto it = columns[c].breakdown.find(row); it != columns[c].breakdown.end())
+          small[c] += it->second.rss_kib;
       continue;
     }
     std::printf("%-34.34s", row.c_str());
     for (const Column &column : columns) {
       const auto it = column.breakdown.find(row);
-      const tarnwick::floor::Resident resident = it != column.breakdown.end() ? it->second : tarnwick::floor::Resident{};
+      const tarnwick::floor::Resident resident =
+          it != column.breakdown.end() ? it->second : tarnwick::floor::Resident{};
       std::printf(" %11.2f (%6.2f)", mib(resident.rss_kib), mib(resident.anonymous_kib));
     }
     std::printf("\n");

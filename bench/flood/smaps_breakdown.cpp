@@ -56,8 +56,10 @@ std::vector<Mapping> read_mappings(pid_t pid) {
     }
     if (mappings.empty()) continue;
     const long kib = std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
-    if (line.starts_with("Rss:")) mappings.back().rss_kib = kib;
-    else if (line.starts_with("Anonymous:")) mappings.back().anonymous_kib = kib;
+    if (line.starts_with("Rss:"))
+      mappings.back().rss_kib = kib;
+    else if (line.starts_with("Anonymous:"))
+      mappings.back().anonymous_kib = kib;
   }
   return mappings;
 }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace tarnwick::test {
@@ -154,6 +156,32 @@ TEST(ProgramTest, ProfileWithAByteOrderMarkConnectsToItsOwnServer) {
                                profile_text("1", {{"connection/connect_on_startup", "1"}}));
   RunningProgram program(folder, {"work.ini"});
   EXPECT_TRUE(server.wait_for_line("PASS secret")) << server.dump();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
+// The first line of the process's memory maps that names a file containing text, or "".
+std::string mapping_of(pid_t pid, const std::string& text) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(text) != std::string::npos) return line;
+  return {};
+}
+
+// What a session that speaks plain IRC and plays no sound never uses: each costs resident memory
+// only by being mapped, so none may be loaded before it is needed.
+TEST(ProgramTest, PlainSessionMapsNoLibraryItDoesNotUse) {
+  ScriptedServer server;
+  server.add_script(welcome_script("me"));
+  ProgramFolder folder;
+  folder.write("work.ini", profile_text(server.port_text(), {{"connection/connect_on_startup", "1"}}));
+  RunningProgram program(folder, {"work.ini"});
+  const auto dump = program.wait_dump([](const WindowDump& d) { return d.value("connected") == "1"; });
+  ASSERT_TRUE(dump && dump->value("connected") == "1") << server.dump();
+  ASSERT_NE(mapping_of(program.pid(), "libQt6Widgets.so"), "");  // the maps can be read
+  for (const char* unused : {"libssl.so", "libcrypto.so", "libcanberra.so", "libQt6Svg.so",
+                             "/plugins/imageformats/", "/plugins/iconengines/"})
+    EXPECT_EQ(mapping_of(program.pid(), unused), "") << unused;
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0);
 }
