@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -115,15 +116,25 @@ bool parse(int argc, char **argv, Options &options) {
   return options.lines > 0;
 }
 
-// The server's certificate of a TLS run, made in a fresh folder.
-flood::ServerCertificate certificate() {
-  std::string folder = (std::filesystem::temp_directory_path() / "tarnwick-floor-tls-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("floor: mkdtemp failed");
-  return flood::make_server_certificate(folder);
-}
+// The server's certificate of a TLS run, in a fresh folder removed with the object.
+struct TlsFiles {
+  TlsFiles() {
+    std::string made = (std::filesystem::temp_directory_path() / "tarnwick-floor-tls-XXXXXX").string();
+    if (::mkdtemp(made.data()) == nullptr) throw std::runtime_error("floor: mkdtemp failed");
+    folder = made;
+    certificate = flood::make_server_certificate(made);
+  }
+  ~TlsFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::filesystem::path folder;
+  flood::ServerCertificate certificate;
+};
 
 std::vector<Column> client_columns(const Options &options) {
-  const flood::ServerCertificate tls = options.tls ? certificate() : flood::ServerCertificate{};
+  const std::optional<TlsFiles> files = options.tls ? std::make_optional<TlsFiles>() : std::nullopt;
+  const flood::ServerCertificate tls = files ? files->certificate : flood::ServerCertificate{};
   flood::FloodServer server(options.tls ? &tls : nullptr);
   const std::string keys =
       options.tls ? "tls=1\ntls_fingerprint=" + flood::certificate_fingerprint(tls) + "\n" : "";
