@@ -2,9 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -16,16 +13,20 @@
 #include <mutex>
 
 #include "net/tcp_io.h"
+#include "net/tls_library.h"
 
 namespace tarnwick::net {
 
 namespace {
 
+// Only once tls_library() has been found loaded: every link begins in start_tls, which checks.
+const TlsLibrary &api() { return *tls_library(); }
+
 struct CtxFree {
-  void operator()(SSL_CTX *ctx) const { SSL_CTX_free(ctx); }
+  void operator()(SSL_CTX *ctx) const { api().SSL_CTX_free(ctx); }
 };
 struct SslFree {
-  void operator()(SSL *ssl) const { SSL_free(ssl); }
+  void operator()(SSL *ssl) const { api().SSL_free(ssl); }
 };
 using Ctx = std::unique_ptr<SSL_CTX, CtxFree>;
 using Ssl = std::unique_ptr<SSL, SslFree>;
@@ -58,7 +59,7 @@ std::shared_ptr<TlsLink> link_of(int fd) {
 std::string hex_fingerprint(X509 *certificate) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
+  if (api().X509_digest(certificate, api().EVP_sha256(), digest, &length) != 1) return {};
   std::string text;
   char pair[4];
   for (unsigned int i = 0; i < length; ++i) {
@@ -70,9 +71,9 @@ std::string hex_fingerprint(X509 *certificate) {
 
 // The reason of the error OpenSSL queued last on this thread, without any data of the link.
 std::string queued_reason(const char *fallback) {
-  const unsigned long code = ERR_peek_last_error();
-  const char *reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
-  ERR_clear_error();
+  const unsigned long code = api().ERR_peek_last_error();
+  const char *reason = code != 0 ? api().ERR_reason_error_string(code) : nullptr;
+  api().ERR_clear_error();
   return reason != nullptr ? reason : fallback;
 }
 
@@ -86,28 +87,42 @@ bool is_address(const std::string &host) {
   return ::inet_pton(AF_INET, host.c_str(), scratch) == 1 || ::inet_pton(AF_INET6, host.c_str(), scratch) == 1;
 }
 
+// What the OpenSSL headers' macros SSL_CTX_set_min_proto_version, SSL_CTX_set_mode and
+// SSL_set_tlsext_host_name stand for, through the loaded library.
+long set_min_version(SSL_CTX *ctx, long version) {
+  return api().SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr);
+}
+long set_mode(SSL_CTX *ctx, long mode) {
+  return api().SSL_CTX_ctrl(ctx, SSL_CTRL_MODE, mode, nullptr);
+}
+long set_server_name(SSL *ssl, const std::string &host) {
+  return api().SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                        const_cast<char *>(host.c_str()));
+}
+
 Ctx client_context(const TlsSettings &settings, std::string *reason) {
-  Ctx ctx(SSL_CTX_new(TLS_client_method()));
-  if (ctx == nullptr || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
+  Ctx ctx(api().SSL_CTX_new(api().TLS_client_method()));
+  if (ctx == nullptr || set_min_version(ctx.get(), TLS1_2_VERSION) != 1) {
     *reason = queued_reason("no TLS context");
     return nullptr;
   }
   // A server that closes without a close_notify has still closed: the reader reports the end as
   // for a plain link rather than as a protocol failure.
-  SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
-  SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  api().SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // The verdict is read after the handshake, so that a refused certificate can still be named by
   // its fingerprint; the default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
-  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+  api().SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
   // A pinned certificate or none checked needs no authorities: the system's bundle is a few
   // MiB once parsed, and is left unread.
   const bool uses_authorities = settings.verify && settings.fingerprint.empty();
-  if (uses_authorities && SSL_CTX_set_default_verify_paths(ctx.get()) != 1) ERR_clear_error();
+  if (uses_authorities && api().SSL_CTX_set_default_verify_paths(ctx.get()) != 1)
+    api().ERR_clear_error();
   if (settings.client_cert.empty()) return ctx;
   const char *file = settings.client_cert.c_str();
-  if (SSL_CTX_use_certificate_chain_file(ctx.get(), file) != 1 ||
-      SSL_CTX_use_PrivateKey_file(ctx.get(), file, SSL_FILETYPE_PEM) != 1 ||
-      SSL_CTX_check_private_key(ctx.get()) != 1) {
+  if (api().SSL_CTX_use_certificate_chain_file(ctx.get(), file) != 1 ||
+      api().SSL_CTX_use_PrivateKey_file(ctx.get(), file, SSL_FILETYPE_PEM) != 1 ||
+      api().SSL_CTX_check_private_key(ctx.get()) != 1) {
     *reason = "client certificate unusable: " + queued_reason("no key");
     return nullptr;
   }
@@ -115,17 +130,18 @@ Ctx client_context(const TlsSettings &settings, std::string *reason) {
 }
 
 bool name_the_host(SSL *ssl, const std::string &host) {
-  if (is_address(host)) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
-  return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
+  if (is_address(host))
+    return api().X509_VERIFY_PARAM_set1_ip_asc(api().SSL_get0_param(ssl), host.c_str()) == 1;
+  return set_server_name(ssl, host) == 1 && api().SSL_set1_host(ssl, host.c_str()) == 1;
 }
 
 
 std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd) {
   for (;;) {
-    ERR_clear_error();
-    const int result = SSL_connect(ssl);
+    api().ERR_clear_error();
+    const int result = api().SSL_connect(ssl);
     if (result == 1) return {};
-    const int error = SSL_get_error(ssl, result);
+    const int error = api().SSL_get_error(ssl, result);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
       return error == SSL_ERROR_SSL ? queued_reason("protocol error") : "connection closed during the handshake";
     const short events = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
@@ -153,10 +169,10 @@ void judge_certificate(SSL *ssl, const TlsSettings &settings, TlsReport *report)
     report->reason = "certificate not verified (verification is off)";
     return;
   }
-  const long verdict = SSL_get_verify_result(ssl);
+  const long verdict = api().SSL_get_verify_result(ssl);
   if (verdict == X509_V_OK) return;
   report->untrusted = true;
-  report->reason = X509_verify_cert_error_string(verdict);
+  report->reason = api().X509_verify_cert_error_string(verdict);
 }
 
 void remember_link(int fd, Ssl ssl) {
@@ -177,11 +193,11 @@ int fail_handshake(TlsReport *report, std::string reason) {
 template <typename Call>
 int locked_call(TlsLink &link, int *error, Call call) {
   std::lock_guard guard(link.lock);
-  ERR_clear_error();
+  api().ERR_clear_error();
   errno = 0;  // SSL_ERROR_SYSCALL with errno 0 is the peer's end of stream
   const int result = call(link.ssl.get());
-  *error = result > 0 ? SSL_ERROR_NONE : SSL_get_error(link.ssl.get(), result);
-  if (*error == SSL_ERROR_SSL) ERR_clear_error();
+  *error = result > 0 ? SSL_ERROR_NONE : api().SSL_get_error(link.ssl.get(), result);
+  if (*error == SSL_ERROR_SSL) api().ERR_clear_error();
   return result;
 }
 
@@ -204,18 +220,19 @@ std::string normalized_fingerprint(const std::string &text) {
 int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point deadline, int wake_fd,
               TlsReport *report) {
   *report = TlsReport{};
+  if (tls_library() == nullptr) return fail_handshake(report, "the TLS library could not be loaded");
   const int fd = record_socket(net);
   std::string reason;
   Ctx ctx = client_context(settings, &reason);
   if (ctx == nullptr) return fail_handshake(report, reason);
-  Ssl ssl(SSL_new(ctx.get()));
-  if (ssl == nullptr || !set_nonblocking(fd) || SSL_set_fd(ssl.get(), fd) != 1 ||
+  Ssl ssl(api().SSL_new(ctx.get()));
+  if (ssl == nullptr || !set_nonblocking(fd) || api().SSL_set_fd(ssl.get(), fd) != 1 ||
       !name_the_host(ssl.get(), settings.host))
     return fail_handshake(report, queued_reason("TLS set-up failed"));
   reason = handshake(ssl.get(), fd, deadline, wake_fd);
-  if (X509 *certificate = SSL_get1_peer_certificate(ssl.get())) {
+  if (X509 *certificate = api().SSL_get1_peer_certificate(ssl.get())) {
     report->fingerprint = hex_fingerprint(certificate);
-    X509_free(certificate);
+    api().X509_free(certificate);
   }
   if (!reason.empty()) return fail_handshake(report, reason);
   if (report->fingerprint.empty()) return fail_handshake(report, "the server showed no certificate");
@@ -237,7 +254,7 @@ long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadlin
   const int want = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
   for (;;) {
     int error = 0;
-    const int got = locked_call(*link, &error, [&](SSL *ssl) { return SSL_read(ssl, data, want); });
+    const int got = locked_call(*link, &error, [&](SSL *ssl) { return api().SSL_read(ssl, data, want); });
     if (got > 0) {
       note_received(fd, data, got);
       return got;
@@ -258,7 +275,7 @@ int tls_send_all(int fd, const char *data, std::size_t size, const char *fail_fo
   while (link != nullptr && size > 0) {
     int error = 0;
     const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
-    const int sent = locked_call(*link, &error, [&](SSL *ssl) { return SSL_write(ssl, data, chunk); });
+    const int sent = locked_call(*link, &error, [&](SSL *ssl) { return api().SSL_write(ssl, data, chunk); });
     if (sent > 0) {
       data += sent;
       size -= static_cast<std::size_t>(sent);

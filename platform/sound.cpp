@@ -1,6 +1,7 @@
 #include "platform/sound.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -40,6 +41,31 @@ bool audio_output_available()
   return sound_server_running() || sound_card_present();
 }
 
+// libcanberra and its decoders, loaded at the first sound rather than with the program: most
+// sessions play none, and mapping them costs about a third of a MiB resident.
+struct Canberra {
+  decltype(&ca_context_create) create = nullptr;
+  decltype(&ca_context_play) play = nullptr;
+  decltype(&ca_context_destroy) destroy = nullptr;
+};
+
+// The library's functions, or nullptr when it cannot be loaded. Never unloaded: its backends
+// keep threads of their own. The player's thread only.
+const Canberra* canberra()
+{
+  static const Canberra* const loaded = []() -> const Canberra* {
+    void* handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+      return nullptr;
+    static Canberra functions;
+    functions.create = reinterpret_cast<decltype(&ca_context_create)>(dlsym(handle, "ca_context_create"));
+    functions.play = reinterpret_cast<decltype(&ca_context_play)>(dlsym(handle, "ca_context_play"));
+    functions.destroy = reinterpret_cast<decltype(&ca_context_destroy)>(dlsym(handle, "ca_context_destroy"));
+    return functions.create && functions.play && functions.destroy ? &functions : nullptr;
+  }();
+  return loaded;
+}
+
 // One process-wide player: the audio connection is costly to open, so it is opened once, on the
 // player's thread, at the first sound.
 class SoundPlayer {
@@ -54,7 +80,7 @@ public:
     if (worker_.joinable())
       worker_.join();
     if (context_)
-      ca_context_destroy(context_);
+      canberra()->destroy(context_);
   }
 
   void request(const std::string& path)
@@ -91,11 +117,14 @@ private:
   {
     if (!audio_output_available())
       return;
-    if (!context_ && ca_context_create(&context_) != CA_SUCCESS) {
+    const Canberra* library = canberra();
+    if (!library)
+      return;
+    if (!context_ && library->create(&context_) != CA_SUCCESS) {
       context_ = nullptr;
       return;
     }
-    ca_context_play(context_, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), nullptr);
+    library->play(context_, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), nullptr);
   }
 
   std::mutex lock_;

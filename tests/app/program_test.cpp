@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace tarnwick::test {
@@ -158,6 +161,45 @@ TEST(ProgramTest, ProfileWithAByteOrderMarkConnectsToItsOwnServer) {
   EXPECT_EQ(program.wait_exit(), 0);
 }
 
+// The first line of the process's memory maps that names a file containing text, or "".
+std::string mapping_of(pid_t pid, const std::string& text) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(text) != std::string::npos) return line;
+  return {};
+}
+
+// The program started with a profile that connects at once to a server that welcomes it.
+struct ConnectingProgram {
+  ConnectingProgram() {
+    server.add_script(welcome_script("me"));
+    folder.write("work.ini", profile_text(server.port_text(), {{"connection/connect_on_startup", "1"}}));
+    program.emplace(folder, std::vector<std::string>{"work.ini"});
+  }
+  // Whether the window came to show the session as connected.
+  bool connected() {
+    const auto dump = program->wait_dump([](const WindowDump& d) { return d.value("connected") == "1"; });
+    return dump && dump->value("connected") == "1";
+  }
+  ScriptedServer server;
+  ProgramFolder folder;
+  std::optional<RunningProgram> program;  // started once its profile is written
+};
+
+// What a session that speaks plain IRC and plays no sound never uses: each costs resident memory
+// only by being mapped, so none may be loaded before it is needed.
+TEST(ProgramTest, PlainSessionMapsNoLibraryItDoesNotUse) {
+  ConnectingProgram session;
+  ASSERT_TRUE(session.connected()) << session.server.dump();
+  const pid_t pid = session.program->pid();
+  ASSERT_NE(mapping_of(pid, "libQt6Widgets.so"), "");  // the maps can be read
+  for (const char* unused : {"libssl.so", "libcrypto.so", "libcanberra.so", "libQt6Svg.so",
+                             "/plugins/imageformats/", "/plugins/iconengines/"})
+    EXPECT_EQ(mapping_of(pid, unused), "") << unused;
+  session.program->signal(SIGTERM);
+  EXPECT_EQ(session.program->wait_exit(), 0);
+}
+
 struct SignalCase {
   const char* description;
   int signal;
@@ -170,19 +212,14 @@ const SignalCase kSignalCases[] = {{"Sigterm", SIGTERM}, {"Sigint", SIGINT}};
 class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, WhileConnectedSaysGoodbyeAndExitsZero) {
-  ScriptedServer server;
-  server.add_script(welcome_script("me"));
-  ProgramFolder folder;
-  folder.write("work.ini", profile_text(server.port_text(), {{"connection/connect_on_startup", "1"}}));
-  RunningProgram program(folder, {"work.ini"});
-  const auto dump = program.wait_dump([](const WindowDump& d) { return d.value("connected") == "1"; });
-  ASSERT_TRUE(dump && dump->value("connected") == "1") << server.dump();
+  ConnectingProgram session;
+  ASSERT_TRUE(session.connected()) << session.server.dump();
 
-  program.signal(GetParam().signal);
+  session.program->signal(GetParam().signal);
 
-  EXPECT_TRUE(server.wait_for_line("QUIT :gone fishing")) << server.dump();
-  EXPECT_TRUE(server.wait_for_close(1));
-  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_TRUE(session.server.wait_for_line("QUIT :gone fishing")) << session.server.dump();
+  EXPECT_TRUE(session.server.wait_for_close(1));
+  EXPECT_EQ(session.program->wait_exit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(kSignalCases),
