@@ -189,15 +189,19 @@ bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
   return true;
 }
 
-std::vector<int> NickIndex::positions_differing(const ListBox& list, std::string_view bare,
-                                                std::string_view keep) const {
-  std::vector<int> positions;
+std::optional<std::vector<int>> NickIndex::positions_differing(const ListBox& list,
+                                                               std::string_view bare,
+                                                               std::string_view keep) const {
+  bool found = false;
   std::vector<QString> texts; // each differing text once: its positions cover its duplicates
   for_each_with_bare(bare, [&](Entries::const_iterator at, const Coding& coding) {
+    found = true;
     const QString& text = at->second;
     if (coding.all() != keep && std::find(texts.begin(), texts.end(), text) == texts.end())
       texts.push_back(text);
   });
+  if (!found) return std::nullopt;
+  std::vector<int> positions;
   for (const QString& text : texts)
     for (int position : exact_positions(list, text)) positions.push_back(position);
   std::sort(positions.begin(), positions.end());

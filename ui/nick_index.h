@@ -59,9 +59,9 @@ public:
   // Deletes the first entry (in list order) whose bare nick is bare; false when there is none.
   bool remove_first(ListBox& list, std::string_view bare);
   // The list positions of the entries with bare nick bare whose bytes differ from keep, in list
-  // order. Nothing changes.
-  std::vector<int> positions_differing(const ListBox& list, std::string_view bare,
-                                       std::string_view keep) const;
+  // order; none at all when no entry has that bare nick (contains is false). Nothing changes.
+  std::optional<std::vector<int>> positions_differing(const ListBox& list, std::string_view bare,
+                                                      std::string_view keep) const;
   // Forgets the entries with bare nick bare whose bytes differ from keep (after the caller
   // deleted them from the list).
   void forget_differing(std::string_view bare, std::string_view keep);
