@@ -54,10 +54,6 @@ void NickIndex::code(QStringView text, Coding& coding) const {
   coding.bare = irc_get_nick(&client_state().session, coding.bytes);
 }
 
-namespace {
-
-}  // namespace
-
 BareNickRules current_bare_nick_rules() {
   const ClientState& state = client_state();
   BareNickRules rules;
