@@ -152,7 +152,8 @@ int ChatViewText::lineEnd(int line) const {
   if (line + 1 >= lineCount())
     return length();
   int next = lines_[line + 1].start;
-  bool crlf = next - 2 >= lines_[line].start && chars_.at(next - 1) == u'\n' && chars_.at(next - 2) == u'\r';
+  bool crlf = next - 2 >= lines_[line].start && chars_.at(next - 1) == u'\n' &&
+              chars_.at(next - 2) == u'\r';
   return next - (crlf ? 2 : 1);
 }
 
