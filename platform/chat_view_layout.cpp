@@ -94,7 +94,7 @@ ChatViewLine& ChatViewLayoutCache::line(const ChatViewText& text, int i, int wid
   slot = std::make_unique<ChatViewLine>();
   int start = text.lineStart(i);
   int end = text.lineEnd(i);
-  QString content = text.text().mid(start, end - start);
+  QString content = text.range(start, end);
   slot->version = text.lineVersion(i);
   slot->width = width;
   slot->links = find_links(std::u16string_view(QStringView(content).utf16(), content.size()));

@@ -16,25 +16,93 @@ StyleRun run_at(int start, TextStyle style) {
   return StyleRun{start, style.colour, style.background, style.effects};
 }
 
-// The string's own growth doubles, which leaves up to half of every view's text unused once a
+// A string's own growth doubles, which leaves up to half of every view's text unused once a
 // burst ends; a hundred open windows made that the largest single cost of the heap. Growing by a
 // bounded step keeps the room small, and reallocating drops what trimming freed at the front.
-void make_room_at_end(QString& text, int n) {
-  if (text.isDetached() && text.data_ptr().freeSpaceAtEnd() >= n)
+template <typename Array>
+void make_room_at_end(Array& chars, qsizetype n) {
+  if (chars.isDetached() && chars.data_ptr().freeSpaceAtEnd() >= n)
     return;
-  constexpr int min_step = 512;
-  constexpr int max_step = 4096;
-  int step = std::clamp(static_cast<int>(text.size()) / 8, min_step, max_step);
-  text.reserve(static_cast<int>(text.size()) + n + step);
+  constexpr qsizetype min_step = 512;
+  constexpr qsizetype max_step = 4096;
+  qsizetype step = std::clamp(chars.size() / 8, min_step, max_step);
+  chars.reserve(chars.size() + n + step);
+}
+
+bool is_latin1(QStringView text) {
+  char16_t wide = 0;
+  for (QChar c : text)
+    wide |= c.unicode() & 0xFF00;
+  return wide == 0;
+}
+
+void copy_latin1(QStringView text, char* to) {
+  for (QChar c : text)
+    *to++ = static_cast<char>(c.unicode());
 }
 
 } // namespace
+
+QString ChatViewChars::mid(int start, int n) const {
+  if (wide_)
+    return utf16_.mid(start, n);
+  return QString::fromLatin1(latin1_.constData() + start, n);
+}
+
+int ChatViewChars::capacity() const {
+  return static_cast<int>(wide_ ? utf16_.capacity() : latin1_.capacity());
+}
+
+void ChatViewChars::append(QStringView text) {
+  if (!wide_ && !is_latin1(text))
+    widen();
+  if (wide_) {
+    make_room_at_end(utf16_, text.size());
+    utf16_.append(text);
+    return;
+  }
+  make_room_at_end(latin1_, text.size());
+  const qsizetype old_size = latin1_.size();
+  latin1_.resize(old_size + text.size());
+  copy_latin1(text, latin1_.data() + old_size);
+}
+
+void ChatViewChars::insert(int pos, QStringView text) {
+  if (!wide_ && !is_latin1(text))
+    widen();
+  if (wide_) {
+    utf16_.insert(pos, text);
+    return;
+  }
+  QByteArray narrow(text.size(), Qt::Uninitialized);
+  copy_latin1(text, narrow.data());
+  latin1_.insert(pos, narrow);
+}
+
+void ChatViewChars::remove(int pos, int n) {
+  if (wide_)
+    utf16_.remove(pos, n);
+  else
+    latin1_.remove(pos, n);
+}
+
+void ChatViewChars::clear() {
+  latin1_ = QByteArray();
+  utf16_ = QString();
+  wide_ = false;
+}
+
+void ChatViewChars::widen() {
+  utf16_ = QString::fromLatin1(latin1_);
+  latin1_ = QByteArray();
+  wide_ = true;
+}
 
 QString ChatViewText::range(int start, int end) const {
   if (end < 0 || end > length())
     end = length();
   start = std::clamp(start, 0, end);
-  return text_.mid(start, end - start);
+  return chars_.mid(start, end - start);
 }
 
 void ChatViewText::setSelection(int start, int end) {
@@ -84,7 +152,8 @@ int ChatViewText::lineEnd(int line) const {
   if (line + 1 >= lineCount())
     return length();
   int next = lines_[line + 1].start;
-  bool crlf = next - 2 >= lines_[line].start && text_[next - 1] == u'\n' && text_[next - 2] == u'\r';
+  bool crlf = next - 2 >= lines_[line].start && chars_.at(next - 1) == u'\n' &&
+              chars_.at(next - 2) == u'\r';
   return next - (crlf ? 2 : 1);
 }
 
@@ -95,7 +164,7 @@ int ChatViewText::lineOf(int pos) const {
 }
 
 void ChatViewText::clear() {
-  text_.clear();
+  chars_.clear();
   runs_.clear();
   sel_start_ = sel_end_ = 0;
   rebuildLines();
@@ -131,13 +200,12 @@ void ChatViewText::styleRange(int start, int end, TextStyle style) {
   touchLines(lineOf(start), lineOf(end));
 }
 
-void ChatViewText::insertAt(int pos, const QString& text, TextStyle style) {
+void ChatViewText::insertAt(int pos, QStringView text, TextStyle style) {
   int old_length = length();
   int n = static_cast<int>(text.size());
   if (pos == old_length) {
     // Appending, the common case: no run or line before the end moves.
-    make_room_at_end(text_, n);
-    text_.append(text);
+    chars_.append(text);
     if (runs_.empty() || runs_.back().style() != style)
       runs_.push_back(run_at(pos, style));
     touchLines(lineCount() - 1, lineCount() - 1);
@@ -145,7 +213,7 @@ void ChatViewText::insertAt(int pos, const QString& text, TextStyle style) {
     return;
   }
   splitRunAt(pos);
-  text_.insert(pos, text);
+  chars_.insert(pos, text);
   for (StyleRun& run : runs_)
     if (run.start >= pos)
       run.start += n;
@@ -157,7 +225,7 @@ void ChatViewText::insertAt(int pos, const QString& text, TextStyle style) {
 void ChatViewText::eraseRange(int start, int end) {
   int n = end - start;
   splitRunAt(end);
-  text_.remove(start, n);
+  chars_.remove(start, n);
   auto first = first_run_from(runs_, start);
   auto last = first_run_from(runs_, end);
   for (auto it = runs_.erase(first, last); it != runs_.end(); ++it)
@@ -191,10 +259,10 @@ void ChatViewText::rebuildLines() {
 
 void ChatViewText::appendLinesFrom(int pos) {
   for (int p = pos; p < length(); ++p) {
-    QChar c = text_[p];
+    QChar c = chars_.at(p);
     if (!is_break(c))
       continue;
-    if (c == u'\n' && p > 0 && text_[p - 1] == u'\r' && lines_.back().start == p)
+    if (c == u'\n' && p > 0 && chars_.at(p - 1) == u'\r' && lines_.back().start == p)
       lines_.back().start = p + 1; // the second half of a "\r\n" split across two insertions
     else
       lines_.push_back(Line{p + 1, next_version_++});

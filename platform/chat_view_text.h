@@ -13,7 +13,9 @@
 
 #include "platform/text_style.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <deque>
@@ -29,13 +31,42 @@ struct StyleRun {
 };
 using ColourRun = StyleRun;
 
+// The characters of a view, one byte each while every one of them is Latin-1 (most chat is
+// ASCII), two from the first that is not until the store is emptied: a hundred open windows keep
+// half the memory for their text. Positions are UTF-16 units either way. Room at the end grows in
+// bounded steps, never by doubling.
+class ChatViewChars {
+public:
+  int size() const { return static_cast<int>(wide_ ? utf16_.size() : latin1_.size()); }
+  QChar at(int pos) const { return wide_ ? utf16_[pos] : QChar(static_cast<uchar>(latin1_[pos])); }
+  QString mid(int start, int n) const;
+  QString whole() const { return mid(0, size()); }
+  // Characters the store has room for before it must grow.
+  int capacity() const;
+  bool isWide() const { return wide_; }
+
+  void append(QStringView text);
+  void insert(int pos, QStringView text);
+  void remove(int pos, int n);
+  void clear();
+
+private:
+  void widen();
+
+  bool wide_ = false;
+  QByteArray latin1_; // while narrow
+  QString utf16_;     // once wide
+};
+
 class ChatViewText {
 public:
   static constexpr int default_limit = 65536;
   static constexpr Colour default_colour = 0x000000; // black
 
-  int length() const { return static_cast<int>(text_.size()); }
-  const QString& text() const { return text_; }
+  int length() const { return chars_.size(); }
+  QString text() const { return chars_.whole(); }
+  // Characters the text has room for before its store grows.
+  int capacity() const { return chars_.capacity(); }
   // Characters start to end (clamped to the text; end < 0 means the end of the text).
   QString range(int start, int end) const;
 
@@ -84,7 +115,7 @@ private:
   };
 
   void eraseRange(int start, int end);
-  void insertAt(int pos, const QString& text, TextStyle style);
+  void insertAt(int pos, QStringView text, TextStyle style);
   void styleRange(int start, int end, TextStyle style);
   void splitRunAt(int pos);
   void mergeRuns();
@@ -93,7 +124,7 @@ private:
   void touchLines(int first, int last);
   int runIndexAt(int pos) const;
 
-  QString text_;
+  ChatViewChars chars_;
   std::vector<StyleRun> runs_;
   std::deque<Line> lines_{Line{}};
   std::uint64_t first_serial_ = 0;

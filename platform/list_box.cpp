@@ -18,11 +18,14 @@ namespace {
 // first character highest, so comparing the numbers compares the texts' beginnings. The binary
 // search of an insertion compares a dozen entries; comparing their keys keeps it within one array
 // instead of reaching into each entry's text.
+//
+// Every rank is at least 1, so a usable key of a text that is not empty is never zero: zero marks
+// a key that cannot tell, and whether a key holds its whole text is read from the text's length
+// in the rare case of equal keys. Sixteen bytes a key, kept for every member of every channel.
 struct SortKey {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-  bool usable = false;  // the first 16 characters (or all, if fewer) and the 17th have ranks
-  bool whole = false;   // the key holds the whole text
+  std::uint64_t high = 0;  // characters 1 to 8
+  std::uint64_t low = 0;   // characters 9 to 16
+  bool usable() const { return high != 0; }
 };
 
 constexpr qsizetype kKeyLength = 16;
@@ -35,23 +38,22 @@ SortKey sort_key(const ListOrder& order, const QString& text) {
   const QChar* at = text.constData();
   for (qsizetype i = 0; i < length; ++i) {
     const std::uint8_t rank = order.rank(at[i].unicode());
-    if (rank == 0) return key;
+    if (rank == 0) return {};
     std::uint64_t& half = i < 8 ? key.high : key.low;
     half |= static_cast<std::uint64_t>(rank) << (8 * (7 - i % 8));
   }
-  if (text.size() > kKeyLength && order.rank(at[kKeyLength].unicode()) == 0) return key;
-  key.usable = true;
-  key.whole = text.size() <= kKeyLength;
+  if (text.size() > kKeyLength && order.rank(at[kKeyLength].unicode()) == 0) return {};
   return key;
 }
 
 // The list's order, answered by the keys where they tell.
 bool sorts_before(const ListOrder& order, const QString& a, const SortKey& a_key, const QString& b,
                   const SortKey& b_key) {
-  if (a_key.usable && b_key.usable) {
+  if (a_key.usable() && b_key.usable()) {
     if (a_key.high != b_key.high) return a_key.high < b_key.high;
     if (a_key.low != b_key.low) return a_key.low < b_key.low;
-    if (a_key.whole && b_key.whole) return false;  // equal ranks throughout: equal texts
+    // Equal ranks throughout: equal texts when both keys hold their whole text.
+    if (a.size() <= kKeyLength && b.size() <= kKeyLength) return false;
   }
   return order.compare(a, b) < 0;
 }
@@ -99,8 +101,10 @@ public:
     };
     std::vector<Pending> added;
     added.reserve(static_cast<std::size_t>(texts.size()));
-    for (const QString& text : texts)
-      added.push_back({store(text), placeOf(text)});
+    for (const QString& text : texts) {
+      const std::int32_t slot = store(text);
+      added.push_back({slot, placeOf(slots_[slot], keys_[slot])});
+    }
     std::stable_sort(added.begin(), added.end(), [this](const Pending& a, const Pending& b) {
       return a.place != b.place ? a.place < b.place : before(a.slot, b.slot);
     });
@@ -171,8 +175,9 @@ private:
   bool before(std::int32_t a, std::int32_t b) const { return sortsBefore(slots_[a], keys_[a], b); }
 
   // After any entries that compare equal.
-  int placeOf(const QString& text) const {
-    const SortKey key = sort_key(*order_of_texts_, text);
+  int placeOf(const QString& text) const { return placeOf(text, sort_key(*order_of_texts_, text)); }
+
+  int placeOf(const QString& text, const SortKey& key) const {
     auto at = std::upper_bound(order_.begin(), order_.end(), Probe{text, key}, ProbeLess{this});
     return static_cast<int>(at - order_.begin());
   }

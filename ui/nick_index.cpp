@@ -16,7 +16,43 @@ std::u16string_view as_u16(QStringView text) {
   return {text.utf16(), static_cast<std::size_t>(text.size())};
 }
 
+std::uint64_t hash_bare(std::string_view bare) { return std::hash<std::string_view>{}(bare); }
+
+bool is_ascii(QStringView text) {
+  char16_t high = 0;
+  for (QChar c : text) high |= c.unicode() & 0xFF80;
+  return high == 0;
+}
+
 }  // namespace
+
+// An entry's text in the code page as an entry buffer holds it, and its bare nick; made on the
+// stack, since every look-up codes its candidates again.
+struct NickIndex::Coding {
+  char bytes[kEntrySize];
+  std::size_t length = 0;
+  const char* bare = nullptr;  // into bytes; null without a bare nick
+  std::string_view all() const { return {bytes, length}; }
+  std::string_view bare_nick() const {
+    return {bare, length - static_cast<std::size_t>(bare - bytes)};
+  }
+};
+
+// As code_nick, without building a string. Both code pages write ASCII back as the same bytes,
+// which spares the conversion for most nicks.
+void NickIndex::code(QStringView text, Coding& coding) const {
+  const bool plain = rules_.code_page == CODE_PAGE_UTF8 || rules_.code_page == CODE_PAGE_LOCAL;
+  if (plain && text.size() < static_cast<qsizetype>(kEntrySize) && is_ascii(text)) {
+    coding.length = static_cast<std::size_t>(text.size());
+    std::transform(text.begin(), text.end(), coding.bytes,
+                   [](QChar c) { return static_cast<char>(c.unicode()); });
+  } else {
+    const int length = codepage_from_wide(rules_.code_page, as_u16(text), coding.bytes, kEntrySize);
+    coding.length = std::min<std::size_t>(length < 0 ? 0 : length, kEntrySize - 1);
+  }
+  coding.bytes[coding.length] = '\0';
+  coding.bare = irc_get_nick(&client_state().session, coding.bytes);
+}
 
 BareNickRules current_bare_nick_rules() {
   const ClientState& state = client_state();
@@ -69,15 +105,28 @@ void NickIndex::sync(const ListBox& list, const BareNickRules& rules) {
   for (int i = 0; i < list.count(); ++i) insert(list.textAt(i));
 }
 
-bool NickIndex::contains(std::string_view bare) const { return by_bare_.find(bare) != by_bare_.end(); }
+template <typename Visit>
+void NickIndex::for_each_with_bare(std::string_view bare, Visit visit) const {
+  const auto [begin, end] = by_bare_.equal_range(hash_bare(bare));
+  Coding coding;
+  for (auto at = begin; at != end; ++at) {
+    code(at->second, coding);
+    if (coding.bare != nullptr && coding.bare_nick() == bare) visit(at, coding);
+  }
+}
+
+bool NickIndex::contains(std::string_view bare) const {
+  bool found = false;
+  for_each_with_bare(bare, [&](Entries::const_iterator, const Coding&) { found = true; });
+  return found;
+}
 
 void NickIndex::insert(const QString& text) { insert(text, code_nick(text, rules_)); }
 
-void NickIndex::insert(const QString& text, CodedNick coded) {
+void NickIndex::insert(const QString& text, const CodedNick& coded) {
   ++entries_;
   if (!coded.bare_start) return;
-  std::string bare(coded.bare());
-  by_bare_.emplace(std::move(bare), Entry{std::move(coded.bytes), text});
+  by_bare_.emplace(hash_bare(coded.bare()), text);
 }
 
 void NickIndex::add(ListBox& list, const QString& text) {
@@ -91,7 +140,7 @@ void NickIndex::add_all(ListBox& list, const QStringList& texts,
   for (qsizetype i = 0; i < texts.size(); ++i) {
     const auto at = static_cast<std::size_t>(i);
     if (at < known.size() && known[at])
-      insert(texts[i], std::move(*known[at]));
+      insert(texts[i], *known[at]);
     else
       insert(texts[i]);
   }
@@ -113,23 +162,22 @@ int first_exact_position(const ListBox& list, const QString& text) {
 }  // namespace
 
 bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
-  const auto [begin, end] = by_bare_.equal_range(bare);
   int first = -1;
-  auto which = end;
+  Entries::const_iterator which;
   // Entries of one text share their positions: each text is looked up once, however many
   // entries hold it (a server may list one nick thousands of times).
   std::vector<const QString*> looked_up;
-  for (auto at = begin; at != end; ++at) {
-    const QString& text = at->second.text;
+  for_each_with_bare(bare, [&](Entries::const_iterator at, const Coding&) {
+    const QString& text = at->second;
     const auto same = [&text](const QString* seen) { return *seen == text; };
-    if (std::any_of(looked_up.begin(), looked_up.end(), same)) continue;
+    if (std::any_of(looked_up.begin(), looked_up.end(), same)) return;
     looked_up.push_back(&text);
     const int position = first_exact_position(list, text);
     if (position >= 0 && (first < 0 || position < first)) {
       first = position;
       which = at;
     }
-  }
+  });
   if (first < 0) return false;
   list.deleteAt(first);
   --entries_;
@@ -137,16 +185,19 @@ bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
   return true;
 }
 
-std::vector<int> NickIndex::positions_differing(const ListBox& list, std::string_view bare,
-                                                std::string_view keep) const {
-  std::vector<int> positions;
+std::optional<std::vector<int>> NickIndex::positions_differing(const ListBox& list,
+                                                               std::string_view bare,
+                                                               std::string_view keep) const {
+  bool found = false;
   std::vector<QString> texts; // each differing text once: its positions cover its duplicates
-  const auto [begin, end] = by_bare_.equal_range(bare);
-  for (auto at = begin; at != end; ++at) {
-    const Entry& entry = at->second;
-    if (entry.bytes != keep && std::find(texts.begin(), texts.end(), entry.text) == texts.end())
-      texts.push_back(entry.text);
-  }
+  for_each_with_bare(bare, [&](Entries::const_iterator at, const Coding& coding) {
+    found = true;
+    const QString& text = at->second;
+    if (coding.all() != keep && std::find(texts.begin(), texts.end(), text) == texts.end())
+      texts.push_back(text);
+  });
+  if (!found) return std::nullopt;
+  std::vector<int> positions;
   for (const QString& text : texts)
     for (int position : exact_positions(list, text)) positions.push_back(position);
   std::sort(positions.begin(), positions.end());
@@ -154,15 +205,12 @@ std::vector<int> NickIndex::positions_differing(const ListBox& list, std::string
 }
 
 void NickIndex::forget_differing(std::string_view bare, std::string_view keep) {
-  auto [at, end] = by_bare_.equal_range(bare);
-  while (at != end) {
-    if (at->second.bytes != keep) {
-      at = by_bare_.erase(at);
-      --entries_;
-    } else {
-      ++at;
-    }
-  }
+  std::vector<Entries::const_iterator> differing;
+  for_each_with_bare(bare, [&](Entries::const_iterator at, const Coding& coding) {
+    if (coding.all() != keep) differing.push_back(at);
+  });
+  for (const auto at : differing) by_bare_.erase(at);
+  entries_ -= static_cast<int>(differing.size());
 }
 
 void NickIndex::clear(ListBox& list) {

@@ -43,11 +43,6 @@ CodedNick code_nick_bytes(std::string_view bytes); // bytes already in the code 
 
 class NickIndex {
 public:
-  struct Entry {
-    std::string bytes; // the entry in the code page
-    QString text;      // the entry as the list shows it
-  };
-
   // Rebuilds the index from list unless it still mirrors it under rules.
   void sync(const ListBox& list, const BareNickRules& rules);
 
@@ -64,9 +59,9 @@ public:
   // Deletes the first entry (in list order) whose bare nick is bare; false when there is none.
   bool remove_first(ListBox& list, std::string_view bare);
   // The list positions of the entries with bare nick bare whose bytes differ from keep, in list
-  // order. Nothing changes.
-  std::vector<int> positions_differing(const ListBox& list, std::string_view bare,
-                                       std::string_view keep) const;
+  // order; none at all when no entry has that bare nick (contains is false). Nothing changes.
+  std::optional<std::vector<int>> positions_differing(const ListBox& list, std::string_view bare,
+                                                      std::string_view keep) const;
   // Forgets the entries with bare nick bare whose bytes differ from keep (after the caller
   // deleted them from the list).
   void forget_differing(std::string_view bare, std::string_view keep);
@@ -74,19 +69,22 @@ public:
   void clear(ListBox& list);
 
 private:
-  void insert(const QString& text);
-  void insert(const QString& text, CodedNick coded);
-  void remove_one(std::string_view bare, const QString& text);
+  // Entries are kept by the hash of their bare nick; a hash names other nicks too, seldom, so
+  // every candidate's text is coded again to tell (at most a few per look-up).
+  using Entries = std::unordered_multimap<std::uint64_t, QString>;
+  struct Coding;
 
-  // Looked up by string_view without building a string per look-up.
-  struct BareHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view bare) const {
-      return std::hash<std::string_view>{}(bare);
-    }
-  };
-  // One node per entry, keyed by its bare nick; most bare nicks have a single entry.
-  std::unordered_multimap<std::string, Entry, BareHash, std::equal_to<>> by_bare_;
+  void code(QStringView text, Coding& coding) const;
+  void insert(const QString& text);
+  void insert(const QString& text, const CodedNick& coded);
+  // Each entry whose bare nick is bare, with its text coded under the rules in force.
+  template <typename Visit>
+  void for_each_with_bare(std::string_view bare, Visit visit) const;
+
+  // One node per entry holds the hash and the entry's text, which shares its characters with
+  // the list's copy: no bare nick or code-page bytes are kept, since a hundred channels of a few
+  // hundred members each made those a fifth of the client's heap.
+  Entries by_bare_;
   int entries_ = 0; // every entry of the list, those without a bare nick included
   BareNickRules rules_;
   bool built_ = false;

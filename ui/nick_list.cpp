@@ -107,10 +107,10 @@ void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* n
     std::vector<Replacement> replaced;
     for (const std::size_t m : first_with_bare) {
       const std::string_view bare = bare_of(m);
-      if (!nicks->contains(bare)) continue;
+      const auto differing = nicks->positions_differing(*list, bare, reply[m].coded.bytes);
+      if (!differing) continue;
       reply[m].seen = true;
-      for (int position : nicks->positions_differing(*list, bare, reply[m].coded.bytes))
-        replaced.push_back({position, m});
+      for (int position : *differing) replaced.push_back({position, m});
     }
     std::sort(replaced.begin(), replaced.end(),
               [](const Replacement& a, const Replacement& b) { return a.position < b.position; });

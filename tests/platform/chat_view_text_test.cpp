@@ -201,7 +201,7 @@ TEST_P(UnusedRoom, StaysWithinOneGrowthStepAfterAppending) {
     append(text, line, i % 2 ? red : green);
   const int max_step = 4096;
   EXPECT_EQ(text.length(), GetParam().lines * 100);
-  EXPECT_LE(text.text().capacity() - text.length(), max_step + line.size());
+  EXPECT_LE(text.capacity() - text.length(), max_step + line.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bursts, UnusedRoom, ::testing::ValuesIn(room_cases),
@@ -222,7 +222,7 @@ TEST(ChatViewText, TrimmingThenAppendingDropsTheRoomLeftAtTheFront) {
     append(text, line, red);
   }
   EXPECT_EQ(text.length(), 60000);
-  EXPECT_LE(text.text().capacity() - text.length(), 4096 + 2 * line.size());
+  EXPECT_LE(text.capacity() - text.length(), 4096 + 2 * line.size());
 }
 
 TEST(ChatViewText, TrimBetweenTheHalvesOfABreakLeavesAnEmptyFirstLine) {
@@ -295,6 +295,99 @@ TEST(ChatViewText, InsertInTheMiddleKeepsLinesAndRunsRight) {
   EXPECT_EQ(text.colourAt(5), green);
   EXPECT_EQ(text.colourAt(10), red);
   EXPECT_EQ(text.selectionStart(), 10);
+}
+
+
+// Edits of the character store, each checked against the same edits of a plain QString.
+struct CharsStep {
+  enum Kind { Append, Insert, Remove } kind;
+  int pos = 0; // Insert, Remove
+  int n = 0;   // Remove
+  QString text; // Append, Insert
+};
+
+struct CharsCase {
+  const char* name;
+  std::vector<CharsStep> steps;
+  bool expected_wide;
+};
+
+const CharsCase chars_cases[] = {
+    {"ascii_stays_narrow",
+     {{CharsStep::Append, 0, 0, "hello "}, {CharsStep::Append, 0, 0, "world\r\n"}}, false},
+    {"latin1_accents_stay_narrow",
+     {{CharsStep::Append, 0, 0, QString::fromUtf16(u"caf\u00e9 \u00ff\u00a0")},
+      {CharsStep::Insert, 1, 0, QString::fromUtf16(u"\u00c5")}},
+     false},
+    {"euro_sign_widens_and_keeps_what_was_there",
+     {{CharsStep::Append, 0, 0, QString::fromUtf16(u"price \u00e9")},
+      {CharsStep::Append, 0, 0, QString::fromUtf16(u" 5\u20ac")},
+      {CharsStep::Append, 0, 0, " ok"}},
+     true},
+    {"surrogate_pair_inserted_in_the_middle",
+     {{CharsStep::Append, 0, 0, "abcdef"},
+      {CharsStep::Insert, 3, 0, QString::fromUtf16(u"\U0001F600")},
+      {CharsStep::Remove, 0, 2, {}}},
+     true},
+    {"removing_from_the_front_then_appending",
+     {{CharsStep::Append, 0, 0, QString(3000, u'x')},
+      {CharsStep::Remove, 0, 2500, {}},
+      {CharsStep::Append, 0, 0, "tail"},
+      {CharsStep::Remove, 100, 50, {}}},
+     false},
+};
+
+class CharsCases : public ::testing::TestWithParam<CharsCase> {};
+
+TEST_P(CharsCases, HoldTheSameUnitsAsAString) {
+  ChatViewChars chars;
+  QString expected;
+  for (const CharsStep& step : GetParam().steps) {
+    switch (step.kind) {
+    case CharsStep::Append:
+      chars.append(step.text);
+      expected.append(step.text);
+      break;
+    case CharsStep::Insert:
+      chars.insert(step.pos, step.text);
+      expected.insert(step.pos, step.text);
+      break;
+    case CharsStep::Remove:
+      chars.remove(step.pos, step.n);
+      expected.remove(step.pos, step.n);
+      break;
+    }
+  }
+  EXPECT_EQ(chars.whole(), expected);
+  ASSERT_EQ(chars.size(), expected.size());
+  for (int i = 0; i < chars.size(); ++i)
+    ASSERT_EQ(chars.at(i), expected[i]) << "at " << i;
+  EXPECT_EQ(chars.mid(1, 3), expected.mid(1, 3));
+  EXPECT_EQ(chars.isWide(), GetParam().expected_wide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CharsCases, ::testing::ValuesIn(chars_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChatViewText, EmptiedTextIsNarrowAgain) {
+  ChatViewText text;
+  append(text, QString::fromUtf16(u"\u4f60\u597d\r\n"), red);
+  text.clear();
+  append(text, "plain\r\nagain", green);
+  EXPECT_EQ(lines_of(text), (std::vector<QString>{"plain", "again"}));
+  EXPECT_EQ(text.colourAt(0), green);
+}
+
+TEST(ChatViewText, LinesAndRunsHoldAcrossWidening) {
+  ChatViewText text;
+  append(text, "one\r\n", red);
+  append(text, QString::fromUtf16(u"\u03b4\u03cd\u03bf\r\n"), green);
+  append(text, "three", blue);
+  EXPECT_EQ(lines_of(text),
+            (std::vector<QString>{"one", QString::fromUtf16(u"\u03b4\u03cd\u03bf"), "three"}));
+  EXPECT_EQ(text.colourAt(0), red);
+  EXPECT_EQ(text.colourAt(5), green);
+  EXPECT_EQ(text.colourAt(10), blue);
 }
 
 } // namespace
