@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -58,57 +59,111 @@ void shut_receiving_half() {
 
 // Messages that arrived together are handed to the window thread together, up to this many: one
 // wake-up of the window thread per message was most of a busy channel's cost.
-constexpr int kBatchSize = 32;
+constexpr int kBatchSize = 64;
 
 // One received message, with its own copy of the line its parameters point into.
 struct HeldMessage {
   char line[sizeof(irc_t::recv_line)];
   char* params[kMostParams];
   int count;
-  char16_t wide[kMostParams][kWideParamSize];
+  char16_t wide_text[kWideLineSize];
 };
 
-// The per-thread working storage: one set, reused for every batch.
-struct ReceiveScratch {
+struct Batch {
   HeldMessage held[kBatchSize];
-  IncomingMessage batch[kBatchSize];
+  // Apart from the messages: the views are constructed with the batch, and the rows of the
+  // messages are only ever touched by the messages that fill them.
+  QStringView wide[kBatchSize][kMostParams];
+  IncomingMessage messages[kBatchSize];
   int size = 0;
+  bool on_window_thread = false;  // handed over and not yet run
+};
+
+// Two batches: while the window thread works one off, this thread reads into the other. A
+// batch handed over waits in the window thread's queue, and what runs it marks it done.
+struct ReceiveScratch {
+  Batch batches[2];
+  int filling = 0;
+  std::mutex lock;
+  std::condition_variable ran;
+
+  Batch& current() { return batches[filling]; }
+
+  void mark_ran(Batch& batch) {
+    {
+      std::lock_guard guard(lock);
+      batch.on_window_thread = false;
+    }
+    ran.notify_one();
+  }
+
+  void wait_until_ran(const Batch& batch) {
+    std::unique_lock guard(lock);
+    ran.wait(guard, [&] { return !batch.on_window_thread; });
+  }
 };
 
 // Keeps the message that the engine has just returned, so the engine can read the next line.
-void hold(ReceiveScratch& scratch, int kind, const irc_t& session) {
-  HeldMessage& copy = scratch.held[scratch.size];
+void hold(Batch& batch, int kind, const irc_t& session) {
+  HeldMessage& copy = batch.held[batch.size];
   std::memcpy(copy.line, session.recv_line, sizeof copy.line);
   for (int i = 0; i < copy.count && i < kMostParams; ++i) {
     const std::ptrdiff_t offset = copy.params[i] - session.recv_line;
     if (offset >= 0 && offset < static_cast<std::ptrdiff_t>(sizeof copy.line))
       copy.params[i] = copy.line + offset;
   }
-  convert_params(copy.params, copy.count, copy.wide);
-  scratch.batch[scratch.size++] = IncomingMessage{kind, copy.count, copy.params, copy.wide};
+  QStringView* wide = batch.wide[batch.size];
+  convert_params(copy.params, copy.count, copy.wide_text, wide);
+  batch.messages[batch.size++] = IncomingMessage{kind, copy.count, copy.params, wide};
 }
 
-void flush(QWidget* window, ReceiveScratch& scratch) {
-  if (scratch.size > 0) dispatch_messages(window, scratch.batch, scratch.size);
-  scratch.size = 0;
+// The NAMES requests that the messages shown so far asked for; from here, not from the window
+// thread, whose sends must never wait for the server.
+void send_names_requests() { names_requests_send(client_state().session); }
+
+// Hands the batch being filled over without waiting for it to run, and goes on with the other
+// one once the window thread has run that.
+void hand_over(QWidget* window, ReceiveScratch& scratch) {
+  Batch& batch = scratch.current();
+  if (batch.size == 0) return;
+  {
+    std::lock_guard guard(scratch.lock);
+    batch.on_window_thread = true;
+  }
+  post_to_window_thread([window, &scratch, &batch] {
+    run_messages(window, batch.messages, batch.size);
+    scratch.mark_ran(batch);
+  });
+  scratch.filling = 1 - scratch.filling;
+  Batch& next = scratch.current();
+  scratch.wait_until_ran(next);
+  next.size = 0;
+  send_names_requests();
 }
 
-// Waits for a message, then takes whatever else the engine can give without waiting, and hands
-// them over; so a lone message is shown at once and a burst goes over in batches.
+// Every message handed over has been shown: the engine may act on the session again.
+void hand_over_and_wait(QWidget* window, ReceiveScratch& scratch) {
+  hand_over(window, scratch);
+  for (const Batch& batch : scratch.batches) scratch.wait_until_ran(batch);
+}
+
+// Waits for a message, then takes whatever else has arrived without waiting, and hands them over
+// in batches, reading on while the window thread works; so a lone message is shown at once and
+// a burst keeps both threads busy. Before the engine may wait or act on the session (a PING is
+// answered only once every line before it is shown), everything handed over has run.
 void read_messages(QWidget* window, ReceiveScratch& scratch) {
   irc_t& session = client_state().session;
   for (;;) {
-    HeldMessage* slot = &scratch.held[0];
+    HeldMessage* slot = &scratch.current().held[0];
     int kind = irc_recv_message(&session, slot->params, &slot->count);
     while (kind > 0) {
-      hold(scratch, kind, session);
-      if (scratch.size == kBatchSize) break;
-      slot = &scratch.held[scratch.size];
-      kind = irc_recv_buffered_message(&session, slot->params, &slot->count);
+      hold(scratch.current(), kind, session);
+      if (scratch.current().size == kBatchSize) hand_over(window, scratch);
+      slot = &scratch.current().held[scratch.current().size];
+      kind = irc_recv_arrived_message(&session, slot->params, &slot->count);
     }
-    flush(window, scratch);
-    // From here, not from the window thread, whose sends must never wait for the server.
-    names_requests_send(session);
+    hand_over_and_wait(window, scratch);
+    send_names_requests();
     if (kind == -1) return;
   }
 }

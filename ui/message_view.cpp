@@ -85,12 +85,19 @@ QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now
   if (mode == BREAK_PLAIN) return QStringLiteral("\r\n");
   if (mode != BREAK_STAMPED) return QString();
   using namespace std::chrono;
-  const auto since_midnight = now - floor<days>(now);
-  const hh_mm_ss<seconds> time{duration_cast<seconds>(since_midnight)};
-  return QStringLiteral("\r\n[%1:%2:%3] ")
-      .arg(time.hours().count(), 2, 10, QChar(u'0'))
-      .arg(time.minutes().count(), 2, 10, QChar(u'0'))
-      .arg(static_cast<long long>(time.seconds().count()), 2, 10, QChar(u'0'));
+  // A busy channel stamps thousands of lines with the same second; formatting the stamp anew
+  // for each was a tenth of the window thread's work in a flood.
+  thread_local sys_seconds stamped_second = sys_seconds::min();
+  thread_local QString stamp;
+  const sys_seconds second = floor<seconds>(now);
+  if (second == stamped_second) return stamp;
+  const hh_mm_ss<seconds> time{second - floor<days>(second)};
+  stamp = QStringLiteral("\r\n[%1:%2:%3] ")
+              .arg(time.hours().count(), 2, 10, QChar(u'0'))
+              .arg(time.minutes().count(), 2, 10, QChar(u'0'))
+              .arg(static_cast<long long>(time.seconds().count()), 2, 10, QChar(u'0'));
+  stamped_second = second;
+  return stamp;
 }
 
 int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
