@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -53,19 +54,46 @@ struct Context {
   int n() const { return message.count; }
 };
 
+// True when every unit of text is below 0x80, four units to a word: nearly every nick and line,
+// and such text can never reorder its neighbours.
+bool is_ascii(QStringView text) {
+  const char16_t* units = text.utf16();
+  const std::size_t size = static_cast<std::size_t>(text.size());
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < size; ++i) seen |= units[i];
+  return (seen & 0xFF80FF80FF80FF80u) == 0;
+}
+
+void append_argument(QString& line, QStringView argument) {
+  if (is_ascii(argument)) {
+    line += argument;
+    return;
+  }
+  append_isolated(line, argument);
+}
+
 // The line of a format: each "%s" takes the next argument, isolated so that right-to-left text
 // or direction controls in it cannot reorder the rest of the line; cut to the output line's room.
 QString fill(QStringView format, std::initializer_list<QStringView> args) {
+  qsizetype room = format.size();
+  for (QStringView arg : args) room += arg.size();
   QString line;
+  line.reserve(std::min<qsizetype>(room, kLineSize));
   auto next = args.begin();
-  for (qsizetype i = 0; i < format.size(); ++i) {
-    if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's' && next != args.end()) {
-      append_isolated(line, *next++);
-      ++i;
-    } else {
-      line += format[i];
-    }
+  qsizetype literal = 0;  // start of the wording not yet appended
+  for (qsizetype i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != u'%' || format[i + 1] != u's' || next == args.end()) continue;
+    line += format.sliced(literal, i - literal);
+    append_argument(line, *next++);
+    literal = ++i + 1;
   }
+  line += format.sliced(literal);
   line.truncate(kLineSize - 1);
   return line;
 }
@@ -108,6 +136,24 @@ void append_opening(int kind, QStringView tab, const QString& text, const Colour
 
 bool is_own_nick(const char* nick) { return std::strcmp(nick, client_state().session.nick) == 0; }
 
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// find_nocase(text, nick) != nullptr, looking closer only where the nick's first letter stands:
+// every line of a busy channel is checked.
+bool text_names(const char* text, const char* nick) {
+  if (*nick == '\0') return *text != '\0';
+  const char first = lower_ascii(*nick);
+  const std::size_t rest = std::strlen(nick + 1);
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (lower_ascii(*at) != first) continue;
+    std::size_t matched = 0;
+    while (matched < rest && lower_ascii(at[1 + matched]) == lower_ascii(nick[1 + matched]))
+      ++matched;
+    if (matched == rest) return true;
+  }
+  return false;
+}
+
 bool same_nick_ignoring_case(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b)
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
@@ -120,7 +166,7 @@ bool same_nick_ignoring_case(const char* a, const char* b) {
 void raise_alert_if_named(const Context& c, const char* text) {
   const char* own = client_state().session.nick;
   if (same_nick_ignoring_case(c.p(0), own)) return;
-  if (find_nocase(text, own) != nullptr) alert_raise(c.window);
+  if (text_names(text, own)) alert_raise(c.window);
 }
 
 // A channel message opens (or reopens) the channel's tab; a private message or action opens the

@@ -45,10 +45,17 @@ std::u16string_view wide_view(QStringView text) {
 
 // The text's formatting codes are read here, once per line, so that the view holds only the
 // visible characters in style runs; painting never sees a code. A plain line, nearly every line,
-// costs one scan more than before and is inserted as it is.
-void insert_formatted_at_end(ChatView& view, QStringView text, Colour colour) {
+// costs one scan more than before and goes in with its break as one insertion.
+void insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
+                             Colour colour) {
   const std::u16string_view wide = wide_view(text);
-  if (is_plain_text(wide)) return insert_at_end(view, text.toString(), colour);
+  if (is_plain_text(wide)) {
+    QString line;
+    line.reserve(break_text.size() + text.size());
+    line.append(break_text).append(text);
+    return insert_at_end(view, line, colour);
+  }
+  if (!break_text.isEmpty()) insert_at_end(view, break_text, colour);
   const FormattedText formatted =
       parse_irc_formatting(wide, plain_style(colour), view.backgroundColour());
   for (std::size_t i = 0; i < formatted.spans.size(); ++i) {
@@ -108,9 +115,7 @@ int chat_view_append(TabControl* tabs, int index, QStringView text, const Colour
     ChatView& view = *window->view;
     trim(view);
     const Colour use = colour_of(colour);
-    const QString break_text = chat_view_break_text(brk, stamp_time());
-    if (!break_text.isEmpty()) insert_at_end(view, break_text, use);
-    insert_formatted_at_end(view, text, use);
+    insert_formatted_at_end(view, chat_view_break_text(brk, stamp_time()), text, use);
     view.scrollToBottom();
     view.scrollCaretIntoView();
     if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);
