@@ -358,18 +358,21 @@ const DispatchRow* find_row(const IncomingMessage& message) {
 
 }  // namespace
 
-void convert_params(char* const* params, int count, char16_t* text, QStringView* wide) {
+std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide) {
   const uint32_t code_page = client_state().reader_settings.code_page.load();
-  std::size_t used = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;
   for (int i = 0; i < count && i < kMostParams; ++i) {
-    char16_t* at = text + used;
-    const int size = codepage_to_wide(code_page, params[i], at, kWideLineSize - used);
+    char16_t* at = text + start;
+    const int size = codepage_to_wide(code_page, params[i], at, kWideLineSize - start);
     const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
     at[length] = u'\0';
     wide[i] = QStringView(at, static_cast<qsizetype>(length));
-    // The last one may be cut to nothing, but always keeps its terminator.
-    used = std::min<std::size_t>(used + length + 1, kWideLineSize - 1);
+    end = start + length + 1;
+    // Past the room, the rest are cut to nothing, each still with its terminator.
+    start = std::min<std::size_t>(end, kWideLineSize - 1);
   }
+  return end;
 }
 
 // The windows opened, the lines, the nick-list edits and the alerts of the lot, all in one call

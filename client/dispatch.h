@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringView>
+#include <cstddef>
 #include <cstdint>
 
 class QWidget;
@@ -24,8 +25,9 @@ struct IncomingMessage {
 };
 
 // Converts params[0..count) with the profile's code page into text (kWideLineSize units), one
-// after another, and points wide[0..count) at them. Text that does not fit is cut.
-void convert_params(char* const* params, int count, char16_t* text, QStringView* wide);
+// after another, and points wide[0..count) at them. Text that does not fit is cut. Returns the
+// units of text used, terminators included.
+std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide);
 
 // Carries out messages[0..count) in order. Window thread only; the call counts as one the window
 // thread runs for the receive thread (client_busy() holds while it runs). window is the client

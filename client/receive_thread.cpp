@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -61,18 +62,16 @@ void shut_receiving_half() {
 // wake-up of the window thread per message was most of a busy channel's cost.
 constexpr int kBatchSize = 64;
 
-// One received message, with its own copy of the line its parameters point into.
-struct HeldMessage {
-  char line[sizeof(irc_t::recv_line)];
-  char* params[kMostParams];
-  int count;
-  char16_t wide_text[kWideLineSize];
-};
+// Room of one message's copies, in UTF-16 units: its line and the wide text of its parameters.
+constexpr std::size_t kMostCopyUnits = sizeof(irc_t::recv_line) / sizeof(char16_t) + kWideLineSize;
 
 struct Batch {
-  HeldMessage held[kBatchSize];
-  // Apart from the messages: the views are constructed with the batch, and the rows of the
-  // messages are only ever touched by the messages that fill them.
+  // The messages' copies, packed one after another: only as much of it is ever touched as they
+  // fill, a few hundred bytes for each short line of a flood.
+  char16_t copies[kBatchSize * kMostCopyUnits];
+  std::size_t copied = 0;  // units of copies in use
+  char* params[kBatchSize][kMostParams];
+  int counts[kBatchSize];
   QStringView wide[kBatchSize][kMostParams];
   IncomingMessage messages[kBatchSize];
   int size = 0;
@@ -103,18 +102,34 @@ struct ReceiveScratch {
   }
 };
 
+bool inside_line(const char* param, const irc_t& session) {
+  return param >= session.recv_line && param < session.recv_line + sizeof session.recv_line;
+}
+
+// The bytes of the engine's line that the parameters use: up to the end of the last one.
+std::size_t used_length(char* const* params, int count, const irc_t& session) {
+  std::size_t used = 0;
+  for (int i = 0; i < count; ++i)
+    if (inside_line(params[i], session))
+      used = std::max(used, static_cast<std::size_t>(params[i] - session.recv_line) +
+                                std::strlen(params[i]) + 1);
+  return used;
+}
+
 // Keeps the message that the engine has just returned, so the engine can read the next line.
 void hold(Batch& batch, int kind, const irc_t& session) {
-  HeldMessage& copy = batch.held[batch.size];
-  std::memcpy(copy.line, session.recv_line, sizeof copy.line);
-  for (int i = 0; i < copy.count && i < kMostParams; ++i) {
-    const std::ptrdiff_t offset = copy.params[i] - session.recv_line;
-    if (offset >= 0 && offset < static_cast<std::ptrdiff_t>(sizeof copy.line))
-      copy.params[i] = copy.line + offset;
-  }
-  QStringView* wide = batch.wide[batch.size];
-  convert_params(copy.params, copy.count, copy.wide_text, wide);
-  batch.messages[batch.size++] = IncomingMessage{kind, copy.count, copy.params, wide};
+  const int at = batch.size;
+  char** params = batch.params[at];
+  const int count = std::min(batch.counts[at], kMostParams);
+  char* line = reinterpret_cast<char*>(batch.copies + batch.copied);
+  const std::size_t line_size = used_length(params, count, session);
+  std::memcpy(line, session.recv_line, line_size);
+  for (int i = 0; i < count; ++i)
+    if (inside_line(params[i], session)) params[i] = line + (params[i] - session.recv_line);
+  char16_t* wide_text = batch.copies + batch.copied + (line_size + 1) / sizeof(char16_t);
+  const std::size_t units = convert_params(params, count, wide_text, batch.wide[at]);
+  batch.copied = static_cast<std::size_t>(wide_text + units - batch.copies);
+  batch.messages[batch.size++] = IncomingMessage{kind, batch.counts[at], params, batch.wide[at]};
 }
 
 // The NAMES requests that the messages shown so far asked for; from here, not from the window
@@ -138,6 +153,7 @@ void hand_over(QWidget* window, ReceiveScratch& scratch) {
   Batch& next = scratch.current();
   scratch.wait_until_ran(next);
   next.size = 0;
+  next.copied = 0;
   send_names_requests();
 }
 
@@ -154,13 +170,14 @@ void hand_over_and_wait(QWidget* window, ReceiveScratch& scratch) {
 void read_messages(QWidget* window, ReceiveScratch& scratch) {
   irc_t& session = client_state().session;
   for (;;) {
-    HeldMessage* slot = &scratch.current().held[0];
-    int kind = irc_recv_message(&session, slot->params, &slot->count);
+    Batch* batch = &scratch.current();
+    int kind = irc_recv_message(&session, batch->params[0], &batch->counts[0]);
     while (kind > 0) {
-      hold(scratch.current(), kind, session);
-      if (scratch.current().size == kBatchSize) hand_over(window, scratch);
-      slot = &scratch.current().held[scratch.current().size];
-      kind = irc_recv_arrived_message(&session, slot->params, &slot->count);
+      hold(*batch, kind, session);
+      if (batch->size == kBatchSize) hand_over(window, scratch);
+      batch = &scratch.current();
+      kind = irc_recv_arrived_message(&session, batch->params[batch->size],
+                                      &batch->counts[batch->size]);
     }
     hand_over_and_wait(window, scratch);
     send_names_requests();
@@ -205,7 +222,7 @@ void check_connection(QWidget* window, FlowStamp connection) {
 
 int receive_thread(QWidget* window) {
   ClientState& state = client_state();
-  // Not zeroed: only the rows a message fills are ever touched.
+  // Not zeroed: only what the messages fill is ever touched.
   auto scratch = std::make_unique_for_overwrite<ReceiveScratch>();
   while (state.running.load() != 0) {
     state.wake_event->wait();
