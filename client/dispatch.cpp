@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -47,24 +49,51 @@ struct Context {
   QWidget* window;
   IncomingMessage& message;
 
-  QStringView w(int i) const { return QStringView(message.wide[i]); }
+  QStringView w(int i) const { return message.wide[i]; }
   const char* p(int i) const { return message.params[i]; }
   int n() const { return message.count; }
 };
 
+// True when every unit of text is below 0x80, four units to a word: nearly every nick and line,
+// and such text can never reorder its neighbours.
+bool is_ascii(QStringView text) {
+  const char16_t* units = text.utf16();
+  const std::size_t size = static_cast<std::size_t>(text.size());
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < size; ++i) seen |= units[i];
+  return (seen & 0xFF80FF80FF80FF80u) == 0;
+}
+
+void append_argument(QString& line, QStringView argument) {
+  if (is_ascii(argument)) {
+    line += argument;
+    return;
+  }
+  append_isolated(line, argument);
+}
+
 // The line of a format: each "%s" takes the next argument, isolated so that right-to-left text
 // or direction controls in it cannot reorder the rest of the line; cut to the output line's room.
 QString fill(QStringView format, std::initializer_list<QStringView> args) {
+  qsizetype room = format.size();
+  for (QStringView arg : args) room += arg.size();
   QString line;
+  line.reserve(std::min<qsizetype>(room, kLineSize));
   auto next = args.begin();
-  for (qsizetype i = 0; i < format.size(); ++i) {
-    if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's' && next != args.end()) {
-      append_isolated(line, *next++);
-      ++i;
-    } else {
-      line += format[i];
-    }
+  qsizetype literal = 0;  // start of the wording not yet appended
+  for (qsizetype i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != u'%' || format[i + 1] != u's' || next == args.end()) continue;
+    line += format.sliced(literal, i - literal);
+    append_argument(line, *next++);
+    literal = ++i + 1;
   }
+  line += format.sliced(literal);
   line.truncate(kLineSize - 1);
   return line;
 }
@@ -78,8 +107,9 @@ auto with_tabs(Operation operation) {
       [&] { return operation(client_screens(), client_state().tab_control.data()); });
 }
 
-void append_to(QStringView tab, const QString& text, const ColourRecord* colour, int brk) {
-  with_tabs([&](ClientScreens& screens, TabControl* tabs) {
+// 0, or -1 when no tab has that name.
+int append_to(QStringView tab, const QString& text, const ColourRecord* colour, int brk) {
+  return with_tabs([&](ClientScreens& screens, TabControl* tabs) {
     return screens.append_to(tabs, tab, text, colour, brk);
   });
 }
@@ -90,11 +120,39 @@ void edit_nick_list(QStringView tab, std::optional<QStringView> nick, int mode) 
   });
 }
 
-void open_window(int kind, const char16_t* name) {
-  client_send_message(UM_OPEN_WINDOW, kind, reinterpret_cast<intptr_t>(name));
+// name is followed by a terminating 0, as the window message needs.
+void open_window(int kind, QStringView name) {
+  client_send_message(UM_OPEN_WINDOW, kind, reinterpret_cast<intptr_t>(name.utf16()));
+}
+
+// Appends to the tab named tab, opening it first if there is none. Opening a tab that is there
+// does nothing but look it up, so the line goes first to the tab as it is: one look-up per line
+// in a busy channel, not two.
+void append_opening(int kind, QStringView tab, const QString& text, const ColourRecord* colour) {
+  if (append_to(tab, text, colour, BREAK_STAMPED) == 0) return;
+  open_window(kind, tab);
+  append_to(tab, text, colour, BREAK_STAMPED);
 }
 
 bool is_own_nick(const char* nick) { return std::strcmp(nick, client_state().session.nick) == 0; }
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// find_nocase(text, nick) != nullptr, looking closer only where the nick's first letter stands:
+// every line of a busy channel is checked.
+bool text_names(const char* text, const char* nick) {
+  if (*nick == '\0') return *text != '\0';
+  const char first = lower_ascii(*nick);
+  const std::size_t rest = std::strlen(nick + 1);
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (lower_ascii(*at) != first) continue;
+    std::size_t matched = 0;
+    while (matched < rest && lower_ascii(at[1 + matched]) == lower_ascii(nick[1 + matched]))
+      ++matched;
+    if (matched == rest) return true;
+  }
+  return false;
+}
 
 bool same_nick_ignoring_case(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b)
@@ -108,7 +166,7 @@ bool same_nick_ignoring_case(const char* a, const char* b) {
 void raise_alert_if_named(const Context& c, const char* text) {
   const char* own = client_state().session.nick;
   if (same_nick_ignoring_case(c.p(0), own)) return;
-  if (find_nocase(text, own) != nullptr) alert_raise(c.window);
+  if (text_names(text, own)) alert_raise(c.window);
 }
 
 // A channel message opens (or reopens) the channel's tab; a private message or action opens the
@@ -116,13 +174,11 @@ void raise_alert_if_named(const Context& c, const char* text) {
 void route_message(const Context& c, const QString& text, const ColourRecord* colour,
                    bool is_notice) {
   if (irc_validate_channel(&client_state().session, c.p(3)) == 0) {
-    open_window(CHAT_CHANNEL, c.message.wide[3]);
-    append_to(c.w(3), text, colour, BREAK_STAMPED);
+    append_opening(CHAT_CHANNEL, c.w(3), text, colour);
   } else if (is_notice) {
     append_to(kStatusTab, text, colour, BREAK_STAMPED);
   } else {
-    open_window(CHAT_PLAIN, c.message.wide[0]);
-    append_to(c.w(0), text, colour, BREAK_STAMPED);
+    append_opening(CHAT_PLAIN, c.w(0), text, colour);
   }
 }
 
@@ -145,8 +201,9 @@ void on_ctcp(const Context& c) {
     append_to(kStatusTab, fill(u"%s", {c.w(4)}), nullptr, BREAK_STAMPED);
     return;
   }
+  // The prefix is ASCII, which every code page turns into as many wide units.
   c.message.params[4] += kActionPrefixLength;
-  convert_params(c.message.params + 4, 1, c.message.wide + 4);
+  c.message.wide[4] = c.w(4).mid(kActionPrefixLength);
   raise_alert_if_named(c, c.p(4));
   route_message(c, fill(u"%s %s", {c.w(0), c.w(4)}), &kActionColour, false);
 }
@@ -162,7 +219,7 @@ void on_nick(const Context& c) {
 // :a!u@h JOIN :#c
 void on_join(const Context& c) {
   if (is_own_nick(c.p(0))) {
-    open_window(CHAT_CHANNEL, c.message.wide[3]);
+    open_window(CHAT_CHANNEL, c.w(3));
     return;
   }
   append_to(c.w(3), fill(u"%s joined", {c.w(0)}), &kJoinColour, BREAK_STAMPED);
@@ -301,26 +358,39 @@ const DispatchRow* find_row(const IncomingMessage& message) {
 
 }  // namespace
 
-void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]) {
+std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide) {
   const uint32_t code_page = client_state().reader_settings.code_page.load();
-  for (int i = 0; i < count && i < kMostParams; ++i)
-    codepage_to_wide(code_page, params[i], wide[i], kWideParamSize);
+  std::size_t start = 0;
+  std::size_t end = 0;
+  for (int i = 0; i < count && i < kMostParams; ++i) {
+    char16_t* at = text + start;
+    const int size = codepage_to_wide(code_page, params[i], at, kWideLineSize - start);
+    const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
+    at[length] = u'\0';
+    wide[i] = QStringView(at, static_cast<qsizetype>(length));
+    end = start + length + 1;
+    // Past the room, the rest are cut to nothing, each still with its terminator.
+    start = std::min<std::size_t>(end, kWideLineSize - 1);
+  }
+  return end;
 }
 
-// One hand-over for the lot: the windows opened, the lines, the nick-list edits and the alerts
-// all run in a single call on the window thread, where the nested carry-overs are direct calls.
-// Waking the window thread once per step, or even once per message, cost more than the steps
-// themselves in a busy channel. The window thread runs it for a waiting receive thread, so a
-// shutdown asked for meanwhile is put off until it has returned. A window opened from here is
-// never held back by a connection flow: every flow holds messages only while the receive thread
-// is out of the session (offline on its wake event, or blocked in the flow's own message), so no
-// dispatch runs inside one.
+// The windows opened, the lines, the nick-list edits and the alerts of the lot, all in one call
+// on the window thread, where the nested carry-overs are direct calls: waking the window thread
+// once per step, or even once per message, cost more than the steps themselves in a busy
+// channel. The call counts as one run for the receive thread, so a shutdown asked for meanwhile
+// is put off until it has returned. A window opened from here is never held back by a connection
+// flow: every flow holds messages only while the receive thread is out of the session (offline
+// on its wake event, or blocked in the flow's own message), and the receive thread stays in the
+// session until every lot it handed over has run, so no dispatch runs inside one.
+void run_messages(QWidget* window, IncomingMessage* messages, int count) {
+  ReceiveThreadCall call;
+  for (int i = 0; i < count; ++i) {
+    if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
+    if (const DispatchRow* row = find_row(messages[i])) row->handle(Context{window, messages[i]});
+  }
+}
+
 void dispatch_messages(QWidget* window, IncomingMessage* messages, int count) {
-  run_on_window_thread([&] {
-    ReceiveThreadCall call;
-    for (int i = 0; i < count; ++i) {
-      if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
-      if (const DispatchRow* row = find_row(messages[i])) row->handle(Context{window, messages[i]});
-    }
-  });
+  run_on_window_thread([&] { run_messages(window, messages, count); });
 }

@@ -1,30 +1,39 @@
 // What each kind of server message does in the client: the lines it shows (text, colour, line
 // mode, target tab), the chat windows it opens, the nick-list edits, the alert and the NAMES
-// request after a member-mode change. Called on the receive thread; the messages it has at hand are
-// carried over to the window thread together, in one hand-over.
+// request after a member-mode change. The receive thread hands the messages it has at hand over to
+// the window thread together, where they are carried out.
 #pragma once
 
+#include <QStringView>
+#include <cstddef>
 #include <cstdint>
 
 class QWidget;
 
-// Room of each wide parameter copy, terminator included.
-inline constexpr int kWideParamSize = 1024;
 // Room of the parameter array; the engine fills at most 6 entries.
 inline constexpr int kMostParams = 15;
+// Room of the wide copies of one message's parameters, terminators included: they are pieces of
+// one line of at most 512 bytes, and no code page gives more UTF-16 units than bytes.
+inline constexpr int kWideLineSize = 512 + kMostParams;
 
 // One message as irc_recv_message returned it, with the wide copies of its parameters.
 struct IncomingMessage {
   int kind;
-  int count;                         // N: entries of params and wide
-  char** params;                     // P: narrow, in the profile's code page
-  char16_t (*wide)[kWideParamSize];  // W: P converted to wide text
+  int count;          // N: entries of params and wide
+  char** params;      // P: narrow, in the profile's code page
+  QStringView* wide;  // W: P converted to wide text, each followed by a terminating 0
 };
 
-// Converts params[0..count) into wide (kMostParams rows) with the profile's code page.
-void convert_params(char** params, int count, char16_t (*wide)[kWideParamSize]);
+// Converts params[0..count) with the profile's code page into text (kWideLineSize units), one
+// after another, and points wide[0..count) at them. Text that does not fit is cut. Returns the
+// units of text used, terminators included.
+std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide);
 
-// Carries out messages[0..count) in order, all in one hand-over to the window thread. window is
-// the client window (the alerts' owner). A message with fewer parameters than its kind needs is
-// dropped without a word.
+// Carries out messages[0..count) in order. Window thread only; the call counts as one the window
+// thread runs for the receive thread (client_busy() holds while it runs). window is the client
+// window (the alerts' owner). A message with fewer parameters than its kind needs is dropped
+// without a word.
+void run_messages(QWidget* window, IncomingMessage* messages, int count);
+
+// run_messages in one hand-over to the window thread, returning once it has run.
 void dispatch_messages(QWidget* window, IncomingMessage* messages, int count);

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -58,57 +60,127 @@ void shut_receiving_half() {
 
 // Messages that arrived together are handed to the window thread together, up to this many: one
 // wake-up of the window thread per message was most of a busy channel's cost.
-constexpr int kBatchSize = 32;
+constexpr int kBatchSize = 64;
 
-// One received message, with its own copy of the line its parameters point into.
-struct HeldMessage {
-  char line[sizeof(irc_t::recv_line)];
-  char* params[kMostParams];
-  int count;
-  char16_t wide[kMostParams][kWideParamSize];
-};
+// Room of one message's copies, in UTF-16 units: its line and the wide text of its parameters.
+constexpr std::size_t kMostCopyUnits = sizeof(irc_t::recv_line) / sizeof(char16_t) + kWideLineSize;
 
-// The per-thread working storage: one set, reused for every batch.
-struct ReceiveScratch {
-  HeldMessage held[kBatchSize];
-  IncomingMessage batch[kBatchSize];
+struct Batch {
+  // The messages' copies, packed one after another: only as much of it is ever touched as they
+  // fill, a few hundred bytes for each short line of a flood.
+  char16_t copies[kBatchSize * kMostCopyUnits];
+  std::size_t copied = 0;  // units of copies in use
+  char* params[kBatchSize][kMostParams];
+  int counts[kBatchSize];
+  QStringView wide[kBatchSize][kMostParams];
+  IncomingMessage messages[kBatchSize];
   int size = 0;
+  bool on_window_thread = false;  // handed over and not yet run
 };
+
+// Two batches: while the window thread works one off, this thread reads into the other. A
+// batch handed over waits in the window thread's queue, and what runs it marks it done.
+struct ReceiveScratch {
+  Batch batches[2];
+  int filling = 0;
+  std::mutex lock;
+  std::condition_variable ran;
+
+  Batch& current() { return batches[filling]; }
+
+  void mark_ran(Batch& batch) {
+    {
+      std::lock_guard guard(lock);
+      batch.on_window_thread = false;
+    }
+    ran.notify_one();
+  }
+
+  void wait_until_ran(const Batch& batch) {
+    std::unique_lock guard(lock);
+    ran.wait(guard, [&] { return !batch.on_window_thread; });
+  }
+};
+
+bool inside_line(const char* param, const irc_t& session) {
+  return param >= session.recv_line && param < session.recv_line + sizeof session.recv_line;
+}
+
+// The bytes of the engine's line that the parameters use: up to the end of the last one.
+std::size_t used_length(char* const* params, int count, const irc_t& session) {
+  std::size_t used = 0;
+  for (int i = 0; i < count; ++i)
+    if (inside_line(params[i], session))
+      used = std::max(used, static_cast<std::size_t>(params[i] - session.recv_line) +
+                                std::strlen(params[i]) + 1);
+  return used;
+}
 
 // Keeps the message that the engine has just returned, so the engine can read the next line.
-void hold(ReceiveScratch& scratch, int kind, const irc_t& session) {
-  HeldMessage& copy = scratch.held[scratch.size];
-  std::memcpy(copy.line, session.recv_line, sizeof copy.line);
-  for (int i = 0; i < copy.count && i < kMostParams; ++i) {
-    const std::ptrdiff_t offset = copy.params[i] - session.recv_line;
-    if (offset >= 0 && offset < static_cast<std::ptrdiff_t>(sizeof copy.line))
-      copy.params[i] = copy.line + offset;
+void hold(Batch& batch, int kind, const irc_t& session) {
+  const int at = batch.size;
+  char** params = batch.params[at];
+  const int count = std::min(batch.counts[at], kMostParams);
+  char* line = reinterpret_cast<char*>(batch.copies + batch.copied);
+  const std::size_t line_size = used_length(params, count, session);
+  std::memcpy(line, session.recv_line, line_size);
+  for (int i = 0; i < count; ++i)
+    if (inside_line(params[i], session)) params[i] = line + (params[i] - session.recv_line);
+  char16_t* wide_text = batch.copies + batch.copied + (line_size + 1) / sizeof(char16_t);
+  const std::size_t units = convert_params(params, count, wide_text, batch.wide[at]);
+  batch.copied = static_cast<std::size_t>(wide_text + units - batch.copies);
+  batch.messages[batch.size++] = IncomingMessage{kind, batch.counts[at], params, batch.wide[at]};
+}
+
+// The NAMES requests that the messages shown so far asked for; from here, not from the window
+// thread, whose sends must never wait for the server.
+void send_names_requests() { names_requests_send(client_state().session); }
+
+// Hands the batch being filled over without waiting for it to run, and goes on with the other
+// one once the window thread has run that.
+void hand_over(QWidget* window, ReceiveScratch& scratch) {
+  Batch& batch = scratch.current();
+  if (batch.size == 0) return;
+  {
+    std::lock_guard guard(scratch.lock);
+    batch.on_window_thread = true;
   }
-  convert_params(copy.params, copy.count, copy.wide);
-  scratch.batch[scratch.size++] = IncomingMessage{kind, copy.count, copy.params, copy.wide};
+  post_to_window_thread([window, &scratch, &batch] {
+    run_messages(window, batch.messages, batch.size);
+    scratch.mark_ran(batch);
+  });
+  scratch.filling = 1 - scratch.filling;
+  Batch& next = scratch.current();
+  scratch.wait_until_ran(next);
+  next.size = 0;
+  next.copied = 0;
+  send_names_requests();
 }
 
-void flush(QWidget* window, ReceiveScratch& scratch) {
-  if (scratch.size > 0) dispatch_messages(window, scratch.batch, scratch.size);
-  scratch.size = 0;
+// Every message handed over has been shown: the engine may act on the session again.
+void hand_over_and_wait(QWidget* window, ReceiveScratch& scratch) {
+  hand_over(window, scratch);
+  for (const Batch& batch : scratch.batches) scratch.wait_until_ran(batch);
 }
 
-// Waits for a message, then takes whatever else the engine can give without waiting, and hands
-// them over; so a lone message is shown at once and a burst goes over in batches.
+// Waits for a message, then takes whatever else has arrived without waiting, and hands them over
+// in batches, reading on while the window thread works; so a lone message is shown at once and
+// a burst keeps both threads busy. Before the engine may wait or act on the session (a PING is
+// answered only once every line before it is shown), everything handed over has run.
 void read_messages(QWidget* window, ReceiveScratch& scratch) {
   irc_t& session = client_state().session;
   for (;;) {
-    HeldMessage* slot = &scratch.held[0];
-    int kind = irc_recv_message(&session, slot->params, &slot->count);
+    Batch* batch = &scratch.current();
+    int kind = irc_recv_message(&session, batch->params[0], &batch->counts[0]);
     while (kind > 0) {
-      hold(scratch, kind, session);
-      if (scratch.size == kBatchSize) break;
-      slot = &scratch.held[scratch.size];
-      kind = irc_recv_buffered_message(&session, slot->params, &slot->count);
+      hold(*batch, kind, session);
+      if (batch->size == kBatchSize) hand_over(window, scratch);
+      batch = &scratch.current();
+      kind = irc_recv_arrived_message(&session, batch->params[batch->size],
+                                      &batch->counts[batch->size]);
     }
-    flush(window, scratch);
-    // From here, not from the window thread, whose sends must never wait for the server.
-    names_requests_send(session);
+    hand_over_and_wait(window, scratch);
+    send_names_requests();
     if (kind == -1) return;
   }
 }
@@ -150,7 +222,7 @@ void check_connection(QWidget* window, FlowStamp connection) {
 
 int receive_thread(QWidget* window) {
   ClientState& state = client_state();
-  // Not zeroed: only the rows a message fills are ever touched.
+  // Not zeroed: only what the messages fill is ever touched.
   auto scratch = std::make_unique_for_overwrite<ReceiveScratch>();
   while (state.running.load() != 0) {
     state.wake_event->wait();

@@ -116,6 +116,12 @@ int irc_recv_message(irc_t *irc, char **params, int *count);
  * it. Never receives from the socket. -1 as for irc_recv_message. */
 int irc_recv_buffered_message(irc_t *irc, char **params, int *count);
 
+/* irc_recv_buffered_message that also takes what has reached the socket by now, never waiting for
+ * more: IRC_RECV_NONE when the next line has not fully arrived or is one the engine acts on by
+ * itself (the bytes received so far stay in the receive buffer for irc_recv_message). -1 as for
+ * irc_recv_message, a connection that failed or closed included. */
+int irc_recv_arrived_message(irc_t *irc, char **params, int *count);
+
 /* 0 when name is a channel name by the record's rules (length 2..channellen, first character in
  * chantypes), else -1. */
 int irc_validate_channel(const irc_t *irc, const char *name);

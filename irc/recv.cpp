@@ -93,15 +93,31 @@ bool next_line_is_buffered(irc_t *irc) {
   return size > 0 && !acts_on_session(*irc, buffer_get_avaiable_data_buffer(&irc->buf), size);
 }
 
-// The lines of irc_recv_message; with only_buffered, kNeedsReceive instead of a line that is not
-// fully received yet or acts on the session.
-int next_message(irc_t *irc, char **params, int *count, bool only_buffered) {
+// How far a call may go for its next line.
+enum class Reach {
+  waiting,   // waits for the line and acts on the session
+  buffered,  // only what the buffer already holds
+  arrived,   // also what has reached the socket, without waiting
+};
+
+// Completes the buffer's next line with what the socket holds now; false when the connection
+// failed or closed. A line still incomplete stays in the buffer for the next receive.
+bool receive_what_arrived(irc_t *irc) {
+  if (buffer_get_avaiable_data_size(&irc->buf) > 0) return true;
+  const int got = net::gettext_tcp_by(&irc->net, &irc->buf, Clock::now());
+  return got > 0 || got == net::kReceiveTimedOut;
+}
+
+// The lines of irc_recv_message; short of Reach::waiting, kNeedsReceive instead of a line that
+// cannot be had without waiting or acts on the session.
+int next_message(irc_t *irc, char **params, int *count, Reach reach) {
   const ReaderMark reading(*irc);
   LinkWatch &watch = link_watch(*irc);
   const SessionLimits limits = session_limits(*irc);
   for (;;) {
     if (!link_is_open(*irc)) return -1;
-    if (only_buffered && !next_line_is_buffered(irc)) return kNeedsReceive;
+    if (reach == Reach::arrived && !receive_what_arrived(irc)) return -1;
+    if (reach != Reach::waiting && !next_line_is_buffered(irc)) return kNeedsReceive;
     if (!read_line(irc, watch, limits)) return -1;
     if (answers_own_ping(watch, irc->recv_line)) continue;
     char *ping_parameter = nullptr;
@@ -136,10 +152,15 @@ int read_registration_line(irc_t *irc) {
 }  // namespace tarnwick::irc
 
 extern "C" int irc_recv_message(irc_t *irc, char **params, int *count) {
-  return next_message(irc, params, count, false);
+  return next_message(irc, params, count, Reach::waiting);
 }
 
 extern "C" int irc_recv_buffered_message(irc_t *irc, char **params, int *count) {
-  const int kind = next_message(irc, params, count, true);
+  const int kind = next_message(irc, params, count, Reach::buffered);
+  return kind == kNeedsReceive ? IRC_RECV_NONE : kind;
+}
+
+extern "C" int irc_recv_arrived_message(irc_t *irc, char **params, int *count) {
+  const int kind = next_message(irc, params, count, Reach::arrived);
   return kind == kNeedsReceive ? IRC_RECV_NONE : kind;
 }

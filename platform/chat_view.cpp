@@ -9,15 +9,26 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int text_margin = 2;
 constexpr int wheel_lines = 3;
+constexpr qreal usual_refresh_hz = 60;
+
+// How long the screen shows one frame.
+int frame_ms(const QWidget& widget) {
+  const QScreen* shown_on = widget.screen();
+  const qreal hz = shown_on != nullptr && shown_on->refreshRate() >= 1 ? shown_on->refreshRate()
+                                                                        : usual_refresh_hz;
+  return std::max(1, static_cast<int>(std::lround(1000 / hz)));
+}
 
 } // namespace
 
@@ -30,6 +41,8 @@ ChatView::ChatView(QWidget* parent)
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAutoFillBackground(false);
+  frame_end_.setSingleShot(true);
+  connect(&frame_end_, &QTimer::timeout, this, &ChatView::endFrame);
   syncScrollBar();
 }
 
@@ -124,8 +137,7 @@ void ChatView::scrollCaretIntoView() {
 }
 
 void ChatView::textChanged(int start, int removed, int added) {
-  viewport()->update();
-  scheduleScrollBarSync();
+  showTextChange();
   if (QAccessible::isActive()) {
     if (removed > 0) {
       QAccessibleTextRemoveEvent event(this, start, QString(removed, u' '));
@@ -137,6 +149,40 @@ void ChatView::textChanged(int start, int removed, int added) {
     }
   }
   emit textEdited(start, removed, added);
+}
+
+// A flood changes the text thousands of times a second, and each paint lays out and draws the
+// lines on screen; with a flood on screen, painting and laying out the bottom lines for the
+// scroll bar at every turn of the event loop were most of the work. A change after a quiet spell
+// is shown at the next turn; one within a frame of the last paint waits for that frame's end,
+// when every change that came meanwhile is shown at once. A hidden view's estimate costs no
+// layout and no event, so it follows at once.
+void ChatView::showTextChange() {
+  if (!isVisible())
+    return estimateScrollBar();
+  if (frame_end_.isActive() || withinFrame()) {
+    sync_pending_ = true;
+    return paceToFrame();
+  }
+  viewport()->update();
+  scheduleScrollBarSync();
+}
+
+bool ChatView::withinFrame() const {
+  return last_paint_.isValid() && last_paint_.elapsed() < frame_ms(*this);
+}
+
+void ChatView::paceToFrame() {
+  if (frame_end_.isActive())
+    return;
+  const qint64 left = frame_ms(*this) - (last_paint_.isValid() ? last_paint_.elapsed() : 0);
+  frame_end_.start(static_cast<int>(std::max<qint64>(0, left)));
+}
+
+void ChatView::endFrame() {
+  if (sync_pending_)
+    syncScrollBar();
+  viewport()->update();
 }
 
 // Appends come in bursts; the scroll bar follows once per turn of the event loop, not per append.
@@ -241,6 +287,7 @@ std::vector<ChatView::PlacedLine> ChatView::placeLines(bool from_bottom) const {
 }
 
 void ChatView::paintEvent(QPaintEvent*) {
+  last_paint_.start();
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), colour_to_qcolor(background_));
   auto placed = placeLines();

@@ -7,7 +7,9 @@
 // pen-up signal.
 //
 // Appending never lays anything out: only the lines on screen are laid out, when the view is
-// painted, and each line's layout is kept until its text, its colours or the width change. The
+// painted, and each line's layout is kept until its text, its colours or the width change. Text
+// changes are painted at most once per refresh of the screen: one within a frame of the last
+// paint is painted, together with whatever else came meanwhile, when that frame is over. The
 // vertical scroll bar counts lines, not pixels; at its maximum the last line sits at the bottom.
 // A hidden view (a tab in the background) lays out nothing at all: its scroll bar's range is a
 // bound on the line count until the view is shown, when it takes its exact range. Calls that ask for geometry
@@ -23,7 +25,9 @@
 #include "platform/link_scan.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -112,6 +116,10 @@ private:
   };
 
   void textChanged(int start, int removed, int added);
+  void showTextChange();
+  bool withinFrame() const;
+  void paceToFrame();
+  void endFrame();
   void scheduleScrollBarSync();
   void syncScrollBar();
   void setScrollBar(int maximum, int value);
@@ -132,6 +140,8 @@ private:
   bool sync_pending_ = false;
   bool syncing_ = false;
   bool estimated_ = false; // the scroll bar's range was set while hidden, without layout
+  QElapsedTimer last_paint_;
+  QTimer frame_end_; // runs while a text change waits for the end of the frame
   // Pointer state between press and release.
   bool dragging_ = false;
   bool moved_ = false;

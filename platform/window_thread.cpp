@@ -34,29 +34,24 @@ CallQueue& call_queue() {
   return queue;
 }
 
+void drain_queue();
+
+void post_drain() {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), drain_queue, Qt::QueuedConnection);
+}
+
 // Queues the call and makes sure one Qt event is on its way to drain the queue.
 void enqueue(QueuedCall call) {
   CallQueue& queue = call_queue();
-  bool post_drain = false;
+  bool post = false;
   {
     std::lock_guard lock(queue.mutex);
     queue.calls.push_back(std::move(call));
-    post_drain = !queue.drain_posted;
+    post = !queue.drain_posted;
     queue.drain_posted = true;
   }
   queue.queued.notify_all();
-  if (post_drain) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-          {
-            std::lock_guard lock(call_queue().mutex);
-            call_queue().drain_posted = false;
-          }
-          serve_window_calls();
-        },
-        Qt::QueuedConnection);
-  }
+  if (post) post_drain();
 }
 
 bool pop_call(QueuedCall& out) {
@@ -75,6 +70,33 @@ void mark_finished(const std::shared_ptr<bool>& finished) {
     *finished = true;
   }
   queue.finished.notify_all();
+}
+
+void run_call(QueuedCall& call) {
+  call.fn();
+  if (call.finished) mark_finished(call.finished);
+  call = QueuedCall{};
+}
+
+// One turn of the event loop runs the calls that were queued when it began, no more: a thread
+// that keeps handing calls over (the receive thread in a flood) must not keep painting and input
+// waiting. What came meanwhile runs at the next turn.
+void drain_queue() {
+  CallQueue& queue = call_queue();
+  std::size_t due;
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.drain_posted = false;
+    due = queue.calls.size();
+  }
+  QueuedCall call;
+  for (; due > 0 && pop_call(call); --due) run_call(call);
+  {
+    std::lock_guard lock(queue.mutex);
+    if (queue.calls.empty() || queue.drain_posted) return;
+    queue.drain_posted = true;
+  }
+  post_drain();
 }
 
 }  // namespace
@@ -109,9 +131,7 @@ int serve_window_calls() {
   int served = 0;
   QueuedCall call;
   while (pop_call(call)) {
-    call.fn();
-    if (call.finished) mark_finished(call.finished);
-    call = QueuedCall{};
+    run_call(call);
     ++served;
   }
   return served;

@@ -45,10 +45,17 @@ std::u16string_view wide_view(QStringView text) {
 
 // The text's formatting codes are read here, once per line, so that the view holds only the
 // visible characters in style runs; painting never sees a code. A plain line, nearly every line,
-// costs one scan more than before and is inserted as it is.
-void insert_formatted_at_end(ChatView& view, QStringView text, Colour colour) {
+// costs one scan more than before and goes in with its break as one insertion.
+void insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
+                             Colour colour) {
   const std::u16string_view wide = wide_view(text);
-  if (is_plain_text(wide)) return insert_at_end(view, text.toString(), colour);
+  if (is_plain_text(wide)) {
+    QString line;
+    line.reserve(break_text.size() + text.size());
+    line.append(break_text).append(text);
+    return insert_at_end(view, line, colour);
+  }
+  if (!break_text.isEmpty()) insert_at_end(view, break_text, colour);
   const FormattedText formatted =
       parse_irc_formatting(wide, plain_style(colour), view.backgroundColour());
   for (std::size_t i = 0; i < formatted.spans.size(); ++i) {
@@ -85,12 +92,19 @@ QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now
   if (mode == BREAK_PLAIN) return QStringLiteral("\r\n");
   if (mode != BREAK_STAMPED) return QString();
   using namespace std::chrono;
-  const auto since_midnight = now - floor<days>(now);
-  const hh_mm_ss<seconds> time{duration_cast<seconds>(since_midnight)};
-  return QStringLiteral("\r\n[%1:%2:%3] ")
-      .arg(time.hours().count(), 2, 10, QChar(u'0'))
-      .arg(time.minutes().count(), 2, 10, QChar(u'0'))
-      .arg(static_cast<long long>(time.seconds().count()), 2, 10, QChar(u'0'));
+  // A busy channel stamps thousands of lines with the same second; formatting the stamp anew
+  // for each was a tenth of the window thread's work in a flood.
+  thread_local sys_seconds stamped_second = sys_seconds::min();
+  thread_local QString stamp;
+  const sys_seconds second = floor<seconds>(now);
+  if (second == stamped_second) return stamp;
+  const hh_mm_ss<seconds> time{second - floor<days>(second)};
+  stamp = QStringLiteral("\r\n[%1:%2:%3] ")
+              .arg(time.hours().count(), 2, 10, QChar(u'0'))
+              .arg(time.minutes().count(), 2, 10, QChar(u'0'))
+              .arg(static_cast<long long>(time.seconds().count()), 2, 10, QChar(u'0'));
+  stamped_second = second;
+  return stamp;
 }
 
 int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
@@ -101,9 +115,7 @@ int chat_view_append(TabControl* tabs, int index, QStringView text, const Colour
     ChatView& view = *window->view;
     trim(view);
     const Colour use = colour_of(colour);
-    const QString break_text = chat_view_break_text(brk, stamp_time());
-    if (!break_text.isEmpty()) insert_at_end(view, break_text, use);
-    insert_formatted_at_end(view, text, use);
+    insert_formatted_at_end(view, chat_view_break_text(brk, stamp_time()), text, use);
     view.scrollToBottom();
     view.scrollCaretIntoView();
     if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);

@@ -124,12 +124,11 @@ class Seam : public testing::TestWithParam<SeamCase> {
     std::vector<char*> params;
     for (std::string& p : narrow) params.push_back(p.data());
     params.resize(kMostParams, nullptr);
-    static char16_t wide[kMostParams][kWideParamSize];
-    for (size_t i = 0; i < c.params.size(); ++i) {
-      const QString text = QString::fromStdString(c.params[i]);
-      std::memcpy(wide[i], text.utf16(), (text.size() + 1) * sizeof(char16_t));
-    }
-    IncomingMessage message{c.kind, static_cast<int>(c.params.size()), params.data(), wide};
+    const int count = static_cast<int>(c.params.size());
+    char16_t text[kWideLineSize];
+    QStringView wide[kMostParams];
+    convert_params(params.data(), count, text, wide);
+    IncomingMessage message{c.kind, count, params.data(), wide};
     dispatch_messages(nullptr, &message, 1);
   }
 

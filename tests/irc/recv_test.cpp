@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -22,6 +23,7 @@ class ReadingLoop : public ::testing::Test {
  protected:
   int receive() { return irc_recv_message(&session.irc(), params, &count); }
   int take_buffered() { return irc_recv_buffered_message(&session.irc(), params, &count); }
+  int take_arrived() { return irc_recv_arrived_message(&session.irc(), params, &count); }
   PairSession session;
   char *params[6] = {};
   int count = 0;
@@ -148,6 +150,38 @@ TEST_F(ReadingLoop, BufferedStopsWhenTheLinkIsClosedEvenWithLinesWaiting) {
   ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
   session.irc().link_open = 0;
   EXPECT_EQ(take_buffered(), -1);
+}
+
+TEST_F(ReadingLoop, ArrivedTakesWhatReachedTheSocketWithoutWaitingForMore) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\n:c!u@h PRIV");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_EQ(take_arrived(), IRC_RECV_NONE);  // half a line
+  session.deliver("MSG #c :two\r\n");
+  ASSERT_EQ(take_arrived(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "two");
+  // Nothing more: it returns at once, where the waiting call would wait for the link check.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(take_arrived(), IRC_RECV_NONE);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(ReadingLoop, ArrivedLeavesAPingThatReachedTheSocketForTheWaitingCall) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  session.deliver("PING :tok\r\n:b!u@h PRIVMSG #c :two\r\n");
+  EXPECT_EQ(take_arrived(), IRC_RECV_NONE);
+  EXPECT_EQ(session.sent(), "");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "two");
+  EXPECT_EQ(session.sent(), "PONG :tok\r\n");
+}
+
+TEST_F(ReadingLoop, ArrivedReportsAConnectionThePeerClosed) {
+  session.deliver(":a!u@h PRIVMSG #c :one\r\n:a!u@h PRIVMSG #c :two\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  session.close_peer();
+  ASSERT_EQ(take_arrived(), IRC_RECV_PRIVMSG);  // received before the close
+  EXPECT_EQ(take_arrived(), -1);
 }
 
 }  // namespace

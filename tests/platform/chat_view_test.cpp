@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -256,9 +261,9 @@ TEST_F(ChatViewTest, HiddenViewAnswersGeometryOnDemand) {
 TEST_F(ChatViewTest, ScrollingByLineAndBackToTheBottom) {
   for (int i = 0; i < 100; ++i)
     appendStamped(QString("line %1").arg(i));
-  QApplication::processEvents();
+  // Text that comes within a frame of the last paint is shown when that frame ends.
   QScrollBar* bar = view_->verticalScrollBar();
-  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 1000));
   bar->setValue(0);
   EXPECT_FALSE(view_->isScrolledToBottom());
   EXPECT_EQ(view_->topLine(), 0);
@@ -269,8 +274,9 @@ TEST_F(ChatViewTest, ScrollingByLineAndBackToTheBottom) {
   EXPECT_TRUE(view_->characterRect(view_->textLength() - 1).isEmpty());
 
   // An append while scrolled up still leaves the view at its end, as the chat layer asks.
+  const int lines_before = bar->maximum();
   appendStamped("newest");
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > lines_before; }, 1000));
   EXPECT_TRUE(view_->isScrolledToBottom());
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_FALSE(view_->characterRect(view_->textLength() - 1).isEmpty());
@@ -315,6 +321,40 @@ TEST_F(ChatViewTest, BackgroundColourIsPainted) {
   QApplication::processEvents();
   QImage image = view_->viewport()->grab().toImage();
   EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x99, 0x66, 0x33));
+}
+
+// A flood appends far more often than the screen refreshes: the view is painted about once per
+// frame, never once per turn of the event loop, and the newest line is on screen at the end.
+TEST_F(ChatViewTest, AFloodIsPaintedAboutOncePerFrame) {
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* count;
+    explicit PaintCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint)
+        ++*count;
+      return false;
+    }
+  } counter(&paints);
+  view_->viewport()->installEventFilter(&counter);
+  QElapsedTimer clock;
+  clock.start();
+  int turns = 0;
+  // A line every tenth of a millisecond or so for a tenth of a second: many lines per frame.
+  for (; clock.elapsed() < 100; ++turns) {
+    appendStamped(QString("line %1").arg(turns));
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  const qint64 elapsed = clock.elapsed();
+  const int frame = std::max(1, static_cast<int>(1000 / view_->screen()->refreshRate()));
+  EXPECT_LE(paints, elapsed / frame + 2) << turns << " turns in " << elapsed << " ms";
+  EXPECT_GE(paints, 1);
+  const QString last = QString("line %1").arg(turns - 1);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !view_->characterRect(view_->textLength() - 1).isEmpty(); }, 1000))
+      << "the newest line was not shown";
+  EXPECT_TRUE(view_->text().endsWith(last));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -95,6 +98,24 @@ TEST(WindowThread, ManyThreadsCallingAtOnceAllGetServed) {
   }
   for (std::thread& worker : workers) join_serving_window_calls(worker);
   EXPECT_EQ(total.load(), 100);
+}
+
+// A flood keeps the queue from ever running empty: each call that runs finds the next one queued.
+// The event loop's other work (paints, input, timers) must still get its turn between them.
+TEST(WindowThread, CallsThatKeepComingLeaveOtherEventsTheirTurn) {
+  constexpr int kChain = 10000;
+  int ran = 0;
+  int ran_when_the_event_came = -1;
+  bool stopped = false;
+  std::function<void()> next = [&] {
+    if (++ran < kChain && !stopped) post_to_window_thread(next);
+  };
+  post_to_window_thread(next);
+  QTimer::singleShot(0, [&] { ran_when_the_event_came = ran; });
+  EXPECT_TRUE(spin_until([&] { return ran_when_the_event_came >= 0; }));
+  EXPECT_LT(ran_when_the_event_came, 10) << "the event waited for the calls queued after it";
+  stopped = true;
+  serve_window_calls();
 }
 
 }  // namespace

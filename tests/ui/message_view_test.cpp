@@ -236,6 +236,18 @@ TEST(BreakText, StampsAreTwoDigitFieldsOfTheUtcTime) {
   EXPECT_EQ(chat_view_break_text(BREAK_NONE, day), "");
 }
 
+// A flood stamps many lines in the same second; each still gets the stamp of its own time.
+TEST(BreakText, LinesInTheSameSecondAndTheNextOneEachGetTheirOwnStamp) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> noon = sys_days{year{2026} / March / 5} + hours{12};
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, noon + milliseconds{100}), "\r\n[12:00:00] ");
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, noon + milliseconds{999}), "\r\n[12:00:00] ");
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, noon + milliseconds{1000}), "\r\n[12:00:01] ");
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, noon - milliseconds{1}), "\r\n[11:59:59] ");
+  // The same time of day on another day.
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, noon + days{1}), "\r\n[12:00:00] ");
+}
+
 TEST_F(MessageViewTest, UnseenTextHighlightsTheTabUntilItIsShown) {
   ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
   ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
