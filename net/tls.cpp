@@ -115,7 +115,8 @@ int verify_with_file_too(X509_STORE_CTX *checked) {
   if (again != nullptr &&
       api().X509_STORE_CTX_init(again, store, api().X509_STORE_CTX_get0_cert(checked),
                                 api().X509_STORE_CTX_get0_untrusted(checked)) == 1 &&
-      api().X509_VERIFY_PARAM_set1(api().X509_STORE_CTX_get0_param(again), api().X509_STORE_CTX_get0_param(checked)) == 1) {
+      api().X509_VERIFY_PARAM_set1(api().X509_STORE_CTX_get0_param(again),
+                                   api().X509_STORE_CTX_get0_param(checked)) == 1) {
     verified = api().X509_verify_cert(again) == 1 ? 1 : 0;
     api().X509_STORE_CTX_set_error(checked, api().X509_STORE_CTX_get_error(again));
   }

@@ -34,7 +34,8 @@ bool find_all(void *handle, TlsLibrary &library) {
          TARNWICK_FIND(X509_verify_cert_error_string) && TARNWICK_FIND(X509_VERIFY_PARAM_set1_ip_asc) &&
          TARNWICK_FIND(X509_VERIFY_PARAM_set1) && TARNWICK_FIND(X509_STORE_add_lookup) &&
          TARNWICK_FIND(X509_LOOKUP_hash_dir) && TARNWICK_FIND(X509_LOOKUP_file) && TARNWICK_FIND(X509_LOOKUP_ctrl) &&
-         TARNWICK_FIND(X509_STORE_CTX_new) && TARNWICK_FIND(X509_STORE_CTX_free) && TARNWICK_FIND(X509_STORE_CTX_init) &&
+         TARNWICK_FIND(X509_STORE_CTX_new) && TARNWICK_FIND(X509_STORE_CTX_free) &&
+         TARNWICK_FIND(X509_STORE_CTX_init) &&
          TARNWICK_FIND(X509_STORE_CTX_get0_store) && TARNWICK_FIND(X509_STORE_CTX_get0_cert) &&
          TARNWICK_FIND(X509_STORE_CTX_get0_untrusted) && TARNWICK_FIND(X509_STORE_CTX_get0_param) &&
          TARNWICK_FIND(X509_STORE_CTX_get_error) && TARNWICK_FIND(X509_STORE_CTX_set_error) &&
