@@ -100,6 +100,50 @@ long set_server_name(SSL *ssl, const std::string &host) {
                         const_cast<char *>(host.c_str()));
 }
 
+// The check of a chain against the store with the authorities' file added, under the settings
+// the handshake gave checked; the verdict is copied into checked.
+int verify_with_file_too(X509_STORE_CTX *checked) {
+  X509_STORE *store = api().X509_STORE_CTX_get0_store(checked);
+  X509_LOOKUP *file = api().X509_STORE_add_lookup(store, api().X509_LOOKUP_file());
+  // X509_LOOKUP_load_file with the default type: SSL_CERT_FILE, else OpenSSL's own bundle.
+  if (file == nullptr || api().X509_LOOKUP_ctrl(file, X509_L_FILE_LOAD, nullptr, X509_FILETYPE_DEFAULT, nullptr) != 1) {
+    api().ERR_clear_error();
+    return 0;
+  }
+  X509_STORE_CTX *again = api().X509_STORE_CTX_new();
+  int verified = 0;
+  if (again != nullptr &&
+      api().X509_STORE_CTX_init(again, store, api().X509_STORE_CTX_get0_cert(checked),
+                                api().X509_STORE_CTX_get0_untrusted(checked)) == 1 &&
+      api().X509_VERIFY_PARAM_set1(api().X509_STORE_CTX_get0_param(again),
+                                   api().X509_STORE_CTX_get0_param(checked)) == 1) {
+    verified = api().X509_verify_cert(again) == 1 ? 1 : 0;
+    api().X509_STORE_CTX_set_error(checked, api().X509_STORE_CTX_get_error(again));
+  }
+  api().X509_STORE_CTX_free(again);
+  api().ERR_clear_error();
+  return verified;
+}
+
+int verify_directory_then_file(X509_STORE_CTX *checked, void *) {
+  if (api().X509_verify_cert(checked) == 1) return 1;
+  api().ERR_clear_error();
+  return verify_with_file_too(checked);
+}
+
+// OpenSSL's default paths, the authorities' file (SSL_CERT_FILE or the system's bundle) and
+// directory (SSL_CERT_DIR or the system's), with the file read only when a chain fails without
+// it: parsed whole, the bundle is some 0.9 MiB of heap per context, while the directory (on
+// Debian the same certificates under their hash names) is read one issuer at a time. A chain
+// the directory completes is trusted by both; any other is judged with the file as before.
+void trust_directory_first(SSL_CTX *ctx) {
+  X509_LOOKUP *directory = api().X509_STORE_add_lookup(api().SSL_CTX_get_cert_store(ctx), api().X509_LOOKUP_hash_dir());
+  // X509_LOOKUP_add_dir with the default type: SSL_CERT_DIR, else the system's directory.
+  if (directory != nullptr) api().X509_LOOKUP_ctrl(directory, X509_L_ADD_DIR, nullptr, X509_FILETYPE_DEFAULT, nullptr);
+  api().ERR_clear_error();
+  api().SSL_CTX_set_cert_verify_callback(ctx, verify_directory_then_file, nullptr);
+}
+
 Ctx client_context(const TlsSettings &settings, std::string *reason) {
   Ctx ctx(api().SSL_CTX_new(api().TLS_client_method()));
   if (ctx == nullptr || set_min_version(ctx.get(), TLS1_2_VERSION) != 1) {
@@ -113,11 +157,9 @@ Ctx client_context(const TlsSettings &settings, std::string *reason) {
   // The verdict is read after the handshake, so that a refused certificate can still be named by
   // its fingerprint; the default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
   api().SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
-  // A pinned certificate or none checked needs no authorities: the system's bundle is a few
-  // MiB once parsed, and is left unread.
-  const bool uses_authorities = settings.verify && settings.fingerprint.empty();
-  if (uses_authorities && api().SSL_CTX_set_default_verify_paths(ctx.get()) != 1)
-    api().ERR_clear_error();
+  // A pinned certificate or none checked needs no authorities: the system's bundle is left
+  // unread.
+  if (settings.verify && settings.fingerprint.empty()) trust_directory_first(ctx.get());
   if (settings.client_cert.empty()) return ctx;
   const char *file = settings.client_cert.c_str();
   if (api().SSL_CTX_use_certificate_chain_file(ctx.get(), file) != 1 ||

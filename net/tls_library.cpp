@@ -23,7 +23,8 @@ bool find(void *handle, const char *name, Function &function) {
 bool find_all(void *handle, TlsLibrary &library) {
   return TARNWICK_FIND(TLS_client_method) && TARNWICK_FIND(SSL_CTX_new) && TARNWICK_FIND(SSL_CTX_free) &&
          TARNWICK_FIND(SSL_CTX_ctrl) && TARNWICK_FIND(SSL_CTX_set_options) &&
-         TARNWICK_FIND(SSL_CTX_set_verify) && TARNWICK_FIND(SSL_CTX_set_default_verify_paths) &&
+         TARNWICK_FIND(SSL_CTX_set_verify) && TARNWICK_FIND(SSL_CTX_get_cert_store) &&
+         TARNWICK_FIND(SSL_CTX_set_cert_verify_callback) &&
          TARNWICK_FIND(SSL_CTX_use_certificate_chain_file) && TARNWICK_FIND(SSL_CTX_use_PrivateKey_file) &&
          TARNWICK_FIND(SSL_CTX_check_private_key) && TARNWICK_FIND(SSL_new) && TARNWICK_FIND(SSL_free) &&
          TARNWICK_FIND(SSL_ctrl) && TARNWICK_FIND(SSL_set_fd) && TARNWICK_FIND(SSL_set1_host) &&
@@ -31,6 +32,14 @@ bool find_all(void *handle, TlsLibrary &library) {
          TARNWICK_FIND(SSL_write) && TARNWICK_FIND(SSL_get_error) && TARNWICK_FIND(SSL_get_verify_result) &&
          TARNWICK_FIND(SSL_get1_peer_certificate) && TARNWICK_FIND(X509_free) && TARNWICK_FIND(X509_digest) &&
          TARNWICK_FIND(X509_verify_cert_error_string) && TARNWICK_FIND(X509_VERIFY_PARAM_set1_ip_asc) &&
+         TARNWICK_FIND(X509_VERIFY_PARAM_set1) && TARNWICK_FIND(X509_STORE_add_lookup) &&
+         TARNWICK_FIND(X509_LOOKUP_hash_dir) && TARNWICK_FIND(X509_LOOKUP_file) && TARNWICK_FIND(X509_LOOKUP_ctrl) &&
+         TARNWICK_FIND(X509_STORE_CTX_new) && TARNWICK_FIND(X509_STORE_CTX_free) &&
+         TARNWICK_FIND(X509_STORE_CTX_init) &&
+         TARNWICK_FIND(X509_STORE_CTX_get0_store) && TARNWICK_FIND(X509_STORE_CTX_get0_cert) &&
+         TARNWICK_FIND(X509_STORE_CTX_get0_untrusted) && TARNWICK_FIND(X509_STORE_CTX_get0_param) &&
+         TARNWICK_FIND(X509_STORE_CTX_get_error) && TARNWICK_FIND(X509_STORE_CTX_set_error) &&
+         TARNWICK_FIND(X509_verify_cert) &&
          TARNWICK_FIND(EVP_sha256) && TARNWICK_FIND(ERR_clear_error) && TARNWICK_FIND(ERR_peek_last_error) &&
          TARNWICK_FIND(ERR_reason_error_string);
 }

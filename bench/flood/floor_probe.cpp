@@ -3,7 +3,9 @@
 // members open, and the highest resident set seen while that client works through a flood of
 // channel lines. Rows are the holders of smaps_breakdown.h; "anon" is the private part of each.
 // With --tls the client's link is TLS 1.3 to a pinned certificate, as the flood bench's TLS row.
-// Usage: floor_probe [--tls] [--lines N]   (TARNWICK_CLIENT=path picks another client binary)
+// --tls-verified: the same link with the certificate checked against an authority found in a
+// hashed directory instead of pinned.
+// Usage: floor_probe [--tls | --tls-verified] [--lines N]   (TARNWICK_CLIENT=path picks another client binary)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,12 +104,15 @@ class PeakSampler {
 struct Options {
   long lines = 100000;
   bool tls = false;
+  bool verified = false;  // the certificate checked against an authority instead of pinned
 };
 
 bool parse(int argc, char **argv, Options &options) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--tls") == 0)
       options.tls = true;
+    else if (std::strcmp(argv[i], "--tls-verified") == 0)
+      options.tls = options.verified = true;
     else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
       options.lines = std::strtol(argv[++i], nullptr, 10);
     else
@@ -132,12 +137,29 @@ struct TlsFiles {
   flood::ServerCertificate certificate;
 };
 
+// The client of a verified run finds the certificate, its own authority, in a directory under
+// its hash name, as the system's authorities are found; the system's bundle stays the default file.
+void trust_by_directory(const TlsFiles &files) {
+  const std::filesystem::path directory = files.folder / "authorities";
+  std::filesystem::create_directory(directory);
+  FILE *pipe = ::popen(("openssl x509 -hash -noout -in " + files.certificate.certificate).c_str(), "r");
+  char hash[64] = {};
+  const bool got = pipe != nullptr && std::fscanf(pipe, "%63s", hash) == 1;
+  if (pipe != nullptr) ::pclose(pipe);
+  if (!got) throw std::runtime_error("floor: no certificate hash");
+  std::filesystem::copy_file(files.certificate.certificate, directory / (std::string(hash) + ".0"));
+  ::setenv("SSL_CERT_DIR", directory.c_str(), 1);
+  ::unsetenv("SSL_CERT_FILE");
+}
+
 std::vector<Column> client_columns(const Options &options) {
   const std::optional<TlsFiles> files = options.tls ? std::make_optional<TlsFiles>() : std::nullopt;
   const flood::ServerCertificate tls = files ? files->certificate : flood::ServerCertificate{};
   flood::FloodServer server(options.tls ? &tls : nullptr);
-  const std::string keys =
-      options.tls ? "tls=1\ntls_fingerprint=" + flood::certificate_fingerprint(tls) + "\n" : "";
+  if (options.verified) trust_by_directory(*files);
+  const std::string keys = !options.tls        ? ""
+                           : options.verified ? "tls=1\n"
+                                              : "tls=1\ntls_fingerprint=" + flood::certificate_fingerprint(tls) + "\n";
   flood::ClientProcess client(flood::client_binary(), server.port(), flood::kOwnNick, keys);
   if (!server.accept_and_register(flood::kOwnNick, 30s)) throw std::runtime_error("floor: no registration");
   const auto speakers = flood::numbered_nicks("talker", 50);
@@ -210,7 +232,7 @@ void print(const std::vector<Column> &columns) {
 int main(int argc, char **argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--tls] [--lines N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--tls | --tls-verified] [--lines N]\n", argv[0]);
     return 2;
   }
   try {

@@ -4,12 +4,14 @@
 // fingerprint is required; verification off takes any certificate and says so.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <ostream>
@@ -261,6 +263,83 @@ TEST(Tls, UnusableClientCertificateEndsTheAttempt) {
   EXPECT_TRUE(std::string(report.reason).starts_with("client certificate unusable")) << report.reason;
   irc_destroy(&irc);
 }
+
+// The authorities' environment of one test, the run's own put back at the end.
+class AuthorityEnvironment {
+ public:
+  AuthorityEnvironment(const std::string &file, const std::string &directory)
+      : file_(std::getenv("SSL_CERT_FILE")), directory_(std::getenv("SSL_CERT_DIR")) {
+    ::setenv("SSL_CERT_FILE", file.c_str(), 1);
+    ::setenv("SSL_CERT_DIR", directory.c_str(), 1);
+  }
+  ~AuthorityEnvironment() {
+    ::setenv("SSL_CERT_FILE", file_.c_str(), 1);
+    ::setenv("SSL_CERT_DIR", directory_.c_str(), 1);
+  }
+
+ private:
+  std::string file_;
+  std::string directory_;
+};
+
+// Whether a file is opened while the watch lasts.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string &path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+  }
+  ~OpenWatch() { ::close(fd_); }
+  bool valid() const { return fd_ >= 0; }
+  bool opened() const {
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct AuthorityPlace {
+  const char *name;
+  bool in_directory;  // the authority under its hash name in SSL_CERT_DIR
+  bool file_opened;   // whether the file SSL_CERT_FILE names is read during the connect
+};
+
+const AuthorityPlace kPlaces[] = {
+    {"DirectoryAloneTheFileUnread", true, false},
+    {"FileWhenTheDirectoryLacksIt", false, true},
+};
+
+void PrintTo(const AuthorityPlace &place, std::ostream *out) { *out << place.name; }
+
+class TrustedAuthority : public ::testing::TestWithParam<AuthorityPlace> {};
+
+TEST_P(TrustedAuthority, IsFoundWhereverItIsAndTheFileReadOnlyWhenNeeded) {
+  const auto server = tls_server(certificates().make("placed", "IP:127.0.0.1", Signer::authority));
+  const std::string folder = certificates().folder() + "/" + GetParam().name;
+  std::filesystem::create_directory(folder);
+  const std::string file = folder + "/bundle.pem";
+  std::filesystem::copy_file(certificates().authority(), file);
+  const std::string directory = folder + "/hashed";
+  std::filesystem::create_directory(directory);
+  if (GetParam().in_directory) {
+    const std::string name = TestCertificates::hashed_name(certificates().authority());
+    ASSERT_FALSE(name.empty());
+    std::filesystem::copy_file(certificates().authority(), directory + "/" + name);
+  }
+  const AuthorityEnvironment environment(file, directory);
+  const OpenWatch watch(file);
+  ASSERT_TRUE(watch.valid());
+
+  const Outcome outcome = connect_once(*server, tls_settings(true));
+  EXPECT_EQ(outcome.result, 0) << outcome.report.reason;
+  EXPECT_EQ(outcome.report.untrusted, 0);
+  EXPECT_STREQ(outcome.report.reason, "");
+  EXPECT_EQ(watch.opened(), GetParam().file_opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, TrustedAuthority, ::testing::ValuesIn(kPlaces),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A session registered over TLS on a server with a certificate its authority signed.
 class TlsLink : public ::testing::Test {

@@ -28,6 +28,18 @@ std::string read_all(const std::string &path) {
   return text.str();
 }
 
+// The first line a command prints, without its line end; empty when it prints nothing.
+std::string first_output_line(const std::string &command) {
+  FILE *pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  char line[512] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  std::string text = got ? line : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 TestCertificates::TestCertificates() {
@@ -87,19 +99,14 @@ CertificateFiles TestCertificates::make_by_stranger(const std::string &label,
 }
 
 std::string TestCertificates::fingerprint(const std::string &certificate) {
-  const std::string command = "openssl x509 -noout -fingerprint -sha256 -in " + certificate;
-  FILE *pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  char line[512] = {};
-  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-  ::pclose(pipe);
-  if (!got) return {};
-  std::string text(line);
+  const std::string text = first_output_line("openssl x509 -noout -fingerprint -sha256 -in " + certificate);
   const std::size_t equals = text.find('=');
-  if (equals == std::string::npos) return {};
-  text = text.substr(equals + 1);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+  return equals == std::string::npos ? std::string() : text.substr(equals + 1);
+}
+
+std::string TestCertificates::hashed_name(const std::string &certificate) {
+  const std::string hash = first_output_line("openssl x509 -noout -hash -in " + certificate);
+  return hash.empty() ? hash : hash + ".0";
 }
 
 }  // namespace tarnwick::test

@@ -34,6 +34,8 @@ class TestCertificates {
   CertificateFiles make_by_stranger(const std::string &label, const std::string &subject_alt_name) const;
   // The SHA-256 fingerprint of a certificate file as openssl prints it ("AB:CD:...").
   static std::string fingerprint(const std::string &certificate);
+  // The name OpenSSL looks a certificate up by in an authorities' directory ("1a2b3c4d.0").
+  static std::string hashed_name(const std::string &certificate);
 
   const std::string &folder() const { return folder_; }
 
