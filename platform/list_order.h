@@ -5,8 +5,9 @@
 // digits before letters, so operators ("@") sort before voiced members ("+") before the rest, and
 // "bob" and "Bob" are equal. Most entries are ASCII: an ASCII character has a rank here, and texts
 // are compared rank by rank without asking the collator wherever that gives the collator's answer.
-// That quick path is checked against the collator once per locale and is off where the locale
-// joins or reorders ASCII letters (Danish "aa", Czech "ch") or ignores punctuation.
+// That quick path is checked against the collator once per locale (where the ranks are not built
+// in, below) and is off where the locale joins or reorders ASCII letters (Danish "aa", Czech "ch")
+// or ignores punctuation.
 //
 // Opening a collator loads ICU's collation data (about 1.8 MiB resident), which a client whose
 // nick lists are all ASCII never needs: where the locale's collation of ASCII is known to be the
