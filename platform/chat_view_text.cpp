@@ -18,11 +18,21 @@ StyleRun run_at(int start, TextStyle style) {
 
 // A string's own growth doubles, which leaves up to half of every view's text unused once a
 // burst ends; a hundred open windows made that the largest single cost of the heap. Growing by a
-// bounded step keeps the room small, and reallocating drops what trimming freed at the front.
+// bounded step keeps the room small. A view at its limit loses its oldest characters from the
+// front and gains new ones at the end: the room the cut left at the front is used again by
+// moving the text down within its block, since a new block for every step left the old ones as
+// holes between other allocations, and the heap grew over a long session.
 template <typename Array>
 void make_room_at_end(Array& chars, qsizetype n) {
-  if (chars.isDetached() && chars.data_ptr().freeSpaceAtEnd() >= n)
-    return;
+  if (chars.isDetached()) {
+    auto& block = chars.data_ptr();
+    if (block.freeSpaceAtEnd() >= n)
+      return;
+    if (block.freeSpaceAtBegin() + block.freeSpaceAtEnd() >= n) {
+      block.relocate(-block.freeSpaceAtBegin());
+      return;
+    }
+  }
   constexpr qsizetype min_step = 512;
   constexpr qsizetype max_step = 4096;
   qsizetype step = std::clamp(chars.size() / 8, min_step, max_step);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <string>
 #include <vector>
 
@@ -223,6 +225,29 @@ TEST(ChatViewText, TrimmingThenAppendingDropsTheRoomLeftAtTheFront) {
   }
   EXPECT_EQ(text.length(), 60000);
   EXPECT_LE(text.capacity() - text.length(), 4096 + 2 * line.size());
+}
+
+// A view at its limit, cut from the top as the message windows cut theirs: after the first cut
+// the text keeps its block, reusing the room the cut left, instead of taking a new block at every
+// growth step (which left holes in the heap over a long session).
+TEST(ChatViewText, AViewCutAtItsLimitKeepsItsBlock) {
+  ChatViewText text;
+  const QString line = QString(98, u'x') + "\r\n";
+  const int trim_above = 64512, trim_count = 16384;
+  int cuts = 0;
+  std::set<int> capacities_after_first_cut;
+  for (int i = 0; i < 3000; ++i) {
+    append(text, line, i % 2 ? red : green);
+    if (text.length() > trim_above) {
+      text.setSelection(0, trim_count);
+      text.replaceSelection("");
+      ++cuts;
+    }
+    if (cuts > 0) capacities_after_first_cut.insert(text.capacity());
+  }
+  ASSERT_GE(cuts, 10);
+  EXPECT_EQ(capacities_after_first_cut.size(), 1u);
+  EXPECT_LE(text.capacity(), trim_above + 4096 + line.size());
 }
 
 TEST(ChatViewText, TrimBetweenTheHalvesOfABreakLeavesAnEmptyFirstLine) {
