@@ -2,6 +2,7 @@
 #include "platform/list_order.h"
 
 #include <QAccessible>
+#include <QListView>
 #include <QCollator>
 #include <QApplication>
 #include <QMouseEvent>
@@ -389,7 +390,7 @@ TEST_F(ShownListBox, DoubleClickNamesTheEntry) {
 }
 
 TEST_F(ShownListBox, EntriesReachScreenReadersAsPlainText) {
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list_.get());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list_->view());
   ASSERT_NE(accessible, nullptr);
   std::vector<QString> names;
   for (int i = 0; i < accessible->childCount(); ++i) {

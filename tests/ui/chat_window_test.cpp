@@ -5,6 +5,7 @@
 #include "ui/layout.h"
 
 #include <QAccessible>
+#include <QListView>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -146,7 +147,7 @@ TEST_P(AccessibleNames, NameTheViewAndTheNickListAfterTheChatWindow) {
   EXPECT_EQ(view_access->textInterface()->text(0, view_access->textInterface()->characterCount()),
             "\r\n[09:05:09] hello");
   if (c.kind == CHAT_CHANNEL) {
-    QAccessibleInterface* list_access = QAccessible::queryAccessibleInterface(list(tab));
+    QAccessibleInterface* list_access = QAccessible::queryAccessibleInterface(list(tab)->view());
     ASSERT_NE(list_access, nullptr);
     EXPECT_EQ(list_access->role(), QAccessible::List);
     EXPECT_EQ(list_access->text(QAccessible::Name), QString(c.name) + " members");
