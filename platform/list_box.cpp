@@ -1,11 +1,15 @@
 #include "platform/list_box.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QListView>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -205,21 +209,148 @@ private:
   std::vector<std::int32_t> order_;
 };
 
+// The list view of a box, which widens its horizontal range to the box's extent.
+class ListBoxView : public QListView {
+public:
+  explicit ListBoxView(ListBox* box) : QListView(box), box_(box) {
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            &ListBoxView::widenHorizontalRange);
+  }
+
+  // The list view sizes its horizontal range by its entries; the extent widens it further. This
+  // runs on every change of the range, not only after updateGeometries: the list view lays out
+  // its scroll bars in the middle of its own geometry update, and a range it left narrower for
+  // that moment would hide an as-needed bar that the extent then shows again, resizing the
+  // viewport and starting the next update, for ever.
+  void widenHorizontalRange() {
+    QScrollBar* bar = horizontalScrollBar();
+    const int extra = box_->horizontalExtent() - viewport()->width();
+    if (extra > bar->maximum())
+      bar->setRange(0, extra);
+  }
+
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    widenHorizontalRange();
+  }
+
+private:
+  ListBox* box_;
+};
+
+namespace {
+
+// A screen reader walks every list, on screen or not, and reads each entry as an item of the
+// view: a box it asks about makes its view at the next turn of the event loop (not inside the
+// query, where making a widget would ask about the box again). The box itself gets Qt's plain
+// widget interface, an unnamed container that readers pass over.
+QAccessibleInterface* list_box_factory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1StringView(ListBox::staticMetaObject.className())) return nullptr;
+  QPointer<ListBox> box = static_cast<ListBox*>(object);
+  if (!box->hasView())
+    QTimer::singleShot(0, box, [box] {
+      if (box != nullptr) box->view();
+    });
+  return nullptr;
+}
+
+void install_list_box_accessibility() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(list_box_factory); });
+}
+
+}  // namespace
+
 ListBox::ListBox(QWidget* parent)
-    : QListView(parent), model_(new ListBoxModel(ListOrder::forLocale(), this)) {
-  setModel(model_);
-  setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setTextElideMode(Qt::ElideNone);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ListBox::widenHorizontalRange);
-  connect(this, &QListView::doubleClicked, this,
-          [this](const QModelIndex& index) { emit entryDoubleClicked(index.row()); });
+    : QWidget(parent), model_(new ListBoxModel(ListOrder::forLocale(), this)) {
+  install_list_box_accessibility();
 }
 
 ListBox::~ListBox() = default;
+
+QListView* ListBox::view() {
+  if (view_ != nullptr)
+    return view_;
+  view_ = new ListBoxView(this);
+  view_->setModel(model_);
+  view_->setUniformItemSizes(true);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setTextElideMode(Qt::ElideNone);
+  view_->setVerticalScrollBarPolicy(vertical_policy_);
+  view_->setHorizontalScrollBarPolicy(horizontal_policy_);
+  view_->setFocusPolicy(focus_policy_);
+  view_->setAccessibleName(accessible_name_);
+  for (const QPointer<QObject>& filter : view_filters_) {
+    if (filter == nullptr) continue;
+    view_->installEventFilter(filter);
+    view_->viewport()->installEventFilter(filter);
+  }
+  view_filters_.clear();
+  view_->setGeometry(rect());
+  setFocusProxy(view_);
+  connect(view_, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { emit entryDoubleClicked(index.row()); });
+  // A child made while the box is on screen shows only when told to; one made while the box is
+  // hidden shows with it.
+  if (isVisible())
+    view_->show();
+  return view_;
+}
+
+QWidget* ListBox::viewport() { return view()->viewport(); }
+
+QScrollBar* ListBox::horizontalScrollBar() { return view()->horizontalScrollBar(); }
+
+QRect ListBox::visualRect(const QModelIndex& index) { return view()->visualRect(index); }
+
+QAbstractItemModel* ListBox::model() const { return model_; }
+
+void ListBox::setFocusPolicy(Qt::FocusPolicy policy) {
+  focus_policy_ = policy;
+  if (view_ != nullptr)
+    view_->setFocusPolicy(policy);
+}
+
+void ListBox::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy) {
+  vertical_policy_ = policy;
+  if (view_ != nullptr)
+    view_->setVerticalScrollBarPolicy(policy);
+}
+
+void ListBox::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy) {
+  horizontal_policy_ = policy;
+  if (view_ != nullptr)
+    view_->setHorizontalScrollBarPolicy(policy);
+}
+
+void ListBox::setAccessibleName(const QString& name) {
+  accessible_name_ = name;
+  if (view_ != nullptr)
+    view_->setAccessibleName(name);
+}
+
+void ListBox::installViewEventFilter(QObject* filter) {
+  if (filter == nullptr)
+    return;
+  if (view_ == nullptr) {
+    view_filters_.emplace_back(filter);
+    return;
+  }
+  view_->installEventFilter(filter);
+  view_->viewport()->installEventFilter(filter);
+}
+
+void ListBox::showEvent(QShowEvent* event) {
+  view();
+  QWidget::showEvent(event);
+}
+
+void ListBox::resizeEvent(QResizeEvent* event) {
+  if (view_ != nullptr)
+    view_->setGeometry(rect());
+  QWidget::resizeEvent(event);
+}
 
 int ListBox::addSorted(const QString& text) { return model_->insertSorted(text); }
 
@@ -250,7 +381,9 @@ std::pair<int, int> ListBox::equalRange(const QString& text) const {
 }
 
 int ListBox::currentSelection() const {
-  QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (view_ == nullptr)
+    return -1;
+  QModelIndexList selected = view_->selectionModel()->selectedIndexes();
   return selected.isEmpty() ? -1 : selected.front().row();
 }
 
@@ -258,33 +391,18 @@ bool ListBox::setCurrentSelection(int index) {
   if (index < -1 || index >= count())
     return false;
   if (index == -1) {
-    selectionModel()->clearSelection();
+    if (view_ != nullptr)
+      view_->selectionModel()->clearSelection();
     return true;
   }
   QModelIndex entry = model_->index(index);
-  selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
-  scrollTo(entry);
+  view()->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+  view_->scrollTo(entry);
   return true;
 }
 
 void ListBox::setHorizontalExtent(int pixels) {
   horizontal_extent_ = std::max(0, pixels);
-  updateGeometries();
-}
-
-void ListBox::updateGeometries() {
-  QListView::updateGeometries();
-  widenHorizontalRange();
-}
-
-// The list view sizes its horizontal range by its entries; the extent widens it further. This
-// runs on every change of the range, not only after updateGeometries: the list view lays out its
-// scroll bars in the middle of its own geometry update, and a range it left narrower for that
-// moment would hide an as-needed bar that the extent then shows again, resizing the viewport
-// and starting the next update, for ever.
-void ListBox::widenHorizontalRange() {
-  QScrollBar* bar = horizontalScrollBar();
-  const int extra = horizontal_extent_ - viewport()->width();
-  if (extra > bar->maximum())
-    bar->setRange(0, extra);
+  if (view_ != nullptr)
+    view_->updateGeometries();
 }

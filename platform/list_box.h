@@ -4,18 +4,30 @@
 // A new text goes to its sorted place, after the entries that compare equal to it; the place is
 // found by binary search, so a list of 10,000 sorted entries stays cheap to fill. Entries are
 // plain text (never markup) and reach screen readers through the list view's own accessibility.
-// Use it from the window thread only.
+//
+// The box holds its entries itself; the item view that shows them (a QListView with its scroll
+// bars, viewport, selection model and delegate, most of a list's memory) is made when the box is
+// first shown or first asked for something only a view has (view(), viewport(), a selection),
+// and kept from then on. A channel in a background tab that was never looked at holds its
+// members and no view. Use it from the window thread only.
 #pragma once
 
-#include <QListView>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <utility>
+#include <vector>
 
 class ListBoxModel;
+class ListBoxView;
+class QAbstractItemModel;
+class QListView;
+class QModelIndex;
+class QScrollBar;
 
-class ListBox : public QListView {
+class ListBox : public QWidget {
   Q_OBJECT
 public:
   explicit ListBox(QWidget* parent = nullptr);
@@ -38,7 +50,7 @@ public:
   std::pair<int, int> equalRange(const QString& text) const;
 
   // The selected entry, -1 for none. Setting -1 clears it; an index out of range returns false
-  // and changes nothing.
+  // and changes nothing. Selecting an entry makes the view; a list without one has no selection.
   int currentSelection() const;
   bool setCurrentSelection(int index);
 
@@ -46,15 +58,43 @@ public:
   void setHorizontalExtent(int pixels);
   int horizontalExtent() const { return horizontal_extent_; }
 
+  // The entries as rows of plain text (DisplayRole), as the view shows them; owned by the box.
+  QAbstractItemModel* model() const;
+
+  // The view that shows the entries, filling the box; made at the first call.
+  QListView* view();
+  bool hasView() const { return view_ != nullptr; }
+  // Shortcuts to the view's own, each making the view.
+  QWidget* viewport();
+  QScrollBar* horizontalScrollBar();
+  QRect visualRect(const QModelIndex& index);
+
+  // Kept for the view and given to it when it is made: they hide QWidget's own, since the box
+  // itself never takes the focus (the view does), and a screen reader meets the list as the
+  // view, named, inside an unnamed box that it passes over.
+  void setFocusPolicy(Qt::FocusPolicy policy);
+  Qt::FocusPolicy focusPolicy() const { return focus_policy_; }
+  void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
+  void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
+  void setAccessibleName(const QString& name);
+  QString accessibleName() const { return accessible_name_; }
+  // Watches the view and its viewport (where the pen's events go), now or once they are made.
+  void installViewEventFilter(QObject* filter);
+
 signals:
   void entryDoubleClicked(int index);
 
 protected:
-  void updateGeometries() override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void widenHorizontalRange();
-
   ListBoxModel* model_;
+  ListBoxView* view_ = nullptr;
   int horizontal_extent_ = 0;
+  QString accessible_name_;
+  Qt::FocusPolicy focus_policy_ = Qt::StrongFocus;
+  Qt::ScrollBarPolicy vertical_policy_ = Qt::ScrollBarAsNeeded;
+  Qt::ScrollBarPolicy horizontal_policy_ = Qt::ScrollBarAsNeeded;
+  std::vector<QPointer<QObject>> view_filters_;
 };

@@ -56,7 +56,10 @@ ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   // Its scrolling extent (150) is wider than the list (70) at every resolution, so the bar shows.
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   place(list, rect);
-  install_filter(list, client_state().nick_list_proc);
+  if (QObject* filter = client_state().nick_list_proc) {
+    list->installEventFilter(filter);
+    list->installViewEventFilter(filter);
+  }
   return list;
 }
 

@@ -36,23 +36,29 @@ void show_nick_menu(ListBox* list, QPoint viewport_pos) {
   if (chosen != nullptr && list != nullptr) nick_menu_command(list, chosen->data().toInt());
 }
 
-// Watches every nick list it is installed on (the list and its viewport). The hold gesture goes
-// onto the viewport, which receives the pen; it is attached at the first event a list sees, since
-// chat_window_create installs this filter while the list is being built.
+// Watches every nick list it is installed on (the list, its view and the view's viewport). The
+// hold gesture goes onto the viewport, which receives the pen; it is attached at the first event
+// that reaches a list with a view, since a list makes its view only when first shown.
 class NickMenuFilter : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* /*event*/) override {
-    ListBox* list = qobject_cast<ListBox*>(watched);
-    if (list == nullptr && watched->parent() != nullptr)
-      list = qobject_cast<ListBox*>(watched->parent());
-    if (list != nullptr && !list->property(kGestureProperty).toBool()) attach(list);
+    ListBox* list = list_of(watched);
+    if (list != nullptr && list->hasView() && !list->property(kGestureProperty).toBool())
+      attach(list);
     return false;
   }
 
  private:
+  // The list itself, or the list of a view or viewport it watches.
+  static ListBox* list_of(QObject* watched) {
+    for (int up = 0; watched != nullptr && up < 3; ++up, watched = watched->parent())
+      if (auto* list = qobject_cast<ListBox*>(watched)) return list;
+    return nullptr;
+  }
+
   static void attach(ListBox* list) {
     list->setProperty(kGestureProperty, true);
     HoldGesture* gesture = watch_hold_gesture(list->viewport());

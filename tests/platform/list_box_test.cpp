@@ -2,6 +2,7 @@
 #include "platform/list_order.h"
 
 #include <QAccessible>
+#include <QListView>
 #include <QCollator>
 #include <QApplication>
 #include <QMouseEvent>
@@ -359,6 +360,53 @@ TEST(ListBox, SelectionFollowsTheEntry) {
   EXPECT_EQ(list.currentSelection(), -1);
 }
 
+// A box that was never shown holds its entries and makes no view; the view it makes when first
+// shown shows every entry and takes what was set on the box before, and follows its size.
+TEST(ListBox, MakesItsViewWhenFirstShownWithWhatWasSetBefore) {
+  ListBox list;
+  list.addSortedBatch({"carl", "@op", "alice"});
+  list.setFocusPolicy(Qt::NoFocus);
+  list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list.setAccessibleName("#c members");
+  list.setHorizontalExtent(500);
+  list.resize(120, 200);
+  EXPECT_EQ(list.model()->rowCount(), 3);
+  EXPECT_EQ(list.currentSelection(), -1);
+  EXPECT_FALSE(list.hasView());
+  EXPECT_TRUE(list.findChildren<QListView*>().isEmpty());
+
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(list.hasView());
+  QListView* view = list.view();
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->geometry(), list.rect());
+  EXPECT_EQ(view->model(), list.model());
+  EXPECT_FALSE(list.visualRect(list.model()->index(2, 0)).isEmpty());
+  EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(view->accessibleName(), "#c members");
+  EXPECT_EQ(list.horizontalScrollBar()->maximum(), 500 - list.viewport()->width());
+  list.resize(150, 100);
+  EXPECT_EQ(view->geometry(), QRect(0, 0, 150, 100));
+}
+
+// Selecting asks for the view, and the selection then follows its entry as in a shown list.
+TEST(ListBox, SelectingAnEntryOfAHiddenBoxMakesItsView) {
+  ListBox list;
+  list.addSortedBatch({"bob", "dave"});
+  EXPECT_TRUE(list.setCurrentSelection(-1));
+  EXPECT_FALSE(list.hasView());
+  ASSERT_TRUE(list.setCurrentSelection(1));
+  EXPECT_TRUE(list.hasView());
+  EXPECT_FALSE(list.view()->isVisible());
+  list.addSorted("alice");
+  EXPECT_EQ(list.currentSelection(), 2);
+  EXPECT_EQ(list.textAt(2), "dave");
+}
+
 class ShownListBox : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -389,7 +437,7 @@ TEST_F(ShownListBox, DoubleClickNamesTheEntry) {
 }
 
 TEST_F(ShownListBox, EntriesReachScreenReadersAsPlainText) {
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list_.get());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list_->view());
   ASSERT_NE(accessible, nullptr);
   std::vector<QString> names;
   for (int i = 0; i < accessible->childCount(); ++i) {

@@ -11,6 +11,7 @@
 #include "xvfb_display.h"
 
 #include <QAccessible>
+#include <QListView>
 #include <QApplication>
 #include <QTest>
 
@@ -95,7 +96,7 @@ TEST_F(Announcement, TheBridgeSeesTheConversationsNames) {
   QAccessibleInterface* view_access = QAccessible::queryAccessibleInterface(view(1));
   ASSERT_NE(view_access, nullptr);
   EXPECT_EQ(view_access->text(QAccessible::Name), "#c");
-  QAccessibleInterface* list_access = QAccessible::queryAccessibleInterface(list(1));
+  QAccessibleInterface* list_access = QAccessible::queryAccessibleInterface(list(1)->view());
   ASSERT_NE(list_access, nullptr);
   EXPECT_EQ(list_access->text(QAccessible::Name), "#c members");
 }

@@ -5,6 +5,7 @@
 #include "ui/layout.h"
 
 #include <QAccessible>
+#include <QListView>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -146,7 +147,7 @@ TEST_P(AccessibleNames, NameTheViewAndTheNickListAfterTheChatWindow) {
   EXPECT_EQ(view_access->textInterface()->text(0, view_access->textInterface()->characterCount()),
             "\r\n[09:05:09] hello");
   if (c.kind == CHAT_CHANNEL) {
-    QAccessibleInterface* list_access = QAccessible::queryAccessibleInterface(list(tab));
+    QAccessibleInterface* list_access = QAccessible::queryAccessibleInterface(list(tab)->view());
     ASSERT_NE(list_access, nullptr);
     EXPECT_EQ(list_access->role(), QAccessible::List);
     EXPECT_EQ(list_access->text(QAccessible::Name), QString(c.name) + " members");
@@ -344,6 +345,32 @@ TEST_F(ChatWindowTest, TheInstalledFiltersWatchEveryNewViewAndNickList) {
   EXPECT_EQ(view_filter.presses, 1);
   EXPECT_EQ(list_filter.presses, 1);
   ASSERT_EQ(chat_window_close(tabs_, 0), 0);
+}
+
+// A list made in a background tab makes its view only when its tab is shown; the filters watch
+// that view's viewport from then on, and the entries added meanwhile are all in it.
+TEST_F(ChatWindowTest, ABackgroundNickListMakesItsWatchedViewWhenItsTabIsShown) {
+  PressCounter list_filter;
+  client_state().nick_list_proc = &list_filter;
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#b", CHAT_CHANNEL), 0);
+  fill(1, {"carol", "@alice", "bob"});
+  EXPECT_FALSE(list(1)->hasView());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_FALSE(list(1)->hasView());
+
+  ASSERT_EQ(chat_window_select(tabs_, 1), 0);
+  ASSERT_TRUE(list(1)->hasView());
+  EXPECT_TRUE(list(1)->view()->isVisible());
+  EXPECT_EQ(list(1)->view()->geometry(), QRect(QPoint(0, 0), list(1)->size()));
+  EXPECT_EQ(list(1)->view()->model()->rowCount(), 3);
+  EXPECT_EQ(list(1)->view()->focusPolicy(), Qt::NoFocus);
+  QTest::mousePress(list(1)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(list(1)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(list_filter.presses, 1);
+  EXPECT_EQ(list(1)->currentSelection(), 0);
+  EXPECT_EQ(list(1)->textAt(0), "@alice");
 }
 
 }  // namespace

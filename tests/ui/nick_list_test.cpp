@@ -2,6 +2,7 @@
 
 #include "platform/list_box.h"
 
+#include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -145,7 +146,7 @@ TEST_F(NickListTest, AShownListScrollsAcrossItsExtent) {
   window_->show();
   QScrollBar* bar = list(1)->horizontalScrollBar();
   ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, 5000));
-  EXPECT_EQ(list(1)->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(list(1)->view()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_EQ(bar->maximum(), list(1)->horizontalExtent() - list(1)->viewport()->width());
   QSignalSpy range_changes(bar, &QScrollBar::rangeChanged);
   QTest::qWait(50);
