@@ -11,6 +11,7 @@
 #include "ui/client_window.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -63,6 +64,10 @@ int program_run(int argc, char** argv) {
   // No application display name: Qt would append it to every window title ("Tarnwick work —
   // Tarnwick"), while the titles are already complete. Message boxes take the name themselves.
   QApplication application(argc, argv);
+  // Qt splits the conversions of a window-sized image over a pool of a thread per core; for one
+  // small window that buys nothing, and every pooled thread costs its stack and malloc arena
+  // (0.3 MiB resident on a 15-core machine). One pooled thread does the same work in turn.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   set_start_up_fields();
   if (!set_module_path()) return 0;
   profile_folder_decide();
