@@ -136,24 +136,6 @@ void append_opening(int kind, QStringView tab, const QString& text, const Colour
 
 bool is_own_nick(const char* nick) { return std::strcmp(nick, client_state().session.nick) == 0; }
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// find_nocase(text, nick) != nullptr, looking closer only where the nick's first letter stands:
-// every line of a busy channel is checked.
-bool text_names(const char* text, const char* nick) {
-  if (*nick == '\0') return *text != '\0';
-  const char first = lower_ascii(*nick);
-  const std::size_t rest = std::strlen(nick + 1);
-  for (const char* at = text; *at != '\0'; ++at) {
-    if (lower_ascii(*at) != first) continue;
-    std::size_t matched = 0;
-    while (matched < rest && lower_ascii(at[1 + matched]) == lower_ascii(nick[1 + matched]))
-      ++matched;
-    if (matched == rest) return true;
-  }
-  return false;
-}
-
 bool same_nick_ignoring_case(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b)
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
@@ -166,7 +148,7 @@ bool same_nick_ignoring_case(const char* a, const char* b) {
 void raise_alert_if_named(const Context& c, const char* text) {
   const char* own = client_state().session.nick;
   if (same_nick_ignoring_case(c.p(0), own)) return;
-  if (text_names(text, own)) alert_raise(c.window);
+  if (find_nocase(text, own) != nullptr) alert_raise(c.window);
 }
 
 // A channel message opens (or reopens) the channel's tab; a private message or action opens the

@@ -35,10 +35,17 @@ void irc_tokenize_nicklist(const irc_t *, char *list, char **out, int *count) {
   tarnwick::irc::tokenize(list, ' ', kNicklistBudget, out, count);
 }
 
+// Every line of a busy channel is searched for the own nick: only a position holding the word's
+// first letter is compared further.
 char *find_nocase(const char *text, const char *word) {
+  using tarnwick::irc::upper_ascii;
   const std::size_t length = std::strlen(word);
+  if (length == 0) return *text != '\0' ? const_cast<char *>(text) : nullptr;
+  const unsigned char first = upper_ascii(static_cast<unsigned char>(word[0]));
   for (const char *at = text; *at != '\0'; ++at)
-    if (tarnwick::irc::compare_nocase(at, word, length) == 0) return const_cast<char *>(at);
+    if (upper_ascii(static_cast<unsigned char>(*at)) == first &&
+        tarnwick::irc::compare_nocase(at + 1, word + 1, length - 1) == 0)
+      return const_cast<char *>(at);
   return nullptr;
 }
 

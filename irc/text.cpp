@@ -26,12 +26,11 @@ char *tokenize(char *text, char separator, int budget, char **out, int *count) {
 }
 
 namespace {
-constexpr unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 }  // namespace
 
 int compare_nocase(const char *a, const char *b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    const int difference = upper(static_cast<unsigned char>(a[i])) - upper(static_cast<unsigned char>(b[i]));
+    const int difference = upper_ascii(static_cast<unsigned char>(a[i])) - upper_ascii(static_cast<unsigned char>(b[i]));
     if (difference != 0) return difference;
     if (a[i] == '\0') return 0;
   }

@@ -21,6 +21,9 @@ void copy_bounded(char (&destination)[N], const char *source) {
 // when the text ended first.
 char *tokenize(char *text, char separator, int budget, char **out, int *count);
 
+// c with an ASCII lower-case letter made upper case, every other byte as it is.
+constexpr unsigned char upper_ascii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
 // 0 when the first n bytes of a and b match with ASCII letters upper-cased, else the difference
 // of the first mismatching pair after upper-casing. Stops at the first mismatch, so a shorter
 // NUL-terminated a is never read past its end.
