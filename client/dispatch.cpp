@@ -54,30 +54,6 @@ struct Context {
   int n() const { return message.count; }
 };
 
-// True when every unit of text is below 0x80, four units to a word: nearly every nick and line,
-// and such text can never reorder its neighbours.
-bool is_ascii(QStringView text) {
-  const char16_t* units = text.utf16();
-  const std::size_t size = static_cast<std::size_t>(text.size());
-  std::uint64_t seen = 0;
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, units + i, sizeof word);
-    seen |= word;
-  }
-  for (; i < size; ++i) seen |= units[i];
-  return (seen & 0xFF80FF80FF80FF80u) == 0;
-}
-
-void append_argument(QString& line, QStringView argument) {
-  if (is_ascii(argument)) {
-    line += argument;
-    return;
-  }
-  append_isolated(line, argument);
-}
-
 // The line of a format: each "%s" takes the next argument, isolated so that right-to-left text
 // or direction controls in it cannot reorder the rest of the line; cut to the output line's room.
 QString fill(QStringView format, std::initializer_list<QStringView> args) {
@@ -90,7 +66,7 @@ QString fill(QStringView format, std::initializer_list<QStringView> args) {
   for (qsizetype i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != u'%' || format[i + 1] != u's' || next == args.end()) continue;
     line += format.sliced(literal, i - literal);
-    append_argument(line, *next++);
+    append_isolated(line, *next++);
     literal = ++i + 1;
   }
   line += format.sliced(literal);
