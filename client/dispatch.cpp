@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringView>
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -19,6 +18,7 @@
 #include "platform/shown_text.h"
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
+#include "irc/text.h"
 
 namespace {
 
@@ -34,7 +34,6 @@ constexpr int kMostNames = 256;
 // first chosen brighter keep their hue, darkened (HSL lightness) just enough: cyan 0x00FFFF00,
 // olive 0x0000C0C0, red 0x000000FF, grey 0x00808080, magenta 0x00FF00FF, green 0x0000FF00.
 constexpr ColourRecord kNoticeColour{0, 0x00848400};
-constexpr ColourRecord kActionColour{0, 0x00007A7A};
 constexpr ColourRecord kNickColour{0, 0x00800080};
 constexpr ColourRecord kJoinColour{0, 0x00808000};
 constexpr ColourRecord kPartColour{0, 0x00000080};
@@ -112,18 +111,11 @@ void append_opening(int kind, QStringView tab, const QString& text, const Colour
 
 bool is_own_nick(const char* nick) { return std::strcmp(nick, client_state().session.nick) == 0; }
 
-bool same_nick_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
 // A line of the user's own, echoed back by a bouncer or the server, names the user without
 // being news to them.
 void raise_alert_if_named(const Context& c, const char* text) {
   const char* own = client_state().session.nick;
-  if (same_nick_ignoring_case(c.p(0), own)) return;
+  if (tarnwick::irc::compare_nocase(c.p(0), own, SIZE_MAX) == 0) return;
   if (find_nocase(text, own) != nullptr) alert_raise(c.window);
 }
 
@@ -347,8 +339,4 @@ void run_messages(QWidget* window, IncomingMessage* messages, int count) {
     if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
     if (const DispatchRow* row = find_row(messages[i])) row->handle(Context{window, messages[i]});
   }
-}
-
-void dispatch_messages(QWidget* window, IncomingMessage* messages, int count) {
-  run_on_window_thread([&] { run_messages(window, messages, count); });
 }

@@ -34,6 +34,3 @@ std::size_t convert_params(char* const* params, int count, char16_t* text, QStri
 // window (the alerts' owner). A message with fewer parameters than its kind needs is dropped
 // without a word.
 void run_messages(QWidget* window, IncomingMessage* messages, int count);
-
-// run_messages in one hand-over to the window thread, returning once it has run.
-void dispatch_messages(QWidget* window, IncomingMessage* messages, int count);

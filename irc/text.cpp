@@ -25,9 +25,6 @@ char *tokenize(char *text, char separator, int budget, char **out, int *count) {
   }
 }
 
-namespace {
-}  // namespace
-
 int compare_nocase(const char *a, const char *b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const int difference = upper_ascii(static_cast<unsigned char>(a[i])) - upper_ascii(static_cast<unsigned char>(b[i]));

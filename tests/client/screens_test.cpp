@@ -129,7 +129,7 @@ class Seam : public testing::TestWithParam<SeamCase> {
     QStringView wide[kMostParams];
     convert_params(params.data(), count, text, wide);
     IncomingMessage message{c.kind, count, params.data(), wide};
-    dispatch_messages(nullptr, &message, 1);
+    run_messages(nullptr, &message, 1);
   }
 
   RecordingScreens screens;
