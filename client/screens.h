@@ -35,6 +35,9 @@ struct ColourRecord {
   Colour colour = 0;
 };
 
+// Actions ("* nick waves"), the user's own echoed as everybody else's.
+inline constexpr ColourRecord kActionColour{0, 0x00007A7A};
+
 // Kinds of chat window (the kind argument of chat_window_create and UM_OPEN_WINDOW's wParam).
 inline constexpr int CHAT_PLAIN = 0;    // view only: ".status" and private conversations
 inline constexpr int CHAT_CHANNEL = 1;  // view and nick list: channels

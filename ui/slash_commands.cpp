@@ -17,8 +17,6 @@ namespace {
 constexpr std::size_t kTextSize = 1024;
 constexpr std::size_t kNameSize = kStateTextSize;
 constexpr int kShowUsage = -2;
-// The colour the dispatch shows actions in, so that one's own looks like everybody else's.
-constexpr ColourRecord kActionEcho{0, 0x00007A7A};
 
 struct Words {
   QString first;
@@ -93,7 +91,7 @@ int run_me(const Context& c) {
   if (c.rest.isEmpty() || is_status_tab(c.tab)) return kShowUsage;
   const SessionText<kTextSize> action(QStringLiteral("ACTION ") + c.rest);
   if (!action.ok || session_send(IRC_SEND_CTCP, {c.tab, action.bytes}) != 0) return -1;
-  show_in_current(own_line(u" ", c.rest), &kActionEcho);
+  show_in_current(own_line(u" ", c.rest), &kActionColour);
   return 0;
 }
 
