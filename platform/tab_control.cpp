@@ -12,8 +12,6 @@
 #include "platform/shown_text.h"
 #include "platform/tab_control_accessible.h"
 
-namespace {
-
 // Tab texts come from outside and must show as typed: QTabBar reads '&' as a mnemonic marker,
 // formatting codes and line breaks have no place in a tab, and right-to-left text or direction
 // controls must not reorder the bar's other names.
@@ -22,6 +20,8 @@ QString literal_tab_text(const QString& text) {
   escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
   return escaped;
 }
+
+namespace {
 
 // Equal for any two texts that QString::compare finds equal with Qt::CaseInsensitive, which
 // folds unit by unit (simple folding, U+212A KELVIN SIGN to 'k'). Surrogates all map to one unit,

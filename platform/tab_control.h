@@ -11,6 +11,10 @@
 #include <QTabBar>
 #include <vector>
 
+// A name from outside as a tab or menu entry shows it: formatting removed, a piece that could
+// reorder its neighbours isolated, and '&' doubled so that it is not read as a mnemonic.
+QString literal_tab_text(const QString& text);
+
 class TabControl : public QTabBar {
   Q_OBJECT
 

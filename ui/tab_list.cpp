@@ -13,12 +13,6 @@ namespace {
 constexpr char16_t kListGlyph[] = u"\u25BE";  // a small down-pointing triangle
 const QString kButtonName = QStringLiteral("All tabs");
 
-// Menus read '&' as a mnemonic marker; names come from outside and show as typed.
-QString literal(const QString& text) {
-  QString escaped = text;
-  escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  return escaped;
-}
 
 void show_out_of_view(QPushButton* button, int count) {
   const bool marked = count > 0;
@@ -50,7 +44,7 @@ QMenu* tab_list_menu(TabControl* tabs, QWidget* parent) {
   auto* menu = new QMenu(kButtonName, parent);
   QPointer<TabControl> guard(tabs);
   for (int i = 0; i < tabs->itemCount(); ++i) {
-    QAction* action = menu->addAction(literal(tab_list_entry_text(tabs, i)));
+    QAction* action = menu->addAction(literal_tab_text(tab_list_entry_text(tabs, i)));
     action->setCheckable(true);
     action->setChecked(i == tabs->currentSelection());
     if (tabs->isHighlighted(i)) {
