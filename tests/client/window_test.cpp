@@ -649,6 +649,22 @@ TEST_F(WindowTest, TwentyTabsAreEachTwoTapsAwayAndUnseenTextShows) {
   EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
 }
 
+// The list's menu shows each name as its tab does: formatting codes removed, '&' shown, not
+// taken for a mnemonic.
+TEST(TabListMenu, ShowsNamesAsTheTabBarDoes) {
+  QWidget window;
+  TabControl bar(&window);
+  int slot = 0;
+  bar.insertItem(0, u"#a&b"_s, &slot);
+  bar.insertItem(1, u"#\u0002bold\u0002"_s, &slot);
+  std::unique_ptr<QMenu> menu(tab_list_menu(&bar, &window));
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0]->text(), u"#a&&b"_s);
+  EXPECT_EQ(entries[1]->text(), u"#bold"_s);
+  EXPECT_EQ(entries[1]->text(), bar.QTabBar::tabText(1));
+}
+
 // Keys that reach a control with no use for them, or the window itself, belong to the input line.
 TEST_F(WindowTest, KeysTypedOutsideTheInputLineLandInIt) {
   write_profile({});
