@@ -90,13 +90,21 @@ TEST_F(OutsideTextTest, RightToLeftNickAndMessageKeepTheirOrder) {
   ChatView* view = view_of(u"#c"_qs);
   ASSERT_NE(view, nullptr);
   window_->activateWindow();
-  for (int i = 0; i < 50 && view->characterRect(view->textLength() - 1).isEmpty(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   const QString all = view->text();
   const int stamp = all.lastIndexOf(u'[');
   const int colon = all.lastIndexOf(u':');
   const int nick_at = all.indexOf(QChar(0x05D0), stamp);
   const int message_at = all.indexOf(QChar(0x05E9), stamp);
+  // The new tab's page may not have its final width yet (a busy machine runs the layout later),
+  // and a narrow view wraps the message under the stamp: measure once the line fits one row.
+  const auto placed_on_one_row = [&] {
+    const QRect first = view->characterRect(stamp);
+    const QRect last = view->characterRect(view->textLength() - 1);
+    return !first.isEmpty() && !last.isEmpty() && first.top() == last.top();
+  };
+  for (int i = 0; i < 100 && !placed_on_one_row(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(placed_on_one_row()) << "view width " << view->width();
   const QRect stamp_rect = view->characterRect(stamp);
   const QRect nick_rect = view->characterRect(nick_at);
   const QRect colon_rect = view->characterRect(colon);
