@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -81,8 +82,13 @@ void ScriptedServer::serve() {
       [[maybe_unused]] auto got = ::read(wake_pipe_[0], drained, sizeof drained);
       continue;
     }
-    if (fds[1].revents & POLLIN) accept_client();
-    if (client >= 0 && fds[2].revents != 0) read_client();
+    if (fds[1].revents & POLLIN) {
+      // What the last client sent before it went (a QUIT) is its own: read it before the next.
+      while (read_client(MSG_DONTWAIT)) {}
+      accept_client();
+    } else if (client >= 0 && fds[2].revents != 0) {
+      read_client(0);
+    }
   }
 }
 
@@ -100,22 +106,23 @@ void ScriptedServer::accept_client() {
   changed_.notify_all();
 }
 
-void ScriptedServer::read_client() {
+bool ScriptedServer::read_client(int flags) {
   char chunk[4096];
   int fd;
   {
     std::lock_guard lock(mutex_);
     fd = client_fd_;
   }
-  if (fd < 0) return;
-  const ssize_t received = ::recv(fd, chunk, sizeof chunk, 0);
+  if (fd < 0) return false;
+  const ssize_t received = ::recv(fd, chunk, sizeof chunk, flags);
+  const bool nothing_yet = received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   std::lock_guard lock(mutex_);
-  if (fd != client_fd_) return;
+  if (fd != client_fd_ || nothing_yet) return false;
   if (received <= 0) {
     closed_connections_.push_back(connection_);
     close_client_locked();
     changed_.notify_all();
-    return;
+    return false;
   }
   pending_.append(chunk, static_cast<std::size_t>(received));
   for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
@@ -126,6 +133,7 @@ void ScriptedServer::read_client() {
   }
   run_script_locked();
   changed_.notify_all();
+  return true;
 }
 
 void ScriptedServer::run_script_locked() {

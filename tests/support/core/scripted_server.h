@@ -76,7 +76,8 @@ class ScriptedServer {
  private:
   void serve();
   void accept_client();
-  void read_client();
+  // Reads one chunk of the current client (recv flags); true when it brought bytes.
+  bool read_client(int flags);
   void run_script_locked();
   bool write_locked(std::string_view bytes);
   void close_client_locked();
