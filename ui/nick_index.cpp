@@ -102,22 +102,22 @@ void NickIndex::sync(const ListBox& list, const BareNickRules& rules) {
   entries_ = 0;
   rules_ = rules;
   built_ = true;
+  by_bare_.reserve(static_cast<std::size_t>(list.count()));
   for (int i = 0; i < list.count(); ++i) insert(list.textAt(i));
 }
 
 template <typename Visit>
 void NickIndex::for_each_with_bare(std::string_view bare, Visit visit) const {
-  const auto [begin, end] = by_bare_.equal_range(hash_bare(bare));
   Coding coding;
-  for (auto at = begin; at != end; ++at) {
-    code(at->second, coding);
-    if (coding.bare != nullptr && coding.bare_nick() == bare) visit(at, coding);
-  }
+  by_bare_.for_each(hash_bare(bare), [&](const QString& text) {
+    code(text, coding);
+    if (coding.bare != nullptr && coding.bare_nick() == bare) visit(text, coding);
+  });
 }
 
 bool NickIndex::contains(std::string_view bare) const {
   bool found = false;
-  for_each_with_bare(bare, [&](Entries::const_iterator, const Coding&) { found = true; });
+  for_each_with_bare(bare, [&](const QString&, const Coding&) { found = true; });
   return found;
 }
 
@@ -126,7 +126,7 @@ void NickIndex::insert(const QString& text) { insert(text, code_nick(text, rules
 void NickIndex::insert(const QString& text, const CodedNick& coded) {
   ++entries_;
   if (!coded.bare_start) return;
-  by_bare_.emplace(hash_bare(coded.bare()), text);
+  by_bare_.insert(hash_bare(coded.bare()), text);
 }
 
 void NickIndex::add(ListBox& list, const QString& text) {
@@ -137,6 +137,7 @@ void NickIndex::add(ListBox& list, const QString& text) {
 void NickIndex::add_all(ListBox& list, const QStringList& texts,
                         std::vector<std::optional<CodedNick>> known) {
   list.addSortedBatch(texts);
+  by_bare_.reserve(by_bare_.size() + static_cast<std::size_t>(texts.size()));
   for (qsizetype i = 0; i < texts.size(); ++i) {
     const auto at = static_cast<std::size_t>(i);
     if (at < known.size() && known[at])
@@ -163,25 +164,24 @@ int first_exact_position(const ListBox& list, const QString& text) {
 
 bool NickIndex::remove_first(ListBox& list, std::string_view bare) {
   int first = -1;
-  Entries::const_iterator which;
+  QString which;
   // Entries of one text share their positions: each text is looked up once, however many
   // entries hold it (a server may list one nick thousands of times).
   std::vector<const QString*> looked_up;
-  for_each_with_bare(bare, [&](Entries::const_iterator at, const Coding&) {
-    const QString& text = at->second;
+  for_each_with_bare(bare, [&](const QString& text, const Coding&) {
     const auto same = [&text](const QString* seen) { return *seen == text; };
     if (std::any_of(looked_up.begin(), looked_up.end(), same)) return;
     looked_up.push_back(&text);
     const int position = first_exact_position(list, text);
     if (position >= 0 && (first < 0 || position < first)) {
       first = position;
-      which = at;
+      which = text;
     }
   });
   if (first < 0) return false;
   list.deleteAt(first);
   --entries_;
-  by_bare_.erase(which);
+  by_bare_.erase_one(hash_bare(bare), which);
   return true;
 }
 
@@ -190,9 +190,8 @@ std::optional<std::vector<int>> NickIndex::positions_differing(const ListBox& li
                                                                std::string_view keep) const {
   bool found = false;
   std::vector<QString> texts; // each differing text once: its positions cover its duplicates
-  for_each_with_bare(bare, [&](Entries::const_iterator at, const Coding& coding) {
+  for_each_with_bare(bare, [&](const QString& text, const Coding& coding) {
     found = true;
-    const QString& text = at->second;
     if (coding.all() != keep && std::find(texts.begin(), texts.end(), text) == texts.end())
       texts.push_back(text);
   });
@@ -205,11 +204,12 @@ std::optional<std::vector<int>> NickIndex::positions_differing(const ListBox& li
 }
 
 void NickIndex::forget_differing(std::string_view bare, std::string_view keep) {
-  std::vector<Entries::const_iterator> differing;
-  for_each_with_bare(bare, [&](Entries::const_iterator at, const Coding& coding) {
-    if (coding.all() != keep) differing.push_back(at);
+  // Collected first: an erase moves the entries after it.
+  std::vector<QString> differing;
+  for_each_with_bare(bare, [&](const QString& text, const Coding& coding) {
+    if (coding.all() != keep) differing.push_back(text);
   });
-  for (const auto at : differing) by_bare_.erase(at);
+  for (const QString& text : differing) by_bare_.erase_one(hash_bare(bare), text);
   entries_ -= static_cast<int>(differing.size());
 }
 

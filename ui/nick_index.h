@@ -13,8 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "ui/nick_table.h"
 
 class ListBox;
 
@@ -69,9 +70,6 @@ public:
   void clear(ListBox& list);
 
 private:
-  // Entries are kept by the hash of their bare nick; a hash names other nicks too, seldom, so
-  // every candidate's text is coded again to tell (at most a few per look-up).
-  using Entries = std::unordered_multimap<std::uint64_t, QString>;
   struct Coding;
 
   void code(QStringView text, Coding& coding) const;
@@ -81,10 +79,11 @@ private:
   template <typename Visit>
   void for_each_with_bare(std::string_view bare, Visit visit) const;
 
-  // One node per entry holds the hash and the entry's text, which shares its characters with
-  // the list's copy: no bare nick or code-page bytes are kept, since a hundred channels of a few
-  // hundred members each made those a fifth of the client's heap.
-  Entries by_bare_;
+  // Entries are kept by the hash of their bare nick; a hash names other nicks too, seldom, so
+  // every candidate's text is coded again to tell (at most a few per look-up). Each entry's text
+  // shares its characters with the list's copy: no bare nick or code-page bytes are kept, since
+  // a hundred channels of a few hundred members each made those a fifth of the client's heap.
+  NickTable by_bare_;
   int entries_ = 0; // every entry of the list, those without a bare nick included
   BareNickRules rules_;
   bool built_ = false;
