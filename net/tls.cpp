@@ -247,6 +247,20 @@ short wanted_events(int error) { return error == SSL_ERROR_WANT_WRITE ? POLLOUT 
 
 bool is_want(int error) { return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE; }
 
+// A record may need the peer's bytes before it can go on (a renegotiation, a key update): the
+// try then asks for what OpenSSL wants, not always for room.
+SendTry try_send(TlsLink &link, const char *data, std::size_t size) {
+  int error = 0;
+  const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+  const int sent = locked_call(link, &error, [&](SSL *ssl) { return api().SSL_write(ssl, data, chunk); });
+  if (sent > 0) return {sent};
+  if (is_want(error)) return {-1, wanted_events(error)};
+  if (error == SSL_ERROR_SSL) errno = EPROTO;
+  if (error == SSL_ERROR_ZERO_RETURN) errno = 0;
+  // errno 0: the peer's close_notify, or its end of stream without one
+  return {errno == 0 ? 0 : -1};
+}
+
 }  // namespace
 
 std::string normalized_fingerprint(const std::string &text) {
@@ -314,35 +328,13 @@ long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadlin
 
 int tls_send_all(int fd, const char *data, std::size_t size, const char *fail_format, SendLimit limit) {
   const std::shared_ptr<TlsLink> link = link_of(fd);
-  while (link != nullptr && size > 0) {
-    int error = 0;
-    const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
-    const int sent = locked_call(*link, &error, [&](SSL *ssl) { return api().SSL_write(ssl, data, chunk); });
-    if (sent > 0) {
-      data += sent;
-      size -= static_cast<std::size_t>(sent);
-      continue;
-    }
-    if (!is_want(error)) {
-      if (error == SSL_ERROR_SSL) errno = EPROTO;
-      if (error == SSL_ERROR_ZERO_RETURN) errno = 0;
-      break;
-    }
-    const Clock::time_point stall_end = std::min(Clock::now() + limit.stall, limit.deadline);
-    const Readiness room = wait_until_ready(fd, wanted_events(error), stall_end);
-    if (room == Readiness::timed_out) {
-      shutdown_socket(fd);  // a peer that takes nothing has ended the connection
-      errno = ETIMEDOUT;
-    }
-    if (room != Readiness::ready) break;
-  }
-  if (size == 0) return 0;
-  if (errno == 0) {
-    report_failure("connection already closed\n");
-  } else {
+  if (link == nullptr) {
+    errno = EBADF;
     report_failure(fail_format, errno);
+    return -1;
   }
-  return -1;
+  return send_all_by(fd, data, size, fail_format, limit,
+                     [&link](const char *bytes, std::size_t left) { return try_send(*link, bytes, left); });
 }
 
 void end_tls(int fd) {
