@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -31,29 +32,30 @@ struct SslFree {
 using Ctx = std::unique_ptr<SSL_CTX, CtxFree>;
 using Ssl = std::unique_ptr<SSL, SslFree>;
 
+}  // namespace
+
 // One TLS link. The reader and the senders share it: an SSL object is not safe for two threads
 // at once, so every call into it holds lock. The socket is non-blocking, so no call holds the
 // lock while waiting: the waits for the socket happen outside it.
 struct TlsLink {
+  int fd = -1;
   Ssl ssl;
   std::mutex lock;
 };
 
+namespace {
+
 struct Links {
   std::mutex mutex;
   std::map<int, std::shared_ptr<TlsLink>> by_socket;
+  // by_socket's size, changed under mutex and read without it: while it is 0 a plain link's
+  // every receive and send passes by without the lock.
+  std::atomic<std::size_t> count{0};
 };
 
 Links &links() {
   static Links *table = new Links;  // never destroyed: threads may leave a call during exit
   return *table;
-}
-
-std::shared_ptr<TlsLink> link_of(int fd) {
-  Links &table = links();
-  std::lock_guard guard(table.mutex);
-  const auto found = table.by_socket.find(fd);
-  return found == table.by_socket.end() ? nullptr : found->second;
 }
 
 std::string hex_fingerprint(X509 *certificate) {
@@ -219,10 +221,12 @@ void judge_certificate(SSL *ssl, const TlsSettings &settings, TlsReport *report)
 
 void remember_link(int fd, Ssl ssl) {
   auto link = std::make_shared<TlsLink>();
+  link->fd = fd;
   link->ssl = std::move(ssl);
   Links &table = links();
   std::lock_guard guard(table.mutex);
   table.by_socket[fd] = std::move(link);
+  table.count.store(table.by_socket.size(), std::memory_order_release);
 }
 
 int fail_handshake(TlsReport *report, std::string reason) {
@@ -299,20 +303,21 @@ int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point dea
   return 0;
 }
 
-bool tls_active(int fd) { return fd >= 0 && link_of(fd) != nullptr; }
+std::shared_ptr<TlsLink> tls_link_of(int fd) {
+  Links &table = links();
+  if (fd < 0 || table.count.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard guard(table.mutex);
+  const auto found = table.by_socket.find(fd);
+  return found == table.by_socket.end() ? nullptr : found->second;
+}
 
-long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadline) {
-  const std::shared_ptr<TlsLink> link = link_of(fd);
-  if (link == nullptr) {
-    errno = EBADF;
-    return -1;
-  }
+long tls_read_by(TlsLink &link, char *data, std::size_t size, Clock::time_point deadline) {
   const int want = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
   for (;;) {
     int error = 0;
-    const int got = locked_call(*link, &error, [&](SSL *ssl) { return api().SSL_read(ssl, data, want); });
+    const int got = locked_call(link, &error, [&](SSL *ssl) { return api().SSL_read(ssl, data, want); });
     if (got > 0) {
-      note_received(fd, data, got);
+      note_received(link.fd, data, got);
       return got;
     }
     if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) return 0;
@@ -320,21 +325,15 @@ long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadlin
       if (error == SSL_ERROR_SSL) errno = EPROTO;
       return -1;
     }
-    const Readiness ready = wait_until_ready(fd, wanted_events(error), deadline);
+    const Readiness ready = wait_until_ready(link.fd, wanted_events(error), deadline);
     if (ready == Readiness::timed_out) return kReceiveTimedOut;
     if (ready == Readiness::failed) return -1;
   }
 }
 
-int tls_send_all(int fd, const char *data, std::size_t size, const char *fail_format, SendLimit limit) {
-  const std::shared_ptr<TlsLink> link = link_of(fd);
-  if (link == nullptr) {
-    errno = EBADF;
-    report_failure(fail_format, errno);
-    return -1;
-  }
-  return send_all_by(fd, data, size, fail_format, limit,
-                     [&link](const char *bytes, std::size_t left) { return try_send(*link, bytes, left); });
+int tls_send_all(TlsLink &link, const char *data, std::size_t size, const char *fail_format, SendLimit limit) {
+  return send_all_by(link.fd, data, size, fail_format, limit,
+                     [&link](const char *bytes, std::size_t left) { return try_send(link, bytes, left); });
 }
 
 void end_tls(int fd) {
@@ -342,6 +341,7 @@ void end_tls(int fd) {
   Links &table = links();
   std::lock_guard guard(table.mutex);
   table.by_socket.erase(fd);
+  table.count.store(table.by_socket.size(), std::memory_order_release);
 }
 
 }  // namespace tarnwick::net
