@@ -153,6 +153,23 @@ int run_cancellable(QWidget* window, const std::function<int()>& work) {
   return -1;
 }
 
+// The end both connect flows share: the attempts run with Cancel open, the TLS outcome is told
+// unless the user ended them, and the client goes online or back offline. 0 or -1.
+int run_attempts(QWidget* window, const std::function<int()>& attempts) {
+  const int result = run_cancellable(window, attempts);
+  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
+  if (result != 0) {
+    switch_menu_bar(window, kOfflineMenuBar);
+    client_send_message(UM_IDLE);
+    return -1;
+  }
+  went_online();
+  switch_menu_bar(window, kOnlineMenuBar);
+  client_state().wake_event->set();
+  client_send_message(UM_IDLE);
+  return 0;
+}
+
 }  // namespace
 
 int client_start(QWidget* window, ClientScreens& screens) {
@@ -224,18 +241,7 @@ int client_connect(QWidget* window) {
   ++state_stamp;
   short_sessions = 0;
   const AfterWelcome steps = take_after_welcome_steps();
-  const int result = run_cancellable(window, [&steps] { return connect_attempt(steps); });
-  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
-  if (result != 0) {
-    switch_menu_bar(window, kOfflineMenuBar);
-    client_send_message(UM_IDLE);
-    return -1;
-  }
-  went_online();
-  switch_menu_bar(window, kOnlineMenuBar);
-  state.wake_event->set();
-  client_send_message(UM_IDLE);
-  return 0;
+  return run_attempts(window, [&steps] { return connect_attempt(steps); });
 }
 
 int client_reconnect(QWidget* window, bool lost_link) {
@@ -257,22 +263,13 @@ int client_reconnect(QWidget* window, bool lost_link) {
   short_sessions = short_session ? short_sessions + 1 : 0;
   const int left = attempts_per_run(state.settings.reconnect_retries) - short_sessions;
   const AfterWelcome steps = take_after_welcome_steps();
-  const int result = run_cancellable(window, [&steps, short_session, left] {
+  const int result = run_attempts(window, [&steps, short_session, left] {
     if (short_session && (!attempt_pause_after_failure() || left <= 0)) return -1;
     return connect_attempts(steps, left);
   });
-  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
-  if (result != 0) {
-    short_sessions = 0;
-    switch_menu_bar(window, kOfflineMenuBar);
-    client_send_message(UM_IDLE);
-    return -1;
-  }
-  went_online();
-  switch_menu_bar(window, kOnlineMenuBar);
-  state.wake_event->set();
-  client_send_message(UM_IDLE);
-  return 0;
+  // A run that gave up ends the count of its short sessions.
+  if (result != 0) short_sessions = 0;
+  return result;
 }
 
 void client_disconnect(QWidget* window) {

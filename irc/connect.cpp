@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "irc/answers.h"
 #include "irc/link.h"
 #include "irc/readers.h"
 #include "irc/sasl.h"
@@ -78,8 +79,7 @@ int await_welcome(irc_t *irc) {
   for (;;) {
     const int kind = irc_recv_message(irc, params, &count);
     if (kind == -1) return -1;
-    if (kind == IRC_RECV_NICK_IN_USE && irc_send_message(irc, IRC_SEND_NICK, nullptr, 0) != 0)
-      return -1;
+    if (kind == IRC_RECV_NICK_IN_USE && answer_nick_in_use(irc) != 0) return -1;
     if (kind != IRC_RECV_WELCOME) continue;
     if (count > 1) copy_bounded(irc->nick, params[1]);
     return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "irc/answers.h"
 #include "irc/irc.h"
 #include "irc/link.h"
 #include "irc/parse.h"
@@ -64,9 +65,6 @@ bool answers_own_ping(const LinkWatch &watch, std::string_view line) {
   return last == watch.token;
 }
 
-// A PONG cannot carry a line break; the token up to one still answers the PING.
-void cut_at_line_break(char *text) { text[std::strcspn(text, "\r\n")] = '\0'; }
-
 // A line the engine acts on by itself in a way its caller may have to wait for: a PING is
 // answered at once, a 005 changes the channel and prefix rules and a NICK of the user's own
 // changes the nick; messages before it are to be handled under the old state.
@@ -124,9 +122,7 @@ int next_message(irc_t *irc, char **params, int *count, Reach reach) {
     const int kind = classify_line(irc, irc->recv_line, params, count, &ping_parameter);
     if (kind == kLineSkipped) continue;
     if (kind != kLinePing) return kind;
-    if (ping_parameter == nullptr) return -1;
-    cut_at_line_break(ping_parameter);
-    if (irc_send_message(irc, IRC_SEND_PONG, &ping_parameter, 1) != 0) return -1;
+    if (ping_parameter == nullptr || answer_ping(irc, ping_parameter) != 0) return -1;
   }
 }
 
@@ -142,10 +138,7 @@ int read_registration_line(irc_t *irc) {
     if (!link_is_open(*irc) || !read_line(irc, watch, limits)) return -1;
     if (std::strncmp(irc->recv_line, "PING", 4) != 0) return 0;
     char *blank = std::strchr(irc->recv_line, ' ');
-    if (blank == nullptr) return -1;
-    char *parameter = blank + 1;
-    cut_at_line_break(parameter);
-    if (irc_send_message(irc, IRC_SEND_PONG, &parameter, 1) != 0) return -1;
+    if (blank == nullptr || answer_ping(irc, blank + 1) != 0) return -1;
   }
 }
 

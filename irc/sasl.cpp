@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "irc/answers.h"
 #include "irc/secure.h"
 #include "irc/session_side.h"
 
@@ -46,7 +47,7 @@ std::vector<std::string> words_of(std::string_view text) {
 bool next_line(irc_t *irc, ServerLine *line) {
   if (read_registration_line(irc) != 0) return false;
   *line = split_server_line(irc->recv_line);
-  return line->command != "433" || irc_send_message(irc, IRC_SEND_NICK, nullptr, 0) == 0;
+  return line->command != "433" || answer_nick_in_use(irc) == 0;
 }
 
 // The server went on without capability negotiation: it never knew CAP.

@@ -82,22 +82,30 @@ Clock::time_point next_send_deadline(const SendLimit &limit) {
   return std::min(stall_end, limit.deadline);
 }
 
-// One send of what the peer takes now, after waiting for room within limit. A signal landing
-// during the call is not a network failure: it is retried. -1 with errno ETIMEDOUT once the
-// limit passed, which shuts the socket down: a peer that takes nothing has ended the connection.
-long send_once(int fd, const char *data, size_t size, const SendLimit &limit) {
+// One send of what the peer takes now, waiting for the room the link asks for within limit.
+// -1 with errno ETIMEDOUT once the limit passed, which shuts the socket down: a peer that takes
+// nothing has ended the connection.
+long send_once(int fd, const char *data, size_t size, const SendLimit &limit, const TrySend &try_send) {
   for (;;) {
-    const Readiness room = wait_until_ready(fd, POLLOUT, next_send_deadline(limit));
+    const SendTry tried = try_send(data, size);
+    if (tried.wait_for == 0) return tried.sent;
+    const Readiness room = wait_until_ready(fd, tried.wait_for, next_send_deadline(limit));
     if (room == Readiness::timed_out) {
       shutdown_socket(fd);
       errno = ETIMEDOUT;
       return -1;
     }
     if (room == Readiness::failed) return -1;
-    // MSG_NOSIGNAL: a peer that went away must give an error, not a SIGPIPE that ends the process.
-    const long sent = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return sent;
   }
+}
+
+// A signal landing during the call is not a network failure: it is tried again, as a full
+// socket buffer is once there is room.
+SendTry try_plain_send(int fd, const char *data, size_t size) {
+  // MSG_NOSIGNAL: a peer that went away must give an error, not a SIGPIPE that ends the process.
+  const long sent = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return {-1, POLLOUT};
+  return {sent};
 }
 
 // Repeats one transfer call until size bytes moved, so short sends and receives are invisible.
@@ -143,9 +151,16 @@ long recv_once_by(int fd, char *data, size_t size, Clock::time_point deadline) {
   }
 }
 
+int send_all_by(int fd, const char *data, size_t size, const char *fail_format, SendLimit limit,
+                const TrySend &try_send) {
+  return transfer_all(fd, data, size, fail_format, [&limit, &try_send](int to, const char *bytes, size_t left) {
+    return send_once(to, bytes, left, limit, try_send);
+  });
+}
+
 int send_all(int fd, const char *data, size_t size, const char *fail_format, SendLimit limit) {
-  return transfer_all(fd, data, size, fail_format,
-                      [&limit](int to, const char *bytes, size_t left) { return send_once(to, bytes, left, limit); });
+  return send_all_by(fd, data, size, fail_format, limit,
+                     [fd](const char *bytes, size_t left) { return try_plain_send(fd, bytes, left); });
 }
 
 int recv_all(int fd, char *data, size_t size, const char *fail_format) {

@@ -3,6 +3,7 @@
 #define TARNWICK_NET_TCP_IO_H
 
 #include <cstddef>
+#include <functional>
 
 #include "net/tcp.h"
 #include "net/tcp_limits.h"
@@ -30,6 +31,20 @@ Readiness wait_until_ready(int fd, short events, Clock::time_point deadline, int
 // after the limit, which also shuts the socket down); when the peer is gone prints "connection
 // already closed". Returns 0 or -1.
 int send_all(int fd, const char *data, size_t size, const char *fail_format, SendLimit limit = {});
+
+// What one try at handing bytes to the peer gave, without waiting: sent > 0 bytes taken, 0 for a
+// peer that has closed, -1 with errno set. A try that cannot go on for now gives -1 and names in
+// wait_for the readiness (POLLIN or POLLOUT) to wait for before the next try.
+struct SendTry {
+  long sent;
+  short wait_for = 0;
+};
+using TrySend = std::function<SendTry(const char *data, size_t size)>;
+
+// send_all over a link whose one send is try_send (a TLS link's record layer, say): the same
+// limit, shut-down and failure lines, whatever the link. Returns 0 or -1.
+int send_all_by(int fd, const char *data, size_t size, const char *fail_format, SendLimit limit,
+                const TrySend &try_send);
 // Receives exactly size bytes; failures reported as send_all does. Returns 0 or -1.
 int recv_all(int fd, char *data, size_t size, const char *fail_format);
 

@@ -18,12 +18,14 @@ namespace {
 // receives are one per hundred lines or so.
 constexpr int kMostPerReceive = 8192;
 
+constexpr char kSendFailed[] = "send msg failed: %d\n";
+
 std::size_t receive_size(const buffer_t *buffer) {
   return static_cast<std::size_t>(std::min(buffer_get_avaiable_write_size(buffer), kMostPerReceive));
 }
 
 long receive_some(int fd, char *room, std::size_t size, Clock::time_point deadline) {
-  if (tls_active(fd)) return tls_read_by(fd, room, size, deadline);
+  if (const std::shared_ptr<TlsLink> link = tls_link_of(fd)) return tls_read_by(*link, room, size, deadline);
   return deadline == kNoDeadline ? recv_once(fd, room, size) : recv_once_by(fd, room, size, deadline);
 }
 
@@ -55,14 +57,15 @@ int gettext_tcp_by(network_t *net, buffer_t *buffer, Clock::time_point deadline)
 
 int sendtext_tcp_within(network_t *net, const buffer_t *buffer, char *text, int span, SendLimit limit) {
   if (span < buffer->delimiter_length) {
-    report_failure("send msg failed: %d\n", EINVAL);
+    report_failure(kSendFailed, EINVAL);
     return -1;
   }
   std::memcpy(text + span - buffer->delimiter_length, buffer->delimiter,
               static_cast<size_t>(buffer->delimiter_length));
   const int fd = record_socket(net);
-  if (tls_active(fd)) return tls_send_all(fd, text, static_cast<size_t>(span), "send msg failed: %d\n", limit);
-  return send_all(fd, text, static_cast<size_t>(span), "send msg failed: %d\n", limit);
+  const auto size = static_cast<size_t>(span);
+  if (const std::shared_ptr<TlsLink> link = tls_link_of(fd)) return tls_send_all(*link, text, size, kSendFailed, limit);
+  return send_all(fd, text, size, kSendFailed, limit);
 }
 
 }  // namespace tarnwick::net

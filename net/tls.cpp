@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -31,29 +32,30 @@ struct SslFree {
 using Ctx = std::unique_ptr<SSL_CTX, CtxFree>;
 using Ssl = std::unique_ptr<SSL, SslFree>;
 
+}  // namespace
+
 // One TLS link. The reader and the senders share it: an SSL object is not safe for two threads
 // at once, so every call into it holds lock. The socket is non-blocking, so no call holds the
 // lock while waiting: the waits for the socket happen outside it.
 struct TlsLink {
+  int fd = -1;
   Ssl ssl;
   std::mutex lock;
 };
 
+namespace {
+
 struct Links {
   std::mutex mutex;
   std::map<int, std::shared_ptr<TlsLink>> by_socket;
+  // by_socket's size, changed under mutex and read without it: while it is 0 a plain link's
+  // every receive and send passes by without the lock.
+  std::atomic<std::size_t> count{0};
 };
 
 Links &links() {
   static Links *table = new Links;  // never destroyed: threads may leave a call during exit
   return *table;
-}
-
-std::shared_ptr<TlsLink> link_of(int fd) {
-  Links &table = links();
-  std::lock_guard guard(table.mutex);
-  const auto found = table.by_socket.find(fd);
-  return found == table.by_socket.end() ? nullptr : found->second;
 }
 
 std::string hex_fingerprint(X509 *certificate) {
@@ -219,10 +221,12 @@ void judge_certificate(SSL *ssl, const TlsSettings &settings, TlsReport *report)
 
 void remember_link(int fd, Ssl ssl) {
   auto link = std::make_shared<TlsLink>();
+  link->fd = fd;
   link->ssl = std::move(ssl);
   Links &table = links();
   std::lock_guard guard(table.mutex);
   table.by_socket[fd] = std::move(link);
+  table.count.store(table.by_socket.size(), std::memory_order_release);
 }
 
 int fail_handshake(TlsReport *report, std::string reason) {
@@ -246,6 +250,20 @@ int locked_call(TlsLink &link, int *error, Call call) {
 short wanted_events(int error) { return error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN; }
 
 bool is_want(int error) { return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE; }
+
+// A record may need the peer's bytes before it can go on (a renegotiation, a key update): the
+// try then asks for what OpenSSL wants, not always for room.
+SendTry try_send(TlsLink &link, const char *data, std::size_t size) {
+  int error = 0;
+  const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+  const int sent = locked_call(link, &error, [&](SSL *ssl) { return api().SSL_write(ssl, data, chunk); });
+  if (sent > 0) return {sent};
+  if (is_want(error)) return {-1, wanted_events(error)};
+  if (error == SSL_ERROR_SSL) errno = EPROTO;
+  if (error == SSL_ERROR_ZERO_RETURN) errno = 0;
+  // errno 0: the peer's close_notify, or its end of stream without one
+  return {errno == 0 ? 0 : -1};
+}
 
 }  // namespace
 
@@ -285,20 +303,21 @@ int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point dea
   return 0;
 }
 
-bool tls_active(int fd) { return fd >= 0 && link_of(fd) != nullptr; }
+std::shared_ptr<TlsLink> tls_link_of(int fd) {
+  Links &table = links();
+  if (fd < 0 || table.count.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard guard(table.mutex);
+  const auto found = table.by_socket.find(fd);
+  return found == table.by_socket.end() ? nullptr : found->second;
+}
 
-long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadline) {
-  const std::shared_ptr<TlsLink> link = link_of(fd);
-  if (link == nullptr) {
-    errno = EBADF;
-    return -1;
-  }
+long tls_read_by(TlsLink &link, char *data, std::size_t size, Clock::time_point deadline) {
   const int want = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
   for (;;) {
     int error = 0;
-    const int got = locked_call(*link, &error, [&](SSL *ssl) { return api().SSL_read(ssl, data, want); });
+    const int got = locked_call(link, &error, [&](SSL *ssl) { return api().SSL_read(ssl, data, want); });
     if (got > 0) {
-      note_received(fd, data, got);
+      note_received(link.fd, data, got);
       return got;
     }
     if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) return 0;
@@ -306,43 +325,15 @@ long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadlin
       if (error == SSL_ERROR_SSL) errno = EPROTO;
       return -1;
     }
-    const Readiness ready = wait_until_ready(fd, wanted_events(error), deadline);
+    const Readiness ready = wait_until_ready(link.fd, wanted_events(error), deadline);
     if (ready == Readiness::timed_out) return kReceiveTimedOut;
     if (ready == Readiness::failed) return -1;
   }
 }
 
-int tls_send_all(int fd, const char *data, std::size_t size, const char *fail_format, SendLimit limit) {
-  const std::shared_ptr<TlsLink> link = link_of(fd);
-  while (link != nullptr && size > 0) {
-    int error = 0;
-    const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
-    const int sent = locked_call(*link, &error, [&](SSL *ssl) { return api().SSL_write(ssl, data, chunk); });
-    if (sent > 0) {
-      data += sent;
-      size -= static_cast<std::size_t>(sent);
-      continue;
-    }
-    if (!is_want(error)) {
-      if (error == SSL_ERROR_SSL) errno = EPROTO;
-      if (error == SSL_ERROR_ZERO_RETURN) errno = 0;
-      break;
-    }
-    const Clock::time_point stall_end = std::min(Clock::now() + limit.stall, limit.deadline);
-    const Readiness room = wait_until_ready(fd, wanted_events(error), stall_end);
-    if (room == Readiness::timed_out) {
-      shutdown_socket(fd);  // a peer that takes nothing has ended the connection
-      errno = ETIMEDOUT;
-    }
-    if (room != Readiness::ready) break;
-  }
-  if (size == 0) return 0;
-  if (errno == 0) {
-    report_failure("connection already closed\n");
-  } else {
-    report_failure(fail_format, errno);
-  }
-  return -1;
+int tls_send_all(TlsLink &link, const char *data, std::size_t size, const char *fail_format, SendLimit limit) {
+  return send_all_by(link.fd, data, size, fail_format, limit,
+                     [&link](const char *bytes, std::size_t left) { return try_send(link, bytes, left); });
 }
 
 void end_tls(int fd) {
@@ -350,6 +341,7 @@ void end_tls(int fd) {
   Links &table = links();
   std::lock_guard guard(table.mutex);
   table.by_socket.erase(fd);
+  table.count.store(table.by_socket.size(), std::memory_order_release);
 }
 
 }  // namespace tarnwick::net

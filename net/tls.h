@@ -6,6 +6,7 @@
 #define TARNWICK_NET_TLS_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "net/tcp.h"
@@ -36,14 +37,19 @@ struct TlsReport {
 int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point deadline, int wake_fd,
               TlsReport *report);
 
-// Whether the socket fd carries a TLS link.
-bool tls_active(int fd);
+// The TLS state of one link, kept beside its record.
+struct TlsLink;
+
+// The TLS link the socket fd carries, or nullptr for a plain one (and for -1). While no link is
+// TLS this takes no lock. What it returns stays usable after end_tls until the last holder lets
+// go, so a reader or sender looks its link up once per call and uses that.
+std::shared_ptr<TlsLink> tls_link_of(int fd);
 
 // One read of what the link gives, waiting until deadline (kNoDeadline: no end): the count, 0
 // for a closed peer, -1 with errno set, kReceiveTimedOut.
-long tls_read_by(int fd, char *data, std::size_t size, Clock::time_point deadline);
+long tls_read_by(TlsLink &link, char *data, std::size_t size, Clock::time_point deadline);
 // send_all for a TLS link.
-int tls_send_all(int fd, const char *data, std::size_t size, const char *fail_format, SendLimit limit);
+int tls_send_all(TlsLink &link, const char *data, std::size_t size, const char *fail_format, SendLimit limit);
 // Forgets the link of fd (before the socket is closed); nothing for a plain socket. A thread
 // still inside a read or send on it keeps what it uses until it is out.
 void end_tls(int fd);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "base/shared_library.h"
+
 namespace tarnwick::net {
 namespace {
 
@@ -13,9 +15,9 @@ constexpr const char *kLibraryName = "libssl.so.3";
 
 template <typename Function>
 bool find(void *handle, const char *name, Function &function) {
-  function = reinterpret_cast<Function>(::dlsym(handle, name));
-  if (function == nullptr) std::fprintf(stderr, "tls: %s missing from %s\n", name, kLibraryName);
-  return function != nullptr;
+  if (platform::find_function(handle, name, function)) return true;
+  std::fprintf(stderr, "tls: %s missing from %s\n", name, kLibraryName);
+  return false;
 }
 
 #define TARNWICK_FIND(name) find(handle, #name, library.name)
@@ -48,7 +50,7 @@ bool find_all(void *handle, TlsLibrary &library) {
 
 const TlsLibrary *load() {
   // Never closed: OpenSSL keeps per-thread state and exit handlers of its own.
-  void *handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  void *handle = platform::load_library(kLibraryName);
   if (handle == nullptr) {
     std::fprintf(stderr, "tls: %s\n", ::dlerror());
     return nullptr;

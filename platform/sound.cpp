@@ -1,7 +1,6 @@
 #include "platform/sound.h"
 
 #include <canberra.h>
-#include <dlfcn.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "base/shared_library.h"
 
 namespace {
 
@@ -54,14 +55,15 @@ struct Canberra {
 const Canberra* canberra()
 {
   static const Canberra* const loaded = []() -> const Canberra* {
-    void* handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    using tarnwick::platform::find_function;
+    void* handle = tarnwick::platform::load_library("libcanberra.so.0");
     if (!handle)
       return nullptr;
     static Canberra functions;
-    functions.create = reinterpret_cast<decltype(&ca_context_create)>(dlsym(handle, "ca_context_create"));
-    functions.play = reinterpret_cast<decltype(&ca_context_play)>(dlsym(handle, "ca_context_play"));
-    functions.destroy = reinterpret_cast<decltype(&ca_context_destroy)>(dlsym(handle, "ca_context_destroy"));
-    return functions.create && functions.play && functions.destroy ? &functions : nullptr;
+    const bool found = find_function(handle, "ca_context_create", functions.create) &&
+                       find_function(handle, "ca_context_play", functions.play) &&
+                       find_function(handle, "ca_context_destroy", functions.destroy);
+    return found ? &functions : nullptr;
   }();
   return loaded;
 }
