@@ -438,6 +438,8 @@ void TabControl::forget_sizes() {
 void TabControl::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) forget_sizes();
   QTabBar::changeEvent(event);
+  // A mirrored bar shows other tabs at the same scroll offset, and QTabBar lays nothing out.
+  if (event->type() == QEvent::LayoutDirectionChange) recount_out_of_view();
 }
 
 void TabControl::paintEvent(QPaintEvent*) {
