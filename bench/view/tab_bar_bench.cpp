@@ -33,7 +33,8 @@ struct ShownBar {
   }
   void open(int count, bool highlight) {
     for (int i = 0; i < count; ++i) {
-      const int at = tabs.insertItem(tabs.itemCount(), QStringLiteral("stranger%1").arg(i), nullptr);
+      const QString nick = QStringLiteral("stranger%1").arg(i);
+      const int at = tabs.insertItem(tabs.itemCount(), nick, nullptr);
       if (highlight) tabs.setHighlighted(at, true);
       if (i % kMessagesPerTurn == kMessagesPerTurn - 1) QApplication::processEvents();
     }

@@ -47,6 +47,11 @@ void highlight_every(TabControl& tabs, int step, int from = 0) {
   for (int i = from; i < tabs.itemCount(); i += step) tabs.setHighlighted(i, true);
 }
 
+// A new tab at index at, highlighted as its first line does.
+void open_lit(TabControl& tabs, int at, const QString& name) {
+  tabs.setHighlighted(tabs.insertItem(at, name, nullptr), true);
+}
+
 // So that a count which took the wrong tabs for the shown ones cannot come out right.
 void highlight_those_in_view(TabControl& tabs) {
   for (int i = 0; i < tabs.itemCount(); ++i)
@@ -111,22 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"InsertsBeforeInAndAfterTheView",
                   {{"the middle selected", [](TabControl& t) { t.setSelection(15); }},
                    {"one lit in front", [](TabControl& t) {
-                      t.setHighlighted(t.insertItem(0, "#front", nullptr), true);
+                      open_lit(t, 0, "#front");
                     }},
                    {"one lit beside the selected", [](TabControl& t) {
-                      t.setHighlighted(t.insertItem(t.currentSelection() + 1, "#beside", nullptr), true);
+                      open_lit(t, t.currentSelection() + 1, "#beside");
                     }},
                    {"ten lit at the end", [](TabControl& t) {
                       for (int i = 0; i < 10; ++i)
-                        t.setHighlighted(t.insertItem(t.itemCount(), QStringLiteral("#end%1").arg(i), nullptr), true);
+                        open_lit(t, t.itemCount(), QStringLiteral("#end%1").arg(i));
                     }},
                    {"ten dark in front", [](TabControl& t) {
-                      for (int i = 0; i < 10; ++i) t.insertItem(0, QStringLiteral("#d%1").arg(i), nullptr);
+                      for (int i = 0; i < 10; ++i)
+                        t.insertItem(0, QStringLiteral("#d%1").arg(i), nullptr);
                     }}}},
         CountCase{"RemovalsOnEitherSideAndInView",
                   {{"the middle selected", [](TabControl& t) { t.setSelection(15); }},
                    {"a lit one on the left", [](TabControl& t) { t.deleteItem(3); }},
-                   {"a lit one on the right", [](TabControl& t) { t.deleteItem(t.itemCount() - 2); }},
+                   {"a lit one on the right",
+                    [](TabControl& t) { t.deleteItem(t.itemCount() - 2); }},
                    {"the selected", [](TabControl& t) { t.deleteItem(t.currentSelection()); }},
                    {"the first five", [](TabControl& t) {
                       for (int i = 0; i < 5; ++i) t.deleteItem(0);
@@ -134,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"all of them", [](TabControl& t) { t.deleteAllItems(); }},
                    {"new ones lit", [](TabControl& t) {
                       for (int i = 0; i < 20; ++i)
-                        t.setHighlighted(t.insertItem(t.itemCount(), QStringLiteral("#n%1").arg(i), nullptr), true);
+                        open_lit(t, t.itemCount(), QStringLiteral("#n%1").arg(i));
                     }}}},
         CountCase{"ScrollingWithTheArrows",
                   {{"right five steps", [](TabControl& t) { click_arrow(t, false, 5); }},
@@ -157,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"those in view lit again", highlight_those_in_view},
                    {"scrolled on", [](TabControl& t) { click_arrow(t, true, 2); }},
                    {"one lit in front", [](TabControl& t) {
-                      t.setHighlighted(t.insertItem(0, "#front", nullptr), true);
+                      open_lit(t, 0, "#front");
                     }}}},
         CountCase{"LongerTextsAndPadding",
                   {{"the second selected", [](TabControl& t) { t.setSelection(1); }},
@@ -177,13 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"hidden", [](TabControl& t) { t.hide(); }},
                    {"more lit and a tab at the end", [](TabControl& t) {
                       highlight_every(t, 2, 1);
-                      t.setHighlighted(t.insertItem(t.itemCount(), "#late", nullptr), true);
+                      open_lit(t, t.itemCount(), "#late");
                     }},
                    {"shown again", [](TabControl& t) {
                       t.show();
                       ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
                     }},
-                   {"the last selected", [](TabControl& t) { t.setSelection(t.itemCount() - 1); }}}}),
+                   {"the last selected",
+                    [](TabControl& t) { t.setSelection(t.itemCount() - 1); }}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The paint passes over tabs out of view; a tab that shows in part, left of the scroll arrows
@@ -209,7 +217,8 @@ TEST(TabControlPaint, ATabCutByTheBarsEndIsDrawn) {
     }
   }
   ASSERT_GE(cut, 0) << "no width of the bar cuts a tab";
-  const QRect shown_part(QPoint(tabs.tabRect(cut).left(), 0), QPoint(arrows_at - 1, tabs.height() - 1));
+  const QRect shown_part(QPoint(tabs.tabRect(cut).left(), 0),
+                         QPoint(arrows_at - 1, tabs.height() - 1));
   const QImage plain = tabs.grab(shown_part).toImage();
   tabs.setHighlighted(cut, true);
   EXPECT_NE(tabs.grab(shown_part).toImage(), plain);
