@@ -42,6 +42,23 @@ QString fold_key(QStringView text) {
   return key;
 }
 
+// How many of the first n positions pass a test that holds for a leading run of them and then
+// never again.
+template <typename Test>
+int leading_run(int n, Test passes) {
+  int low = 0;
+  int high = n;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (passes(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
 void install_accessibility_once() {
   static const bool installed = [] {
     QAccessible::installFactory(tab_control_accessible_factory);
@@ -60,8 +77,12 @@ TabControl::TabControl(QWidget* parent) : QTabBar(parent) {
   setElideMode(Qt::ElideNone);
   // The scroll arrows move the tabs without telling anyone; what is out of view is counted anew
   // after each of their steps.
-  for (QToolButton* arrow : findChildren<QToolButton*>())
+  arrows_ = findChildren<QToolButton*>();
+  for (QToolButton* arrow : arrows_)
     connect(arrow, &QToolButton::clicked, this, [this] { recount_out_of_view(); });
+  recount_timer_.setSingleShot(true);
+  recount_timer_.setInterval(0);
+  connect(&recount_timer_, &QTimer::timeout, this, [this] { recount_out_of_view(); });
   // Never the focus, as the handheld's bar: typing always goes to the input line.
   setFocusPolicy(Qt::NoFocus);
 }
@@ -87,8 +108,10 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
   } else if (selected_ >= at) {
     ++selected_;
   }
+  // A new item has no highlight and the bar's own colour: nothing to restyle, and QTabBar
+  // repaints what the insertion moved.
   sync_current();
-  restyle(at);
+  recount_out_of_view();
   return at;
 }
 
@@ -114,12 +137,14 @@ bool TabControl::setItemText(int i, const QString& text) {
   items_[i].text = text;
   items_[i].size_hint = QSize();
   setTabText(i, literal_tab_text(text));
+  recount_out_of_view();
   return true;
 }
 
 bool TabControl::deleteItem(int i) {
   if (i < 0 || i >= count()) return false;
   count_text(items_[i].text, -1);
+  if (items_[i].highlighted) --highlighted_;
   items_.erase(items_.begin() + i);
   if (selected_ == i) {
     selected_ = -1;
@@ -129,6 +154,7 @@ bool TabControl::deleteItem(int i) {
   removeTab(i);
   sync_current();
   update();
+  recount_out_of_view();
   return true;
 }
 
@@ -148,6 +174,7 @@ void TabControl::deleteAllItems() {
     removeTab(count() - 1);
   }
   text_keys_.clear();
+  highlighted_ = 0;
   if (shown) show();
   update();
   recount_out_of_view();
@@ -170,7 +197,7 @@ int TabControl::currentSelection() const { return selected_; }
 int TabControl::setSelection(int i) {
   const int previous = selected_;
   selected_ = (i >= 0 && i < count()) ? i : -1;
-  sync_current();
+  if (sync_current()) recount_out_of_view();
   if (selected_ == previous) return previous;
   update();
   announce_selection();
@@ -183,6 +210,7 @@ void TabControl::setHighlighted(int i, bool on) {
   // would lay out and repaint the whole bar per line.
   if (items_[i].highlighted == on) return;
   items_[i].highlighted = on;
+  highlighted_ += on ? 1 : -1;
   items_[i].size_hint = QSize();
   restyle(i);
 }
@@ -196,9 +224,15 @@ void TabControl::setPadding(int x, int y) {
   padding_x_ = std::max(0, x);
   padding_y_ = std::max(0, y);
   forget_sizes();
-  // Any change of a tab makes QTabBar ask for the sizes again.
-  for (int i = 0; i < count(); ++i) restyle(i);
+  lay_out_again();
   updateGeometry();
+  recount_out_of_view();
+}
+
+// QTabBar has no call that only lays the bar out again; giving a tab its own text again does
+// that, once for the whole bar.
+void TabControl::lay_out_again() {
+  if (count() > 0) setTabText(0, tabText(0));
 }
 
 void TabControl::restyle(int i) {
@@ -228,7 +262,7 @@ int TabControl::rowHeight() const {
 // The tabs show left of the scroll arrows, when there are any.
 int TabControl::tabs_visible_right() const {
   int right = width();
-  for (const QToolButton* arrow : findChildren<QToolButton*>())
+  for (const QToolButton* arrow : arrows_)
     if (arrow->isVisibleTo(this)) right = std::min(right, arrow->x());
   return right;
 }
@@ -241,19 +275,50 @@ bool TabControl::item_in_view(int i, int visible_right) const {
   return tab.left() >= 0 && tab.right() < visible_right;
 }
 
+// The tabs lie side by side in index order, from the left edge (from the right one in a
+// right-to-left layout), so those within a span of the bar, or meeting it, are a run of indexes
+// that two binary searches find, however many tabs there are.
+TabControl::IndexRange TabControl::tabs_in_span(int from_x, int to_x, bool wholly) const {
+  const int n = count();
+  if (n == 0) return {};
+  const bool mirrored = n > 1 && tabRect(0).left() > tabRect(n - 1).left();
+  // k counts the tabs from the left edge.
+  const auto tab_at = [&](int k) { return tabRect(mirrored ? n - 1 - k : k); };
+  const auto before_span = [&](int k) {
+    const QRect tab = tab_at(k);
+    return (wholly ? tab.left() : tab.right()) < from_x;
+  };
+  const auto inside_end = [&](int k) {
+    const QRect tab = tab_at(k);
+    return (wholly ? tab.right() : tab.left()) < to_x;
+  };
+  const int first = leading_run(n, before_span);
+  const int last = leading_run(n, inside_end) - 1;
+  if (mirrored) return {n - 1 - last, n - 1 - first};
+  return {first, last};
+}
+
 int TabControl::highlightedOutOfView() const {
-  const int visible_right = tabs_visible_right();
-  int hidden = 0;
-  for (int i = 0; i < static_cast<int>(items_.size()); ++i)
-    if (items_[i].highlighted && !item_in_view(i, visible_right)) ++hidden;
-  return hidden;
+  if (highlighted_ == 0) return 0;
+  const IndexRange shown = tabs_in_span(0, tabs_visible_right(), true);
+  int shown_highlighted = 0;
+  for (int i = shown.first; i <= shown.last; ++i)
+    if (items_[i].highlighted) ++shown_highlighted;
+  return highlighted_ - shown_highlighted;
 }
 
 void TabControl::recount_out_of_view() {
+  // A hidden bar shows nothing, and measuring it would lay out every tab at each change: its
+  // count waits for the show event.
+  if (highlighted_ != 0 && !isVisible()) return;
   const int now = highlightedOutOfView();
   if (now == out_of_view_) return;
   out_of_view_ = now;
   emit highlightedOutOfViewChanged(now);
+}
+
+void TabControl::recount_later() {
+  if (!recount_timer_.isActive()) recount_timer_.start();
 }
 
 void TabControl::resizeEvent(QResizeEvent* event) {
@@ -261,10 +326,16 @@ void TabControl::resizeEvent(QResizeEvent* event) {
   recount_out_of_view();
 }
 
+void TabControl::showEvent(QShowEvent* event) {
+  QTabBar::showEvent(event);
+  recount_out_of_view();
+}
+
 void TabControl::tabLayoutChange() {
   QTabBar::tabLayoutChange();
-  // QTabBar moves its scroll arrows and the tabs after this call returns.
-  QTimer::singleShot(0, this, [this] { recount_out_of_view(); });
+  // QTabBar moves its scroll arrows and the tabs after this call returns. Our own changes count
+  // once they are done; this is for the layouts QTabBar starts by itself.
+  recount_later();
 }
 
 void TabControl::announce_selection() {
@@ -274,24 +345,22 @@ void TabControl::announce_selection() {
   QAccessible::updateAccessibility(&event);
 }
 
-void TabControl::sync_current() {
+// True when it moved QTabBar's current tab, which may have scrolled the bar.
+bool TabControl::sync_current() {
   // QTabBar always keeps a current tab once it has any; ours may have none. Keep QTabBar's in
   // step when there is one, so keyboard focus and accessibility follow the selection.
-  if (selected_ >= 0 && currentIndex() != selected_) {
-    {
-      const QSignalBlocker quiet(this);
-      // Also scrolls the bar so that the selected tab shows.
-      setCurrentIndex(selected_);
-    }
-    recount_out_of_view();
-  }
+  if (selected_ < 0 || currentIndex() == selected_) return false;
+  const QSignalBlocker quiet(this);
+  // Also scrolls the bar so that the selected tab shows.
+  setCurrentIndex(selected_);
+  return true;
 }
 
 void TabControl::userSelect(int i) {
   if (i < 0 || i >= count() || i == selected_) return;
   emit selectionChanging();
   selected_ = i;
-  sync_current();
+  if (sync_current()) recount_out_of_view();
   update();
   announce_selection();
   emit selectionChanged();
@@ -369,12 +438,15 @@ void TabControl::forget_sizes() {
 void TabControl::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) forget_sizes();
   QTabBar::changeEvent(event);
+  // A mirrored bar shows other tabs at the same scroll offset, and QTabBar lays nothing out.
+  if (event->type() == QEvent::LayoutDirectionChange) recount_out_of_view();
 }
 
 void TabControl::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
-  for (int i = 0; i < count(); ++i) {
-    // A style option costs an elided copy of the text: only for the tabs that show.
+  // A style option costs an elided copy of the text: only for the tabs that show.
+  const IndexRange shown = tabs_in_span(0, width(), false);
+  for (int i = shown.first; i <= shown.last; ++i) {
     if (!tabRect(i).intersects(rect())) continue;
     QStyleOptionTab option;
     initStyleOption(&option, i);

@@ -7,13 +7,17 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QTabBar>
+#include <QTimer>
 #include <vector>
 
 // A name from outside as a tab or menu entry shows it: formatting removed, a piece that could
 // reorder its neighbours isolated, and '&' doubled so that it is not read as a mnemonic.
 QString literal_tab_text(const QString& text);
+
+class QToolButton;
 
 class TabControl : public QTabBar {
   Q_OBJECT
@@ -57,7 +61,8 @@ class TabControl : public QTabBar {
   // Whether item i lies wholly in the part of the bar that shows tabs (not scrolled away, not
   // under the scroll arrows).
   bool isItemInView(int i) const;
-  // How many highlighted items are out of view.
+  // How many highlighted items are out of view. Its cost grows with the tabs that fit in the bar,
+  // not with the number of tabs.
   int highlightedOutOfView() const;
   // A tab's size: room for its bold (highlighted) text plus the padding.
   QSize tabSizeHint(int index) const override;
@@ -82,14 +87,23 @@ class TabControl : public QTabBar {
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void tabLayoutChange() override;
 
  private:
+  // The indexes first to last, in index order; empty when last < first.
+  struct IndexRange {
+    int first = 0;
+    int last = -1;
+  };
+  IndexRange tabs_in_span(int from_x, int to_x, bool wholly) const;
   void recount_out_of_view();
+  void recount_later();
   int tabs_visible_right() const;
   bool item_in_view(int i, int visible_right) const;
   void restyle(int i);
-  void sync_current();
+  bool sync_current();
+  void lay_out_again();
   void announce_selection();
   void userSelect(int i);
   QFont tab_font(int i) const;
@@ -114,5 +128,10 @@ class TabControl : public QTabBar {
   int selected_ = -1;
   int padding_x_ = 0;
   int padding_y_ = 0;
+  int highlighted_ = 0;  // how many items are highlighted, kept at every change
   int out_of_view_ = 0;  // highlighted items out of view when last counted
+  // QTabBar's scroll arrows, made with the bar and kept for its life.
+  QList<QToolButton*> arrows_;
+  // Counts once after the layouts QTabBar does by itself (a new font or style), however many.
+  QTimer recount_timer_;
 };

@@ -3,6 +3,7 @@ if(TARNWICK_BUILD_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   tarnwick_add_test(shell_controls_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tab_control_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tab_control_view_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/line_edit_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/gesture_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/soft_key_bar_test.cpp
