@@ -322,6 +322,13 @@ TEST_F(OnTheDisplay, RightClicksActOnTheTabUnderThePointer) {
   }
   EXPECT_TRUE(asked) << "the question of the status tab's x";
   keyboard_->press("Escape");
+  // The tabs look the same with the question still up; keys typed before it is gone went to it.
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = keyboard_->window_names("^Disconnect$", true).empty();
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(gone) << "the question closed by Escape";
   EXPECT_TRUE(shows([](const WindowDump& d) {
     return d.tab_names() == std::vector<std::string>{".status", "#a"} && selected_tab(d) == "#a" &&
            d.value("connected") == "1";

@@ -58,9 +58,11 @@ void XdotoolKeyboard::press_return() const { run({"key", "Return"}); }
 
 void XdotoolKeyboard::press(const std::string& keys) const { run({"key", keys}); }
 
-std::vector<std::string> XdotoolKeyboard::window_names(const std::string& pattern) const {
+std::vector<std::string> XdotoolKeyboard::window_names(const std::string& pattern, bool visible_only) const {
+  std::vector<std::string> search{"search", "--name", pattern, "getwindowname", "%@"};
+  if (visible_only) search.insert(search.begin() + 1, "--onlyvisible");
   std::string output;
-  run({"search", "--name", pattern, "getwindowname", "%@"}, &output, true);
+  run(search, &output, true);
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start < output.size()) {

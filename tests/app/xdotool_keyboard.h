@@ -24,8 +24,9 @@ class XdotoolKeyboard {
   // Presses a key combination by xdotool's names ("ctrl+Next", "alt+1", "Escape").
   void press(const std::string& keys) const;
   // The names (as the desktop shows them: _NET_WM_NAME) of the X windows whose name matches the
-  // regular expression pattern (xdotool search --name, which also looks at WM_NAME).
-  std::vector<std::string> window_names(const std::string& pattern) const;
+  // regular expression pattern (xdotool search --name, which also looks at WM_NAME); with
+  // visible_only, of the mapped ones alone (a closed dialog's window may outlive its closing).
+  std::vector<std::string> window_names(const std::string& pattern, bool visible_only = false) const;
 
  private:
   // Runs xdotool with the arguments; throws std::runtime_error when it fails or hangs. Its

@@ -3,11 +3,6 @@
 // disconnect, a profile made invalid between connections, and the shutdown.
 #include "client/connection.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,6 +15,7 @@
 
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
+#include "loopback.h"
 #include "qt_test_support.h"
 #include "session_fixture.h"
 
@@ -28,19 +24,6 @@ using namespace Qt::StringLiterals;
 using tarnwick::test::Script;
 
 namespace {
-
-// A loopback port that nothing listens on.
-std::string unused_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return std::to_string(ntohs(address.sin_port));
-}
 
 // Records whether any modal box showed up (and closes it) for as long as it lives.
 class ModalSpy {
@@ -107,8 +90,11 @@ INSTANTIATE_TEST_SUITE_P(Profiles, StartupTest, ::testing::ValuesIn(kStartupCase
                          [](const auto& info) { return std::string(info.param.description); });
 
 TEST_F(ConnectionTest, UnreachableServerFailsOfflineWithTheCursorRestored) {
+  // Held for the whole test: a port that was only free a moment ago may meanwhile be another
+  // test's listener, which would then take this connect (and lose its own client to it).
+  const tarnwick::test::RefusingPort refusing;
   TestProfile profile;
-  profile.port = unused_port();
+  profile.port = std::to_string(refusing.port);
   write_profile(profile);
   open_window();
   client_send_message(UM_CONNECT);

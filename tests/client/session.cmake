@@ -8,7 +8,7 @@ if(TARNWICK_BUILD_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/connection_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/secure_connection_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
-    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
+    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core tarnwick_loopback)
   # Real 7500 ms pauses between reconnect attempts.
   tarnwick_add_test(session_slow_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp

@@ -44,24 +44,31 @@ class LookupHookFor {
   LookupHookFor &operator=(const LookupHookFor &) = delete;
 };
 
-// An eventfd that a thread makes readable after a delay.
+// An eventfd that a thread makes readable after a delay, noting when it did.
 class DelayedWake {
  public:
   explicit DelayedWake(std::chrono::milliseconds delay)
       : fd_(::eventfd(0, EFD_CLOEXEC)), thread_([this, delay] {
           std::this_thread::sleep_for(delay);
+          fired_at_ = Clock::now();
           (void)::eventfd_write(fd_, 1);
         }) {}
   ~DelayedWake() {
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     ::close(fd_);
   }
   DelayedWake(const DelayedWake &) = delete;
   DelayedWake &operator=(const DelayedWake &) = delete;
   int fd() const { return fd_; }
+  // Waits for the wake-up and says when it was given.
+  Clock::time_point fired_at() {
+    if (thread_.joinable()) thread_.join();
+    return fired_at_;
+  }
 
  private:
   int fd_;
+  Clock::time_point fired_at_;
   std::thread thread_;
 };
 
@@ -98,6 +105,9 @@ TEST_P(BlockedConnect, EndsInTimeLikeAnUnreachableHost) {
   const std::string port = std::to_string(backlog.port);
   network_t net{};
   std::chrono::duration<double> took{};
+  // Measured from the wake-up itself: the waker's delay starts before the connect does, and on a
+  // busy machine the gap between the two is no fixed share of it.
+  std::chrono::duration<double> after_wake{};
   {
     DelayedWake wake(200ms);
     ConsoleCapture capture;
@@ -105,7 +115,9 @@ TEST_P(BlockedConnect, EndsInTimeLikeAnUnreachableHost) {
     EXPECT_EQ(net::connect_tcp_within(&net, c.stuck == Stuck::lookup ? kSlowHost : "127.0.0.1", port.c_str(),
                                       limit, c.ended_by == EndedBy::wake ? wake.fd() : -1),
               -1);
-    took = Clock::now() - start;
+    const auto ended = Clock::now();
+    took = ended - start;
+    after_wake = ended - wake.fired_at();
     EXPECT_EQ(capture.out(), c.console_out);
     EXPECT_EQ(capture.err(), c.console_err);
   }
@@ -114,8 +126,8 @@ TEST_P(BlockedConnect, EndsInTimeLikeAnUnreachableHost) {
     EXPECT_GE(took.count(), 0.95);
     EXPECT_LT(took.count(), 2.0);
   } else {
-    EXPECT_GE(took.count(), 0.19);
-    EXPECT_LT(took.count(), 0.5);  // well under a second after the wake-up
+    EXPECT_GE(after_wake.count(), 0.0) << "ended before it was woken";
+    EXPECT_LT(after_wake.count(), 0.3);  // well under a second after the wake-up
   }
 }
 

@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace tarnwick::test {
@@ -41,16 +44,39 @@ int free_loopback_port() {
   return port;
 }
 
-bool accepts_connections(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
+// Socket inodes of the loopback listeners on port, from the kernel's table of TCP sockets.
+std::set<std::string> loopback_listeners(int port) {
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", static_cast<unsigned>(port));
+  constexpr const char *kListening = "0A";
+  std::set<std::string> inodes;
+  std::ifstream table("/proc/net/tcp");
+  std::string row;
+  std::getline(table, row);  // the column names
+  while (std::getline(table, row)) {
+    std::istringstream fields(row);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeouts, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeouts >> inode;
+    if (local == wanted && state == kListening) inodes.insert(inode);
+  }
+  return inodes;
+}
+
+// True once process pid itself listens on the loopback port. A connect alone would also succeed
+// against another test's server that took the port before ngircd could bind it (ngircd then only
+// logs the failure and serves its other port), and the tests would talk to that stranger.
+bool listens_on(pid_t pid, int port) {
+  const std::set<std::string> listeners = loopback_listeners(port);
+  if (listeners.empty()) return false;
+  std::error_code error;
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto &entry : std::filesystem::directory_iterator(descriptors, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    constexpr std::string_view kSocket = "socket:[";
+    if (error || !target.starts_with(kSocket)) continue;
+    if (listeners.count(target.substr(kSocket.size(), target.size() - kSocket.size() - 1)) != 0) return true;
+  }
+  return false;
 }
 
 std::string make_folder() {
@@ -134,7 +160,7 @@ bool NgircdServer::start_on(int port, int tls_port, const NgircdOptions &options
   if (pid_ < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (accepts_connections(port) && (tls_port == 0 || accepts_connections(tls_port))) {
+    if (listens_on(pid_, port) && (tls_port == 0 || listens_on(pid_, tls_port))) {
       port_ = port;
       tls_port_ = tls_port;
       return true;
