@@ -1,9 +1,9 @@
 // The nick index's store: entry texts by a 64-bit hash of their bare nick, several texts per hash
 // allowed (a channel may list one nick many times, and unrelated nicks may share a hash).
 //
-// One flat array of slots with linear probing, instead of a node per entry: filling a channel of
-// 10,000 members was a fifth hash arithmetic and node allocation, and a few hundred members
-// took more memory in nodes and buckets than the 32 bytes a slot holds here. An erase shifts
+// One flat array of slots with linear probing, instead of a node and a bucket per entry: a
+// channel of a few hundred members took more memory in nodes and buckets (56 bytes a member)
+// than the 32 bytes a slot holds here, at most four in five taken. An erase shifts
 // the entries after it back instead of leaving markers, so a look-up ends at the first empty slot
 // however often the table was changed. Window thread only, like the lists it mirrors.
 #pragma once
