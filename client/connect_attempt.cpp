@@ -1,11 +1,17 @@
 #include "client/connect_attempt.h"
 
+#include <QString>
 #include <condition_variable>
+#include <cstdint>
+#include <string_view>
 #include <mutex>
 
+#include "base/codepage.h"
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "client/connection.h"
 #include "irc/connect.h"
+#include "irc/text.h"
 
 namespace {
 
@@ -46,6 +52,51 @@ bool send_each(const std::string& list, int code) {
   return tarnwick::irc::send_list(&client_state().session, list.c_str(), code) == 0;
 }
 
+bool send_rejoins(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    char* args[] = {const_cast<char*>(line.c_str())};
+    if (irc_send_message(&client_state().session, IRC_SEND_RAW, args, 1) != 0) return false;
+  }
+  return true;
+}
+
+// Whether the comma-separated list names channel (without regard to ASCII case).
+bool lists_channel(std::string_view list, std::string_view channel) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view entry = list.substr(0, comma);
+    if (entry.size() == channel.size() &&
+        tarnwick::irc::compare_nocase(std::string(entry).c_str(), std::string(channel).c_str(),
+                                      SIZE_MAX) == 0)
+      return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+std::string narrow(const QString& text) {
+  char buffer[1024];
+  const std::u16string_view wide(reinterpret_cast<const char16_t*>(text.utf16()),
+                                 static_cast<std::size_t>(text.size()));
+  const int length = codepage_from_wide(client_state().settings.code_page, wide, buffer,
+                                        sizeof buffer);
+  return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+// The channels of the session model the profile's own joins leave out.
+std::vector<std::string> rejoins_beyond(std::string_view profile_channels) {
+  std::vector<std::string> lines;
+  for (const JoinedChannel& channel : session_model().joined_channels()) {
+    const std::string name = narrow(channel.name);
+    if (name.empty() || lists_channel(profile_channels, name)) continue;
+    std::string line = "JOIN " + name;
+    if (!channel.key.isEmpty()) line += " " + narrow(channel.key);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 // Ends whatever blocking step irc_connect is in on the session, from the window thread; past the
 // welcome the attempt's own waits see the cancel instead.
 void abort_attempt() {
@@ -63,7 +114,7 @@ int connect_attempt(const AfterWelcome& steps) {
   set_registered(true);
   if (!cancelled() && send_each(steps.perform, IRC_SEND_RAW) &&
       wait_unless_cancelled(steps.join_delay) && send_each(steps.channels, IRC_SEND_JOIN) &&
-      !cancelled())
+      send_rejoins(steps.rejoins) && !cancelled())
     return 0;
   irc_disconnect(&session, steps.quit.c_str());
   return -1;
@@ -79,7 +130,7 @@ int connect_attempts(const AfterWelcome& steps, int left) {
 AfterWelcome take_after_welcome_steps() {
   ClientState& state = client_state();
   irc_t& session = state.session;
-  AfterWelcome steps{session.perform, session.channels,
+  AfterWelcome steps{session.perform, session.channels, rejoins_beyond(session.channels),
                      std::chrono::milliseconds(session.autojoin_delay), state.settings.quit};
   session.perform[0] = '\0';
   session.channels[0] = '\0';

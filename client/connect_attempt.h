@@ -9,10 +9,14 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 struct AfterWelcome {
   std::string perform;   // comma-separated raw lines
   std::string channels;  // comma-separated channels
+  // "JOIN #channel [key]" for each channel the user was in that the profile does not name, so
+  // that a reconnect brings the user back wherever they were.
+  std::vector<std::string> rejoins;
   std::chrono::milliseconds join_delay{0};
   std::string quit;      // the quit message for a session ended after its welcome
 };

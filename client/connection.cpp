@@ -18,6 +18,7 @@
 #include "client/message_hold.h"
 #include "client/receive_thread.h"
 #include "client/screens.h"
+#include "client/session_model.h"
 #include "client/tls_trust.h"
 #include "platform/message_box.h"
 #include "platform/soft_key_bar.h"
@@ -29,9 +30,6 @@ namespace {
 constexpr char16_t kConfigInvalid[] = u"Config file is invalid.";
 constexpr char16_t kEventFailed[] = u"Critical error: CreateEvent() failed.";
 constexpr char16_t kThreadFailed[] = u"Critical error: CreateThread() failed.";
-constexpr char16_t kConnected[] = u"CONNECTED";
-constexpr char16_t kDisconnected[] = u"DISCONNECTED";
-constexpr char16_t kStatusTab[] = u".status";
 constexpr char16_t kAlertSound[] = u"alert.wav";
 
 // Set by a successful client_start, cleared by the shutdown: the shutdown runs once.
@@ -71,14 +69,8 @@ void switch_menu_bar(QWidget* window, int id) {
   client_screens().create_menu_bar(window, id);
 }
 
-void append_to_every_tab(const char16_t* text) {
-  client_screens().append_all(client_state().tab_control, text, nullptr, BREAK_PLAIN);
-}
-
-void connection_ended() {
-  client_screens().append_all_reset(client_state().tab_control, kDisconnected, nullptr,
-                                     BREAK_PLAIN);
-}
+// Every conversation hears of it, and the members of every channel are gone.
+void connection_ended() { session_model().set_state(ConnectionState::Offline); }
 
 // connected is cleared (and the receive thread out of the session) before the socket closes.
 void disconnect_session() {
@@ -102,7 +94,8 @@ void went_online() {
   online_since = std::chrono::steady_clock::now();
   take_connection_snapshot();
   state.connected.store(1);
-  append_to_every_tab(kConnected);
+  session_model().set_own_nick(QString::fromUtf8(state.session.nick));
+  session_model().set_state(ConnectionState::Online);
 }
 
 void went_offline() { ++state_stamp; }
@@ -139,6 +132,7 @@ bool counts_as_failed_attempt(bool lost_link) {
 
 // The flow's blocking part, with the Cancel key shown and open to the user meanwhile.
 int run_cancellable(QWidget* window, const std::function<int()>& work) {
+  session_model().set_state(ConnectionState::Connecting);
   switch_menu_bar(window, kConnectingMenuBar);
   SoftKeyBar* bar = client_state().menu_bar;
   const QWidget* cancel_key = bar != nullptr ? bar->key(0) : nullptr;
@@ -159,6 +153,7 @@ int run_attempts(QWidget* window, const std::function<int()>& attempts) {
   const int result = run_cancellable(window, attempts);
   if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
   if (result != 0) {
+    session_model().set_state(ConnectionState::Offline);
     switch_menu_bar(window, kOfflineMenuBar);
     client_send_message(UM_IDLE);
     return -1;
@@ -168,6 +163,13 @@ int run_attempts(QWidget* window, const std::function<int()>& attempts) {
   client_state().wake_event->set();
   client_send_message(UM_IDLE);
   return 0;
+}
+
+// A line that names the user raises the alert, owned by the client window.
+void subscribe_alerts(QWidget* window) {
+  QObject::connect(&session_model(), &SessionModel::event, window, [window](const ChatEvent& e) {
+    if (e.has(EVENT_MENTIONS_ME)) alert_raise(window);
+  });
 }
 
 }  // namespace
@@ -200,7 +202,8 @@ int client_start(QWidget* window, ClientScreens& screens) {
   state.led_timer = 0;
   screens.create_menu_bar(window, kOfflineMenuBar);
   screens.create_controls(window);
-  screens.open_chat(window, state.tab_control, kStatusTab, CHAT_PLAIN);
+  subscribe_alerts(window);
+  session_model().open(kStatusConversation, ConversationKind::Status);
   session_machinery_up = true;
   if (state.settings.connect_on_startup != 0) client_post_message(UM_CONNECT);
   return 0;
@@ -215,6 +218,7 @@ void client_shutdown() {
   if (was_connected) disconnect_session();
   went_offline();
   client_screens().destroy_controls();
+  session_model().reset();
   destroy_menu_bar();
   end_receive_thread();
   close_wake_event();

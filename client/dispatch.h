@@ -1,14 +1,12 @@
-// What each kind of server message does in the client: the lines it shows (text, colour, line
-// mode, target tab), the chat windows it opens, the nick-list edits, the alert and the NAMES
-// request after a member-mode change. The receive thread hands the messages it has at hand over to
-// the window thread together, where they are carried out.
+// What each kind of server message is: the typed event (client/chat_event.h) it becomes, which the
+// session model takes in and announces to its subscribers, and the NAMES request after a
+// member-mode change. The receive thread hands the messages it has at hand over to the window
+// thread together, where they are carried out.
 #pragma once
 
 #include <QStringView>
 #include <cstddef>
 #include <cstdint>
-
-class QWidget;
 
 // Room of the parameter array; the engine fills at most 6 entries.
 inline constexpr int kMostParams = 15;
@@ -29,8 +27,7 @@ struct IncomingMessage {
 // units of text used, terminators included.
 std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide);
 
-// Carries out messages[0..count) in order. Window thread only; the call counts as one the window
-// thread runs for the receive thread (client_busy() holds while it runs). window is the client
-// window (the alerts' owner). A message with fewer parameters than its kind needs is dropped
-// without a word.
-void run_messages(QWidget* window, IncomingMessage* messages, int count);
+// Carries out messages[0..count) in order: each becomes an event of session_model(). Window thread
+// only; the call counts as one the window thread runs for the receive thread (client_busy() holds
+// while it runs). A message with fewer parameters than its kind needs is dropped without a word.
+void run_messages(IncomingMessage* messages, int count);

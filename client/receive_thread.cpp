@@ -146,7 +146,7 @@ void hand_over(QWidget* window, ReceiveScratch& scratch) {
     batch.on_window_thread = true;
   }
   post_to_window_thread([window, &scratch, &batch] {
-    run_messages(window, batch.messages, batch.size);
+    run_messages(batch.messages, batch.size);
     scratch.mark_ran(batch);
   });
   scratch.filling = 1 - scratch.filling;

@@ -36,7 +36,7 @@ constexpr qsizetype kKeyLength = 16;
 
 // A key difference in the last packed character is only the order's answer when the character
 // after it has a rank too (ListOrder::compare), so that one must have a rank as well.
-SortKey sort_key(const ListOrder& order, const QString& text) {
+SortKey sort_key(const ListOrder& order, QStringView text) {
   SortKey key;
   const qsizetype length = std::min(text.size(), kKeyLength);
   const QChar* at = text.constData();
@@ -51,7 +51,7 @@ SortKey sort_key(const ListOrder& order, const QString& text) {
 }
 
 // The list's order, answered by the keys where they tell.
-bool sorts_before(const ListOrder& order, const QString& a, const SortKey& a_key, const QString& b,
+bool sorts_before(const ListOrder& order, QStringView a, const SortKey& a_key, QStringView b,
                   const SortKey& b_key) {
   if (a_key.usable() && b_key.usable()) {
     if (a_key.high != b_key.high) return a_key.high < b_key.high;
@@ -147,9 +147,23 @@ public:
 
   const QString& at(int row) const { return slots_[order_[row]]; }
 
+  // Entries led by one of symbols come first, by the symbol's place in it, each group in the
+  // list's order of the rest of the text; the other entries follow. Re-sorts every entry.
+  void setRankSymbols(const QString& symbols) {
+    if (symbols == rank_symbols_) return;
+    beginResetModel();
+    rank_symbols_ = symbols;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot)
+      if (!slots_[slot].isNull()) keys_[slot] = keyOf(slots_[slot]);
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::int32_t a, std::int32_t b) { return before(a, b); });
+    endResetModel();
+  }
+  const QString& rankSymbols() const { return rank_symbols_; }
+
   // The rows [first, last) of the entries that compare equal to text.
   std::pair<int, int> equalRows(const QString& text) const {
-    const SortKey key = sort_key(*order_of_texts_, text);
+    const SortKey key = keyOf(text);
     const auto [first, last] = std::equal_range(order_.begin(), order_.end(), Probe{text, key},
                                                 ProbeLess{this});
     return {static_cast<int>(first - order_.begin()), static_cast<int>(last - order_.begin())};
@@ -167,19 +181,39 @@ private:
       return model->sortsBefore(probe.text, probe.key, slot);
     }
     bool operator()(std::int32_t slot, const Probe& probe) const {
-      return sorts_before(*model->order_of_texts_, model->slots_[slot], model->keys_[slot],
-                          probe.text, probe.key);
+      return model->less(model->slots_[slot], model->keys_[slot], probe.text, probe.key);
     }
   };
 
+  // The place of text's leading rank symbol, rank_symbols_.size() for a text led by none.
+  qsizetype groupOf(const QString& text) const {
+    if (rank_symbols_.isEmpty() || text.isEmpty()) return 0;
+    const qsizetype at = rank_symbols_.indexOf(text.front());
+    return at < 0 ? rank_symbols_.size() : at;
+  }
+  // What the list's order compares of a text: all of it but its rank symbol.
+  QStringView rankedPart(const QString& text, qsizetype group) const {
+    return group < rank_symbols_.size() ? QStringView(text).sliced(1) : QStringView(text);
+  }
+  SortKey keyOf(const QString& text) const {
+    return sort_key(*order_of_texts_, rankedPart(text, groupOf(text)));
+  }
+  bool less(const QString& a, const SortKey& a_key, const QString& b, const SortKey& b_key) const {
+    const qsizetype a_group = groupOf(a);
+    const qsizetype b_group = groupOf(b);
+    if (a_group != b_group) return a_group < b_group;
+    return sorts_before(*order_of_texts_, rankedPart(a, a_group), a_key, rankedPart(b, b_group),
+                        b_key);
+  }
+
   bool sortsBefore(const QString& text, const SortKey& key, std::int32_t slot) const {
-    return sorts_before(*order_of_texts_, text, key, slots_[slot], keys_[slot]);
+    return less(text, key, slots_[slot], keys_[slot]);
   }
 
   bool before(std::int32_t a, std::int32_t b) const { return sortsBefore(slots_[a], keys_[a], b); }
 
   // After any entries that compare equal.
-  int placeOf(const QString& text) const { return placeOf(text, sort_key(*order_of_texts_, text)); }
+  int placeOf(const QString& text) const { return placeOf(text, keyOf(text)); }
 
   int placeOf(const QString& text, const SortKey& key) const {
     auto at = std::upper_bound(order_.begin(), order_.end(), Probe{text, key}, ProbeLess{this});
@@ -189,13 +223,13 @@ private:
   std::int32_t store(const QString& text) {
     if (free_slots_.empty()) {
       slots_.push_back(text);
-      keys_.push_back(sort_key(*order_of_texts_, text));
+      keys_.push_back(keyOf(text));
       return static_cast<std::int32_t>(slots_.size() - 1);
     }
     std::int32_t slot = free_slots_.back();
     free_slots_.pop_back();
     slots_[slot] = text;
-    keys_[slot] = sort_key(*order_of_texts_, text);
+    keys_[slot] = keyOf(text);
     return slot;
   }
 
@@ -203,6 +237,7 @@ private:
   // insertion moves 4-byte slot numbers instead of strings. That keeps filling a list of 10,000
   // entries cheap although each insertion shifts half of the list on average.
   std::shared_ptr<const ListOrder> order_of_texts_;
+  QString rank_symbols_;
   std::vector<QString> slots_;
   std::vector<SortKey> keys_;  // by slot, as slots_
   std::vector<std::int32_t> free_slots_;
@@ -369,6 +404,10 @@ int ListBox::deleteAt(int index) {
 void ListBox::resetContent() { model_->clear(); }
 
 int ListBox::count() const { return model_->rowCount(); }
+
+void ListBox::setRankSymbols(const QString& symbols) { model_->setRankSymbols(symbols); }
+
+const QString& ListBox::rankSymbols() const { return model_->rankSymbols(); }
 
 QString ListBox::textAt(int index) const {
   if (index < 0 || index >= count())

@@ -43,6 +43,11 @@ public:
   int deleteAt(int index);
   void resetContent(); // empties the list
   int count() const;
+  // Ranks entries by a leading symbol: those led by symbols[0] first, then symbols[1] and so on,
+  // then the entries led by none; within each group by the rest of the text. Empty (the start):
+  // no ranks. Changing it re-sorts the list.
+  void setRankSymbols(const QString& symbols);
+  const QString& rankSymbols() const;
   // The entry's text; a null QString when index is out of range.
   QString textAt(int index) const;
   // The indexes [first, last) of the entries that the list's order holds equal to text: the text

@@ -1,6 +1,7 @@
 #include "ui/chat_window.h"
 
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "platform/ascii_case.h"
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
@@ -50,6 +51,8 @@ ChatView* create_view(QWidget* parent, const LayoutRect& rect) {
 ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   auto* list = new ListBox(parent);
   list->setProperty("controlId", NICK_LIST_ID);
+  // Members by their highest prefix in the server's order, then by nick.
+  list->setRankSymbols(session_model().prefix_ranks().symbols);
   // Taps select and double taps open without the focus, which stays with the input line.
   list->setFocusPolicy(Qt::NoFocus);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -12,6 +12,7 @@
 #include "client/client_state.h"
 #include "client/connection.h"
 #include "client/message_hold.h"
+#include "client/session_model.h"
 #include "platform/line_edit.h"
 #include "platform/list_box.h"
 #include "platform/soft_key_bar.h"
@@ -27,6 +28,7 @@
 #include "ui/layout.h"
 #include "ui/message_view.h"
 #include "ui/chat_screens.h"
+#include "ui/session_view.h"
 
 namespace {
 
@@ -80,6 +82,8 @@ ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidge
   copy_profile_file(profile_file);
   // Before the first channel tab, so that every nick list gets the tap-and-hold menu.
   nick_menu_install(this);
+  session_view_attach(this, session_model(),
+                      [this](const QString& name, int kind) { createChatWindow(name, kind); });
   started_ = client_start(this, chat_screens()) == 0;
   if (!started_) quit_(0);
   layoutChildren();
@@ -200,11 +204,16 @@ void ClientWindow::quitWhenIdle() {
   client_stop_flows();
 }
 
+// A chat window is asked of the session model, whose announcement makes it.
 void ClientWindow::openChatWindow(int kind, const char16_t* name) {
-  if (name == nullptr) return;
-  ClientState& state = client_state();
-  TabControl* tabs = state.tab_control;
-  if (chat_window_create(this, tabs, QStringView(name), kind) != 0) return;
+  if (name == nullptr || (kind != CHAT_PLAIN && kind != CHAT_CHANNEL)) return;
+  session_model().open(QStringView(name),
+                       kind == CHAT_CHANNEL ? ConversationKind::Channel : ConversationKind::Private);
+}
+
+void ClientWindow::createChatWindow(const QString& name, int kind) {
+  TabControl* tabs = client_state().tab_control;
+  if (chat_window_create(this, tabs, name, kind) != 0) return;
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, tabs->itemCount() - 1, &window) != 0 || !window->nick_list) return;
   ListBox* list = window->nick_list;
@@ -212,10 +221,7 @@ void ClientWindow::openChatWindow(int kind, const char16_t* name) {
 }
 
 void ClientWindow::closeChatWindow(const char16_t* name) {
-  if (name == nullptr) return;
-  TabControl* tabs = client_state().tab_control;
-  const int index = chat_window_find(tabs, QStringView(name));
-  if (index >= 0) chat_window_close(tabs, index);
+  if (name != nullptr) session_model().close(QStringView(name));
 }
 
 void ClientWindow::nickDoubleTapped(ListBox* list) {

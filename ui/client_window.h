@@ -58,6 +58,7 @@ class ClientWindow : public QWidget {
   void shutdownAndQuit();
   void quitWhenIdle();
   void openChatWindow(int kind, const char16_t* name);
+  void createChatWindow(const QString& name, int kind);
   void closeChatWindow(const char16_t* name);
   intptr_t connectionMessage(int message, intptr_t stamp);
   void nickDoubleTapped(ListBox* list);

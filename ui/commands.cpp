@@ -2,6 +2,7 @@
 
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "ui/preferences_dialog.h"
 #include "platform/message_box.h"
 #include "platform/tab_control.h"
@@ -102,6 +103,7 @@ int client_close_tab(QWidget* window, int index) {
   }
   if (irc_validate_channel(&state.session, name) == 0)
     session_send(IRC_SEND_PART, {name, state.settings.part});
+  const QString closed = QString::fromUtf16(state.input.tab_name);
   TabControl* tabs = state.tab_control;
   const int selected = tabs->currentSelection();
   if (index == selected) {
@@ -109,6 +111,9 @@ int client_close_tab(QWidget* window, int index) {
   } else {
     close_unselected(tabs, index, selected);
   }
+  // The tab is gone already: the model forgets the talk, and a channel is not rejoined.
+  session_model().forget_channel(closed);
+  session_model().close(closed);
   return 0;
 }
 

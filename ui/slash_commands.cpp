@@ -2,6 +2,7 @@
 
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "platform/chat_view.h"
 #include "platform/shown_text.h"
 #include "platform/tab_control.h"
@@ -139,8 +140,11 @@ int run_notice(const Context& c) {
 int run_join(const Context& c) {
   const Words words = split_first(c.rest);
   if (words.first.isEmpty() || words.rest.contains(u' ')) return kShowUsage;
-  if (!words.rest.isEmpty())
+  if (!words.rest.isEmpty()) {
+    // The key is kept for the rejoin after a reconnect.
+    session_model().note_join_request(words.first, words.rest);
     return send_raw(QStringLiteral("JOIN %1 %2").arg(words.first, words.rest));
+  }
   const SessionText<kNameSize> channel(words.first);
   return channel.ok ? session_send(IRC_SEND_JOIN, {channel.bytes}) : -1;
 }

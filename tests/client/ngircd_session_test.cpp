@@ -94,7 +94,8 @@ TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
 
   bob.send_line("NICK robert");
   EXPECT_TRUE(shows(channel, u"nickchange bob -> robert"_s));
-  EXPECT_TRUE(lists(channel, {u"@me"_s, u"robert"_s}));
+  EXPECT_TRUE(lists(channel, {u"@me"_s, u"@robert"_s})) << "the rename keeps the prefix";
+  EXPECT_TRUE(shows(u"robert"_s, u"bob is now robert"_s)) << "the private talk follows the nick";
 
   bob.send_line("MODE #t -o me");
   EXPECT_TRUE(shows(channel, u"robert sets modes: -o me"_s));
@@ -113,7 +114,7 @@ TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
     return false;
   })) << lines_of(channel).join(u'\n').toStdString();
   EXPECT_TRUE(lists(channel, {u"me"_s}));
-  EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"#t"_s, u"bob"_s}));
+  EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"#t"_s, u"robert"_s}));
 }
 
 // Another user's line with a line separator used to draw a second, stamped line that looked like

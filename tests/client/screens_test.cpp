@@ -1,148 +1,226 @@
-// The dispatch rules through the session layer's own interface to the screens: a recording
-// ClientScreens stands in for the chat windows, so what each message asks of the screens is seen
-// without a widget. Without a QApplication the window-thread hand-over is a direct call.
+// The session model through its subscribers: a recording subscriber stands in for the screens
+// and the logs, so each event of a scripted session is seen with its fields, and the model's
+// state (members with every prefix, conversations, the channels to rejoin) afterwards. Without
+// a QApplication the model's signals are direct calls.
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "client/client_state.h"
 #include "client/dispatch.h"
-#include "client/screens.h"
+#include "client/session_model.h"
 #include "irc/irc.h"
 
 namespace {
 
-std::string text_of(QStringView view) { return view.toString().toStdString(); }
+std::string text(const QString& s) { return s.toStdString(); }
 
-std::string describe(const char* call, std::initializer_list<std::string> args,
-                     const ColourRecord* colour, int brk) {
-  std::string line = std::string(call) + "(";
-  for (const std::string& arg : args) line += arg + ", ";
-  // The exact colours are the dispatch tests' business; here only whether one is given.
-  line += colour != nullptr ? "coloured" : "default";
-  line += brk == BREAK_STAMPED ? ", stamped)" : brk == BREAK_PLAIN ? ", plain)" : ", none)";
+const char* kind_name(EventKind kind) {
+  switch (kind) {
+    case EventKind::Message: return "message";
+    case EventKind::Action: return "action";
+    case EventKind::Notice: return "notice";
+    case EventKind::CtcpRequest: return "ctcp";
+    case EventKind::Join: return "join";
+    case EventKind::Part: return "part";
+    case EventKind::Quit: return "quit";
+    case EventKind::Kick: return "kick";
+    case EventKind::Nick: return "nick";
+    case EventKind::Topic: return "topic";
+    case EventKind::TopicIs: return "topic-is";
+    case EventKind::ChannelMode: return "mode";
+    case EventKind::UserMode: return "user-mode";
+    case EventKind::Names: return "names";
+    case EventKind::NickInUse: return "nick-in-use";
+    case EventKind::ServerText: return "server";
+    case EventKind::JoinFailed: return "join-failed";
+    case EventKind::Connected: return "connected";
+    case EventKind::Disconnected: return "disconnected";
+  }
+  return "?";
+}
+
+// One line per event: kind conversation source!user@host [subject] [modes] "text" flags.
+std::string describe(const StoredChatEvent& e) {
+  std::string line = std::string(kind_name(e.kind)) + " " + text(e.conversation) + " " +
+                     text(e.nick);
+  if (!e.server && !e.user.isEmpty()) line += "!" + text(e.user) + "@" + text(e.host);
+  if (e.server) line += " (server)";
+  if (!e.subject.isEmpty()) line += " -> " + text(e.subject);
+  if (!e.modes.isEmpty()) line += " " + text(e.modes);
+  if (!e.text.isEmpty()) line += " \"" + text(e.text) + "\"";
+  if (e.flags & EVENT_OWN) line += " own";
+  if (e.flags & EVENT_MENTIONS_ME) line += " mentions";
+  if (e.flags & EVENT_HAS_REASON) line += " +reason";
   return line;
 }
 
-// Records every call; the chat calls report success.
-class RecordingScreens final : public ClientScreens {
+class Recorder {
  public:
-  std::vector<std::string> calls;
+  explicit Recorder(SessionModel& model) {
+    QObject::connect(&model, &SessionModel::event, &context_, [this](const ChatEvent& e) {
+      events.push_back(StoredChatEvent::from(e));
+      lines.push_back(describe(events.back()));
+    });
+    QObject::connect(&model, &SessionModel::conversation_opened, &context_,
+                     [this](const QString& name, ConversationKind) {
+                       lines.push_back("opened " + text(name));
+                     });
+    QObject::connect(&model, &SessionModel::conversation_renamed, &context_,
+                     [this](const QString& from, const QString& to) {
+                       lines.push_back("renamed " + text(from) + " -> " + text(to));
+                     });
+  }
+  std::vector<StoredChatEvent> events;
+  std::vector<std::string> lines;
 
-  void create_controls(QWidget*) override { calls.push_back("create_controls"); }
-  void destroy_controls() override { calls.push_back("destroy_controls"); }
-  SoftKeyBar* create_menu_bar(QWidget*, int id) override {
-    calls.push_back("create_menu_bar(" + std::to_string(id) + ")");
-    return nullptr;
-  }
-  int open_chat(QWidget*, TabControl*, QStringView name, int kind) override {
-    calls.push_back("open_chat(" + text_of(name) + ", " + std::to_string(kind) + ")");
-    return 0;
-  }
-  int append_to(TabControl*, QStringView tab, QStringView text, const ColourRecord* colour,
-                int brk) override {
-    calls.push_back(describe("append_to", {text_of(tab), text_of(text)}, colour, brk));
-    return 0;
-  }
-  int append_current(TabControl*, QStringView text, const ColourRecord* colour, int brk) override {
-    calls.push_back(describe("append_current", {text_of(text)}, colour, brk));
-    return 0;
-  }
-  void append_all(TabControl*, QStringView text, const ColourRecord* colour, int brk) override {
-    calls.push_back(describe("append_all", {text_of(text)}, colour, brk));
-  }
-  void append_all_reset(TabControl*, QStringView text, const ColourRecord* colour,
-                        int brk) override {
-    calls.push_back(describe("append_all_reset", {text_of(text)}, colour, brk));
-  }
-  void nick_renamed(TabControl*, QStringView old_nick, QStringView new_nick, QStringView text,
-                    const ColourRecord* colour, int brk) override {
-    calls.push_back(describe("nick_renamed", {text_of(old_nick), text_of(new_nick), text_of(text)},
-                             colour, brk));
-  }
-  void nick_left(TabControl*, QStringView nick, QStringView text, const ColourRecord* colour,
-                 int brk) override {
-    calls.push_back(describe("nick_left", {text_of(nick), text_of(text)}, colour, brk));
-  }
-  int edit_nick_list(TabControl*, QStringView channel, std::optional<QStringView> nick,
-                     int mode) override {
-    const std::string who = nick ? text_of(*nick) : std::string("(all)");
-    calls.push_back("edit_nick_list(" + text_of(channel) + ", " + who + ", " +
-                    (mode == NICK_ADD ? "add" : "remove") + ")");
-    return 0;
-  }
-  void merge_names(TabControl*, QStringView channel, char* const* names, int count) override {
-    std::string line = "merge_names(" + text_of(channel);
-    for (int i = 0; i < count; ++i) line += std::string(", ") + names[i];
-    calls.push_back(line + ")");
-  }
+ private:
+  QObject context_;
 };
 
-struct SeamCase {
-  const char* description;
-  int kind;
-  std::vector<std::string> params;  // P as the engine hands them over
-  std::vector<std::string> calls;   // what the screens are asked, in order
-};
-
-const SeamCase kCases[] = {
-    {"NickChangeRenamesInEveryChannel", IRC_RECV_NICK, {"old", "u", "h", "new"},
-     {"nick_renamed(old, new, nickchange old -> new, coloured, stamped)"}},
-    {"QuitLeavesEveryChannel", IRC_RECV_QUIT, {"a", "u", "h", "bye"},
-     {"nick_left(a, a quit (bye), coloured, stamped)"}},
-    {"NickInUseGoesToTheSelectedTab", IRC_RECV_NICK_IN_USE, {"srv", "me", "wanted", "in use"},
-     {"append_current(nick already in use, coloured, stamped)"}},
-    {"OthersJoinShowsAndAddsToTheNickList", IRC_RECV_JOIN, {"a", "u", "h", "#c"},
-     {"append_to(#c, a joined, coloured, stamped)", "edit_nick_list(#c, a, add)"}},
-    {"OthersPartShowsAndRemovesFromTheNickList", IRC_RECV_PART, {"a", "u", "h", "#c", "later"},
-     {"append_to(#c, a parted (later), coloured, stamped)", "edit_nick_list(#c, a, remove)"}},
-    {"OwnPartEmptiesTheNickListFirst", IRC_RECV_PART, {"me", "u", "h", "#c"},
-     {"edit_nick_list(#c, (all), remove)", "append_to(#c, me parted, coloured, stamped)",
-      "edit_nick_list(#c, me, remove)"}},
-    {"TopicIsGoesToItsChannelUnstamped", IRC_RECV_TOPIC_IS, {"srv", "me", "#c", "hello"},
-     {"append_to(#c, Topic is 'hello', coloured, plain)"}},
-    {"TooFewParametersAskNothing", IRC_RECV_KICK, {"a", "u", "h", "#c"}, {}},
-};
-
-void PrintTo(const SeamCase& c, std::ostream* out) { *out << c.description; }
-
-class Seam : public testing::TestWithParam<SeamCase> {
+class ModelTest : public testing::Test {
  protected:
   void SetUp() override {
     client_state_reset();
-    std::strcpy(client_state().session.nick, "me");
-    client_screens_set(screens);
+    session_model().reset();
+    irc_t& session = client_state().session;
+    std::strcpy(session.nick, "me");
+    std::strcpy(session.chantypes, "#");
+    session.channellen = 200;
+    session.nicklen = 16;
+    std::strcpy(session.prefix_modes, "ov");
+    std::strcpy(session.prefix_symbols, "@+");
+    session_model().set_own_nick(u"me");
   }
-  void TearDown() override { client_state_reset(); }
+  void TearDown() override {
+    session_model().reset();
+    client_state_reset();
+  }
 
-  void dispatch(const SeamCase& c) {
-    std::vector<std::string> narrow = c.params;
+  // One message as the engine hands it over: kind and parameters.
+  void dispatch(int kind, std::vector<std::string> narrow) {
     std::vector<char*> params;
     for (std::string& p : narrow) params.push_back(p.data());
     params.resize(kMostParams, nullptr);
-    const int count = static_cast<int>(c.params.size());
-    char16_t text[kWideLineSize];
+    const int count = static_cast<int>(narrow.size());
+    char16_t wide_text[kWideLineSize];
     QStringView wide[kMostParams];
-    convert_params(params.data(), count, text, wide);
-    IncomingMessage message{c.kind, count, params.data(), wide};
-    run_messages(nullptr, &message, 1);
+    convert_params(params.data(), count, wide_text, wide);
+    IncomingMessage message{kind, count, params.data(), wide};
+    run_messages(&message, 1);
   }
 
-  RecordingScreens screens;
+  // The members of channel in the nick list's order, each as shown.
+  std::vector<std::string> shown_members(QStringView channel) {
+    std::vector<std::string> out;
+    for (const Member& m : session_model().members_in_order(channel))
+      out.push_back(text(session_model().shown_member(m)));
+    return out;
+  }
+
+  void use_prefix(const char* modes, const char* symbols) {
+    std::strcpy(client_state().session.prefix_modes, modes);
+    std::strcpy(client_state().session.prefix_symbols, symbols);
+  }
 };
 
-TEST_P(Seam, AsksTheScreensForExactlyThis) {
-  dispatch(GetParam());
-  EXPECT_EQ(screens.calls, GetParam().calls);
+TEST_F(ModelTest, AScriptedSessionAnnouncesEachEventWithItsFields) {
+  Recorder recorder(session_model());
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "@me +bob carol"});
+  dispatch(IRC_RECV_JOIN, {"dave", "d", "dhost", "#c"});
+  dispatch(IRC_RECV_PRIVMSG, {"bob", "b", "bhost", "#c", "hi ME"});
+  dispatch(IRC_RECV_PRIVMSG, {"carol", "c", "chost", "me", "psst"});
+  dispatch(IRC_RECV_CTCP, {"carol", "c", "chost", "#c", "ACTION waves"});
+  dispatch(IRC_RECV_NICK, {"bob", "b", "bhost", "robert"});
+  dispatch(IRC_RECV_NICK, {"carol", "c", "chost", "caroline"});
+  dispatch(IRC_RECV_CHANNEL_MODE, {"me", "u", "h", "#c", "+o", "dave"});
+  dispatch(IRC_RECV_TOPIC, {"dave", "d", "dhost", "#c", "new topic"});
+  dispatch(IRC_RECV_PART, {"dave", "d", "dhost", "#c", "later"});
+  dispatch(IRC_RECV_KICK, {"me", "u", "h", "#c", "robert"});
+  dispatch(IRC_RECV_QUIT, {"caroline", "c", "chost", "gone"});
+  dispatch(IRC_RECV_OTHER, {"srv", "me :- motd"});
+
+  const std::vector<std::string> expected = {
+      "opened #c",
+      "join #c me!u@h own",
+      "names #c srv (server) \"@me +bob carol\"",
+      "join #c dave!d@dhost",
+      "message #c bob!b@bhost \"hi ME\" mentions",
+      "opened carol",
+      "message carol carol!c@chost \"psst\"",
+      "action #c carol!c@chost \"waves\"",
+      "nick #c bob!b@bhost -> robert",
+      "renamed carol -> caroline",
+      "nick #c carol!c@chost -> caroline",
+      "nick caroline carol!c@chost -> caroline",
+      "mode #c me!u@h +o \"dave\" own +reason",
+      "topic #c dave!d@dhost \"new topic\"",
+      "part #c dave!d@dhost \"later\" +reason",
+      "kick #c me!u@h -> robert own",
+      "quit #c caroline!c@chost \"gone\" +reason",
+      "server .status srv (server)",
+  };
+  EXPECT_EQ(recorder.lines, expected);
+  // The time each arrived, and the words of a server line as received.
+  for (const StoredChatEvent& e : recorder.events)
+    EXPECT_NE(e.time.time_since_epoch().count(), 0) << describe(e);
+  EXPECT_EQ(recorder.events.back().words, QStringList({"srv", "me :- motd"}));
+  EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"@me"}));
+  const Conversation* channel = session_model().find(u"#C");
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->topic, QStringLiteral("new topic"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dispatch, Seam, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<SeamCase>& info) {
-                           return std::string(info.param.description);
-                         });
+// A PREFIX of six ranks: members by their highest prefix in the server's order, then by nick;
+// every prefix kept, through a nick change and a mode change.
+TEST_F(ModelTest, MembersRankByTheServersPrefixAndKeepEveryPrefix) {
+  use_prefix("Yqaohv", "!~&@%+");
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "~@bravo foxtrot %delta +echo &charlie @me"});
+  EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"~bravo", "&charlie", "@me",
+                                                           "%delta", "+echo", "foxtrot"}));
+  dispatch(IRC_RECV_NICK, {"charlie", "c", "h", "charlie2"});
+  dispatch(IRC_RECV_CHANNEL_MODE, {"srv", "#c", "-q", "bravo"});
+  std::strcpy(client_state().session.nick, "me2");
+  dispatch(IRC_RECV_NICK, {"me", "u", "h", "me2"});
+  EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"&charlie2", "@bravo", "@me2",
+                                                           "%delta", "+echo", "foxtrot"}));
+  EXPECT_EQ(session_model().member(u"#c", u"BRAVO")->prefixes, 1u << 3);  // "@" kept under "~"
+  EXPECT_EQ(session_model().own_nick(), QStringLiteral("me2"));
+}
+
+// The channels the user is in survive a disconnect with their keys, for the rejoin; a part or a
+// kick of the user ends that, and a refusal after the reconnect goes to the channel itself.
+TEST_F(ModelTest, JoinedChannelsWithKeysOutliveTheConnection) {
+  SessionModel& model = session_model();
+  model.set_state(ConnectionState::Online);
+  model.note_join_request(u"#Owners", u"sekrit");
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#owners"});
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#open"});
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#left"});
+  dispatch(IRC_RECV_PART, {"me", "u", "h", "#left"});
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#kicked"});
+  dispatch(IRC_RECV_KICK, {"op", "u", "h", "#kicked", "me", "out"});
+  model.set_state(ConnectionState::Offline);
+  std::vector<std::string> joined;
+  for (const JoinedChannel& c : model.joined_channels())
+    joined.push_back(text(c.name) + (c.key.isEmpty() ? "" : " " + text(c.key)));
+  EXPECT_EQ(joined, (std::vector<std::string>{"#owners sekrit", "#open"}));
+
+  Recorder recorder(model);
+  model.set_state(ConnectionState::Online);
+  dispatch(IRC_RECV_OTHER, {"srv", "me #owners :Cannot join channel (+k)"});
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#open"});
+  dispatch(IRC_RECV_OTHER, {"srv", "me #open :End of /NAMES list."});
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{
+                                "connected  ",
+                                "join-failed #owners srv (server) \"Cannot join channel (+k)\"",
+                                "join #open me!u@h own",
+                                "server .status srv (server)"}));
+}
 
 }  // namespace

@@ -1,0 +1,373 @@
+#include "client/session_model.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool equal_folded(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (fold(a[i].unicode()) != fold(b[i].unicode())) return false;
+  return true;
+}
+
+}  // namespace
+
+bool operator==(const FoldedName& a, const FoldedName& b) { return equal_folded(a.text, b.text); }
+
+size_t qHash(const FoldedName& name, size_t seed) {
+  // FNV-1a over the folded units: names are short, and a rename keeps the hash of equal folds.
+  size_t hash = 14695981039346656037ull ^ seed;
+  for (QChar c : name.text) {
+    hash ^= fold(c.unicode());
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+int Member::highest_rank() const { return prefixes == 0 ? -1 : std::countr_zero(prefixes); }
+
+SessionModel::SessionModel(QObject* parent) : QObject(parent) {}
+SessionModel::~SessionModel() = default;
+
+SessionModel& session_model() {
+  static SessionModel model;
+  return model;
+}
+
+bool SessionModel::is_own(QStringView nick) const { return equal_folded(nick, own_nick_); }
+
+void SessionModel::set_own_nick(QStringView nick) { own_nick_ = nick.toString(); }
+
+void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
+  if (ranks == ranks_) return;
+  // Members keep the prefixes whose symbols the new order still has.
+  const PrefixRanks old = ranks_;
+  ranks_ = ranks;
+  for (const auto& conversation : std::as_const(conversations_)) {
+    for (auto member = conversation->members.begin(); member != conversation->members.end();
+         ++member) {
+      std::uint32_t moved = 0;
+      for (std::uint32_t bits = member.value(); bits != 0; bits &= bits - 1) {
+        const int rank = ranks_.rank_of_symbol(old.symbols[std::countr_zero(bits)]);
+        if (rank >= 0) moved |= 1u << rank;
+      }
+      member.value() = moved;
+    }
+  }
+  emit prefix_ranks_changed();
+}
+
+Conversation& SessionModel::open(QStringView name, ConversationKind kind) {
+  if (Conversation* existing = find(name)) return *existing;
+  auto conversation = std::make_shared<Conversation>();
+  conversation->name = name.toString();
+  conversation->kind = kind;
+  conversation->opened = ++openings_;
+  Conversation& made = *conversation;
+  conversations_.insert(FoldedName{made.name}, std::move(conversation));
+  emit conversation_opened(made.name, kind);
+  return made;
+}
+
+Conversation* SessionModel::find(QStringView name) {
+  const auto at = conversations_.constFind(FoldedName::lookup(name));
+  return at == conversations_.constEnd() ? nullptr : at.value().get();
+}
+
+const Conversation* SessionModel::find(QStringView name) const {
+  const auto at = conversations_.constFind(FoldedName::lookup(name));
+  return at == conversations_.constEnd() ? nullptr : at.value().get();
+}
+
+void SessionModel::close(QStringView name) {
+  const auto at = conversations_.find(FoldedName::lookup(name));
+  if (at == conversations_.end()) return;
+  const QString closed = at.value()->name;
+  conversations_.erase(at);
+  emit conversation_closed(closed);
+}
+
+std::optional<Member> SessionModel::member(QStringView channel, QStringView nick) const {
+  const Conversation* conversation = find(channel);
+  if (conversation == nullptr) return std::nullopt;
+  const auto at = conversation->members.constFind(FoldedName::lookup(nick));
+  if (at == conversation->members.constEnd()) return std::nullopt;
+  return Member{at.key().text, at.value()};
+}
+
+QString SessionModel::shown_member(const Member& member) const {
+  const int rank = member.highest_rank();
+  if (rank < 0 || rank >= ranks_.symbols.size()) return member.nick;
+  return ranks_.symbols[rank] + member.nick;
+}
+
+std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
+  std::vector<Member> members;
+  const Conversation* conversation = find(channel);
+  if (conversation == nullptr) return members;
+  for (auto at = conversation->members.constBegin(); at != conversation->members.constEnd(); ++at)
+    members.push_back(Member{at.key().text, at.value()});
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    const unsigned rank_a = static_cast<unsigned>(a.highest_rank());  // -1: after every rank
+    const unsigned rank_b = static_cast<unsigned>(b.highest_rank());
+    if (rank_a != rank_b) return rank_a < rank_b;
+    return QString::compare(a.nick, b.nick, Qt::CaseInsensitive) < 0;
+  });
+  return members;
+}
+
+void SessionModel::note_join_request(QStringView channel, QStringView key) {
+  pending_keys_.insert(FoldedName{channel.toString()}, key.toString());
+}
+
+void SessionModel::forget_channel(QStringView channel) {
+  std::erase_if(joined_, [&](const JoinedChannel& c) { return equal_folded(c.name, channel); });
+}
+
+void SessionModel::reset() {
+  const auto names = conversations_.keys();
+  for (const FoldedName& name : names) close(name.text);
+  joined_.clear();
+  pending_keys_.clear();
+  own_nick_.clear();
+  state_ = ConnectionState::Offline;
+}
+
+void SessionModel::set_state(ConnectionState state) {
+  if (state == state_) return;
+  const ConnectionState was = state_;
+  state_ = state;
+  if (state == ConnectionState::Online) {
+    ChatEvent event;
+    event.kind = EventKind::Connected;
+    event.time = std::chrono::system_clock::now();
+    emit this->event(event);
+    return;
+  }
+  if (was != ConnectionState::Online) return;
+  for (const auto& conversation : std::as_const(conversations_)) {
+    conversation->present = false;
+    if (conversation->members.isEmpty()) continue;
+    conversation->members.clear();
+    conversation->user_hosts.clear();
+    emit members_reset(conversation->name);
+  }
+  ChatEvent event;
+  event.kind = EventKind::Disconnected;
+  event.time = std::chrono::system_clock::now();
+  emit this->event(event);
+}
+
+std::vector<QString> SessionModel::conversations_with(QStringView nick,
+                                                      bool with_private_talk) const {
+  std::vector<const Conversation*> found;
+  const FoldedName key = FoldedName::lookup(nick);
+  for (const auto& conversation : conversations_) {
+    if (conversation->kind == ConversationKind::Channel
+            ? conversation->members.contains(key)
+            : with_private_talk && conversation->kind == ConversationKind::Private &&
+                  equal_folded(conversation->name, nick))
+      found.push_back(conversation.get());
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Conversation* a, const Conversation* b) { return a->opened < b->opened; });
+  std::vector<QString> names;
+  for (const Conversation* conversation : found) names.push_back(conversation->name);
+  return names;
+}
+
+void SessionModel::announce_in_each(ChatEvent& event, const std::vector<QString>& conversations) {
+  for (const QString& name : conversations) {
+    event.conversation = name;
+    emit this->event(event);
+  }
+}
+
+void SessionModel::remove_member(Conversation& channel, QStringView nick) {
+  const FoldedName key = FoldedName::lookup(nick);
+  if (!channel.members.remove(key)) return;
+  channel.user_hosts.remove(key);
+  emit member_removed(channel.name, nick.toString());
+}
+
+void SessionModel::join(ChatEvent& event) {
+  const QStringView channel = event.conversation;
+  if (event.has(EVENT_OWN)) {
+    open(channel, ConversationKind::Channel);
+    if (std::none_of(joined_.begin(), joined_.end(),
+                     [&](const JoinedChannel& c) { return equal_folded(c.name, channel); })) {
+      const QString key = pending_keys_.take(FoldedName::lookup(channel));
+      joined_.push_back({channel.toString(), key});
+    }
+  }
+  Conversation* conversation = find(channel);
+  if (conversation == nullptr || conversation->kind != ConversationKind::Channel) return;
+  // The user's own entry comes with the channel's NAMES reply, as the server lists it.
+  if (event.has(EVENT_OWN)) {
+    conversation->present = true;
+    return;
+  }
+  const FoldedName key = FoldedName::lookup(event.source.nick);
+  if (!conversation->members.contains(key)) {
+    const QString nick = event.source.nick.toString();
+    conversation->members.insert(FoldedName{nick}, 0);
+    emit member_added(conversation->name, nick);
+  }
+  if (!event.source.user.isEmpty())
+    conversation->user_hosts.insert(FoldedName{event.source.nick.toString()},
+                                    event.source.user.toString() + u'@' + event.source.host.toString());
+}
+
+void SessionModel::leave(const ChatEvent& event, QStringView channel_name, QStringView nick) {
+  Conversation* channel = find(channel_name);
+  if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
+  if (!is_own(nick)) {
+    remove_member(*channel, nick);
+    return;
+  }
+  forget_channel(channel_name);
+  channel->present = false;
+  channel->members.clear();
+  channel->user_hosts.clear();
+  emit members_reset(channel->name);
+  (void)event;
+}
+
+void SessionModel::quit(ChatEvent& event) {
+  const std::vector<QString> names = conversations_with(event.source.nick, false);
+  for (const QString& name : names)
+    if (Conversation* conversation = find(name)) remove_member(*conversation, event.source.nick);
+  announce_in_each(event, names);
+}
+
+void SessionModel::rename(ChatEvent& event) {
+  const QStringView old_nick = event.source.nick;
+  const QString new_nick = event.subject.toString();
+  if (is_own(old_nick)) own_nick_ = new_nick;
+  const std::vector<QString> names = conversations_with(old_nick, true);
+  std::vector<QString> shown_in;
+  for (const QString& name : names) {
+    Conversation* conversation = find(name);
+    if (conversation->kind == ConversationKind::Private) {
+      // The talk follows the nick, unless the new nick has a conversation of its own already.
+      if (find(new_nick) != nullptr && !equal_folded(new_nick, name)) {
+        shown_in.push_back(name);
+        continue;
+      }
+      auto held = conversations_.take(FoldedName::lookup(name));
+      held->name = new_nick;
+      conversations_.insert(FoldedName{held->name}, held);
+      emit conversation_renamed(name, new_nick);
+      shown_in.push_back(new_nick);
+      continue;
+    }
+    const FoldedName old_key = FoldedName::lookup(old_nick);
+    const std::uint32_t prefixes = conversation->members.value(old_key);
+    const QString user_host = conversation->user_hosts.take(old_key);
+    conversation->members.remove(old_key);
+    emit member_removed(conversation->name, old_nick.toString());
+    conversation->members.insert(FoldedName{new_nick}, prefixes);
+    if (!user_host.isEmpty()) conversation->user_hosts.insert(FoldedName{new_nick}, user_host);
+    emit member_added(conversation->name, shown_member(Member{new_nick, prefixes}));
+    shown_in.push_back(name);
+  }
+  announce_in_each(event, shown_in);
+}
+
+void SessionModel::names(const ChatEvent& event) {
+  Conversation* channel = find(event.conversation);
+  if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
+  QStringList shown;
+  for (QStringView word : event.text.tokenize(u' ', Qt::SkipEmptyParts)) {
+    std::uint32_t prefixes = 0;
+    qsizetype at = 0;
+    for (int rank; at < word.size() && (rank = ranks_.rank_of_symbol(word[at])) >= 0; ++at)
+      prefixes |= 1u << rank;
+    QStringView nick = word.sliced(at);
+    // userhost-in-names: "nick!user@host"
+    QStringView user_host;
+    if (const qsizetype bang = nick.indexOf(u'!'); bang > 0) {
+      user_host = nick.sliced(bang + 1);
+      nick = nick.first(bang);
+    }
+    if (nick.isEmpty()) continue;
+    const FoldedName key = FoldedName::lookup(nick);
+    auto existing = channel->members.find(key);
+    QString kept;
+    if (existing == channel->members.end()) {
+      kept = nick.toString();
+      channel->members.insert(FoldedName{kept}, prefixes);
+    } else {
+      existing.value() = prefixes;
+      kept = existing.key().text;
+    }
+    if (!user_host.isEmpty()) channel->user_hosts.insert(FoldedName{kept}, user_host.toString());
+    shown.push_back(shown_member(Member{kept, prefixes}));
+  }
+  emit members_named(channel->name, shown);
+}
+
+void SessionModel::channel_mode(const ChatEvent& event) {
+  Conversation* channel = find(event.conversation);
+  if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
+  // "+o-v alice bob": each member mode takes the next argument.
+  const QList<QStringView> arguments = event.text.tokenize(u' ', Qt::SkipEmptyParts).toContainer();
+  qsizetype next = 0;
+  bool adding = true;
+  for (QChar mode : event.modes) {
+    if (mode == u'+' || mode == u'-') {
+      adding = mode == u'+';
+      continue;
+    }
+    const int rank = ranks_.rank_of_mode(mode);
+    if (rank < 0) continue;  // channel modes' own arguments are not tracked
+    if (next >= arguments.size()) break;
+    const QStringView nick = arguments[next++];
+    auto member = channel->members.find(FoldedName::lookup(nick));
+    if (member == channel->members.end()) continue;
+    const std::uint32_t before = member.value();
+    member.value() = adding ? before | 1u << rank : before & ~(1u << rank);
+    if (member.value() == before) continue;
+    const QString name = member.key().text;
+    const std::uint32_t after = member.value();
+    emit member_removed(channel->name, name);
+    emit member_added(channel->name, shown_member(Member{name, after}));
+  }
+}
+
+void SessionModel::apply(ChatEvent& event) {
+  switch (event.kind) {
+    case EventKind::Join:
+      join(event);
+      break;
+    case EventKind::Part:
+      leave(event, event.conversation, event.source.nick);
+      break;
+    case EventKind::Kick:
+      leave(event, event.conversation, event.subject);
+      break;
+    case EventKind::Quit:
+      quit(event);
+      return;
+    case EventKind::Nick:
+      rename(event);
+      return;
+    case EventKind::Names:
+      names(event);
+      break;
+    case EventKind::ChannelMode:
+      channel_mode(event);
+      break;
+    case EventKind::Topic:
+    case EventKind::TopicIs:
+      if (Conversation* channel = find(event.conversation)) channel->topic = event.text.toString();
+      break;
+    default:
+      break;
+  }
+  emit this->event(event);
+}

@@ -1,0 +1,166 @@
+// SessionModel: what one connection's session is, held on the window thread: the own nick, the
+// connection state, the open conversations (".status", channels, private talks) with each
+// channel's topic, modes and members, and the channels the user is in with their keys.
+//
+// The receive side hands it one ChatEvent per server line (apply); the model brings its state up
+// to date and then announces the event and every change it made. The screens, the alert rule and
+// any other subscriber connect to its signals; none of them keeps state of its own that the model
+// lacks, and none formats for another. Signals are emitted on the window thread; a subscriber on
+// another thread connects queued and copies what it keeps (StoredChatEvent).
+//
+// Names (conversations, nicks) are matched without regard to ASCII case, as the engine compares
+// nicks. Members are ranked by their highest prefix in the server's PREFIX order, then by nick.
+#pragma once
+
+#include "client/chat_event.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+enum class ConversationKind : std::uint8_t { Status, Channel, Private };
+enum class ConnectionState : std::uint8_t { Offline, Connecting, Online };
+
+inline constexpr char16_t kStatusConversation[] = u".status";
+
+// A name compared and hashed without regard to ASCII case. A key made by lookup() borrows the
+// characters it is given and must not outlive them.
+struct FoldedName {
+  QString text;
+  static FoldedName lookup(QStringView name) {
+    return {QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size())};
+  }
+  friend bool operator==(const FoldedName& a, const FoldedName& b);
+};
+size_t qHash(const FoldedName& name, size_t seed = 0);
+
+// The server's member prefixes in rank order, highest first: modes "ov", symbols "@+" by default.
+struct PrefixRanks {
+  QString modes = QStringLiteral("ov");
+  QString symbols = QStringLiteral("@+");
+  // Rank of symbol or mode (0 is the highest), -1 for none.
+  int rank_of_symbol(QChar symbol) const { return static_cast<int>(symbols.indexOf(symbol)); }
+  int rank_of_mode(QChar mode) const { return static_cast<int>(modes.indexOf(mode)); }
+  friend bool operator==(const PrefixRanks&, const PrefixRanks&) = default;
+};
+
+// One member: every prefix it holds, as a set of ranks (bit r for rank r).
+struct Member {
+  QString nick;
+  std::uint32_t prefixes = 0;
+  // The highest prefix's rank, or -1 for a plain member.
+  int highest_rank() const;
+};
+
+struct Conversation {
+  QString name;
+  ConversationKind kind = ConversationKind::Status;
+  QString topic;
+  QString modes;
+  std::uint64_t opened = 0;  // the order of opening: events of several talks come in this order
+  bool present = false;  // a channel the user is in on this connection (its JOIN seen)
+  // Members of a channel by nick (empty for other kinds and for a channel the user is not in).
+  QHash<FoldedName, std::uint32_t> members;
+  QHash<FoldedName, QString> user_hosts;  // "user@host" of members it is known for
+};
+
+struct JoinedChannel {
+  QString name;
+  QString key;  // empty for none
+};
+
+class SessionModel : public QObject {
+  Q_OBJECT
+ public:
+  explicit SessionModel(QObject* parent = nullptr);
+  ~SessionModel() override;
+
+  // Brings the model up to date with one server line's event and announces it. The event's
+  // conversation must already be resolved by the caller for a channel or private line.
+  void apply(ChatEvent& event);
+
+  // The connection state. Going Online announces Connected to every conversation; going Offline
+  // from Online announces Disconnected and empties every member list, keeping the channels the
+  // user is in for the rejoin.
+  void set_state(ConnectionState state);
+  ConnectionState state() const { return state_; }
+
+  // The own nick as the engine has it (after registration and every own NICK).
+  void set_own_nick(QStringView nick);
+  const QString& own_nick() const { return own_nick_; }
+
+  // The server's PREFIX (modes and symbols of equal length); members are re-ranked.
+  void set_prefix_ranks(const PrefixRanks& ranks);
+  const PrefixRanks& prefix_ranks() const { return ranks_; }
+
+  // Conversations. open returns the one of that name, opening it first when there is none (a
+  // name of another kind is not reopened as this kind). close forgets it; leaving a channel is
+  // the caller's business.
+  Conversation& open(QStringView name, ConversationKind kind);
+  Conversation* find(QStringView name);
+  const Conversation* find(QStringView name) const;
+  void close(QStringView name);
+  std::size_t conversation_count() const { return conversations_.size(); }
+
+  // A member of channel, or nothing.
+  std::optional<Member> member(QStringView channel, QStringView nick) const;
+  // The channel's members, in the order the nick list shows them.
+  std::vector<Member> members_in_order(QStringView channel) const;
+  // The text the nick list shows for a member: its highest prefix symbol, then the nick.
+  QString shown_member(const Member& member) const;
+
+  // The channels the user is in (joined and not left), in the order they were joined, with the
+  // keys they were joined with. They stay through a disconnect, for the rejoin.
+  const std::vector<JoinedChannel>& joined_channels() const { return joined_; }
+  // The user asked to join channel with key: remembered for the channel's JOIN.
+  void note_join_request(QStringView channel, QStringView key);
+  // The user left channel (or closed its tab): not rejoined.
+  void forget_channel(QStringView channel);
+  // Forgets everything: a new profile or a test.
+  void reset();
+
+ signals:
+  void conversation_opened(const QString& name, ConversationKind kind);
+  void conversation_closed(const QString& name);
+  void conversation_renamed(const QString& old_name, const QString& new_name);
+  // Every event, after the model has taken it in.
+  void event(const ChatEvent& event);
+  // A channel's member list: emptied; a member added or gone (shown is the text the nick list
+  // shows for it); a NAMES reply line merged (every member it named, as shown).
+  void members_reset(const QString& channel);
+  void member_added(const QString& channel, const QString& shown);
+  void member_removed(const QString& channel, const QString& nick);
+  void members_named(const QString& channel, const QStringList& shown);
+  void prefix_ranks_changed();
+
+ private:
+  void join(ChatEvent& event);
+  void leave(const ChatEvent& event, QStringView channel, QStringView nick);
+  void quit(ChatEvent& event);
+  void rename(ChatEvent& event);
+  void names(const ChatEvent& event);
+  void channel_mode(const ChatEvent& event);
+  void remove_member(Conversation& channel, QStringView nick);
+  void announce_in_each(ChatEvent& event, const std::vector<QString>& conversations);
+  // The channels that list nick, and its private talk when asked for.
+  std::vector<QString> conversations_with(QStringView nick, bool with_private_talk) const;
+  bool is_own(QStringView nick) const;
+
+  std::uint64_t openings_ = 0;
+  QString own_nick_;
+  ConnectionState state_ = ConnectionState::Offline;
+  PrefixRanks ranks_;
+  QHash<FoldedName, std::shared_ptr<Conversation>> conversations_;
+  std::vector<JoinedChannel> joined_;
+  QHash<FoldedName, QString> pending_keys_;
+};
+
+// The model of the running client (one connection a process). Window thread.
+SessionModel& session_model();

@@ -1,0 +1,20 @@
+// The wording and colour of each kind of session event as a line of a message view: what the
+// screens make of the model's events (client/chat_event.h). No other subscriber uses it.
+#pragma once
+
+#include "client/chat_event.h"
+#include "client/screens.h"
+
+#include <QString>
+
+struct EventLine {
+  QString text;
+  ColourRecord colour;
+  bool default_colour = true;  // colour is unused: the view's default text colour
+  int brk = BREAK_STAMPED;
+  const ColourRecord* colour_or_null() const { return default_colour ? nullptr : &colour; }
+};
+
+// The line of event as the conversation of kind private_talk shows it (a nick change reads
+// differently in a private talk); nothing for an event that shows no line.
+std::optional<EventLine> event_line(const ChatEvent& event, bool private_talk);

@@ -1,0 +1,113 @@
+#include "ui/session_view.h"
+
+#include "base/codepage.h"
+#include "client/client_state.h"
+#include "client/session_model.h"
+#include "platform/list_box.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+#include "ui/event_lines.h"
+#include "ui/message_view.h"
+#include "ui/nick_list.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TabControl* tabs() { return client_state().tab_control; }
+
+bool is_private(QStringView name) {
+  const Conversation* conversation = session_model().find(name);
+  return conversation != nullptr && conversation->kind == ConversationKind::Private;
+}
+
+void show_event(const ChatEvent& event) {
+  const std::optional<EventLine> line = event_line(event, is_private(event.conversation));
+  if (!line) return;
+  const ColourRecord* colour = line->colour_or_null();
+  switch (event.kind) {
+    case EventKind::Connected:
+    case EventKind::Disconnected:
+      chat_view_append_all(tabs(), line->text, colour, line->brk);
+      return;
+    case EventKind::NickInUse:
+      chat_view_append_current(tabs(), line->text, colour, line->brk);
+      return;
+    default:
+      chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk);
+  }
+}
+
+void edit_members(const QString& channel, std::optional<QStringView> nick, int mode) {
+  const int index = chat_window_find(tabs(), channel);
+  if (index >= 0) nick_list_edit(tabs(), index, nick, mode);
+}
+
+// The members of one NAMES line, as shown, in the session's code page for the nick list's merge.
+void merge_named(const QString& channel, const QStringList& shown) {
+  const std::uint32_t code_page = client_state().settings.code_page;
+  std::vector<std::string> narrow;
+  narrow.reserve(static_cast<std::size_t>(shown.size()));
+  char buffer[CHAT_NAME_SIZE * 4];
+  for (const QString& name : shown) {
+    const std::u16string_view wide(reinterpret_cast<const char16_t*>(name.utf16()),
+                                   static_cast<std::size_t>(name.size()));
+    const int length = codepage_from_wide(code_page, wide, buffer, sizeof buffer);
+    narrow.emplace_back(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+  }
+  std::vector<char*> names;
+  names.reserve(narrow.size());
+  for (std::string& name : narrow) names.push_back(name.data());
+  nick_list_merge_names(tabs(), channel, names.data(), static_cast<int>(names.size()));
+}
+
+void rename_tab(const QString& old_name, const QString& new_name) {
+  TabControl* bar = tabs();
+  const int index = chat_window_find(bar, old_name);
+  if (index >= 0) bar->setItemText(index, new_name);
+}
+
+void close_tab(const QString& name) {
+  const int index = chat_window_find(tabs(), name);
+  if (index >= 0) chat_window_close(tabs(), index);
+}
+
+void rank_nick_lists() {
+  TabControl* bar = tabs();
+  if (bar == nullptr) return;
+  const QString symbols = session_model().prefix_ranks().symbols;
+  for (int i = 0; i < bar->itemCount(); ++i) {
+    ChatWindow* window = nullptr;
+    if (chat_window_get(bar, i, &window) == 0 && window->nick_list)
+      window->nick_list->setRankSymbols(symbols);
+  }
+}
+
+}  // namespace
+
+void session_view_attach(QWidget* window, SessionModel& model,
+                         std::function<void(const QString& name, int kind)> open_chat) {
+  QObject::connect(&model, &SessionModel::conversation_opened, window,
+                   [open_chat](const QString& name, ConversationKind kind) {
+                     open_chat(name, kind == ConversationKind::Channel ? CHAT_CHANNEL : CHAT_PLAIN);
+                   });
+  QObject::connect(&model, &SessionModel::conversation_closed, window, close_tab);
+  QObject::connect(&model, &SessionModel::conversation_renamed, window, rename_tab);
+  QObject::connect(&model, &SessionModel::event, window, show_event);
+  QObject::connect(&model, &SessionModel::members_reset, window, [](const QString& channel) {
+    edit_members(channel, std::nullopt, NICK_REMOVE);
+  });
+  QObject::connect(&model, &SessionModel::member_added, window,
+                   [](const QString& channel, const QString& shown) {
+                     edit_members(channel, QStringView(shown), NICK_ADD);
+                   });
+  QObject::connect(&model, &SessionModel::member_removed, window,
+                   [](const QString& channel, const QString& nick) {
+                     edit_members(channel, QStringView(nick), NICK_REMOVE);
+                   });
+  QObject::connect(&model, &SessionModel::members_named, window, merge_named);
+  QObject::connect(&model, &SessionModel::prefix_ranks_changed, window, rank_nick_lists);
+}
