@@ -204,9 +204,12 @@ int chat_window_close(TabControl* tabs, int index) {
     // Only one tab's controls are ever visible, even when the closed tab was not the selected one.
     chat_window_show(tabs, 0);
     destroy(window);
+    const QString name = tabs->itemText(index);
     tabs->deleteItem(index);
     tabs->setSelection(index - 1);
     chat_window_show(tabs, 1);
+    // The talk is over for the session model too: a line for it opens it anew.
+    session_model().close(name);
     return 0;
   });
 }

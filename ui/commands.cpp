@@ -111,9 +111,8 @@ int client_close_tab(QWidget* window, int index) {
   } else {
     close_unselected(tabs, index, selected);
   }
-  // The tab is gone already: the model forgets the talk, and a channel is not rejoined.
+  // A channel whose tab the user closed is not rejoined.
   session_model().forget_channel(closed);
-  session_model().close(closed);
   return 0;
 }
 

@@ -148,7 +148,7 @@ TEST_F(EndToEnd, TalksWithAnotherUserOnNgircd) {
 
   ASSERT_TRUE(alice_->command("nick alicia"));
   EXPECT_TRUE(shows([](const WindowDump& d) {
-    return has_line(d, "#chan", "nickchange alice -> alicia") && has_nick(d, "#chan", "alicia") &&
+    return has_line(d, "#chan", "nickchange alice -> alicia") && has_nick(d, "#chan", "@alicia") &&
            !has_nick(d, "#chan", "@alice");
   }, "the nick change"));
   ASSERT_TRUE(alice_->command("kick #chan me out"));
