@@ -13,7 +13,10 @@
 #include <ostream>
 #include <thread>
 
+#include "platform/line_edit.h"
 #include "platform/soft_key_bar.h"
+#include "ui/commands.h"
+#include <QTest>
 #include "platform/tab_control.h"
 #include "loopback.h"
 #include "qt_test_support.h"
@@ -252,6 +255,43 @@ TEST_F(ConnectionTest, ReconnectUsesTheProfileAsItIsNow) {
   EXPECT_TRUE(second.wait_for_line("JOIN :#new").has_value()) << second.dump();
   ASSERT_TRUE(server_.wait_for_close(1));
   EXPECT_EQ(quit_lines(server_.texts()), 1);
+  close_window();
+}
+
+// Channels joined by hand come back after a reconnect, keys kept, beside the profile's own; one
+// the server refuses says why in its own tab. A channel whose tab was closed stays left.
+TEST_F(ConnectionTest, ReconnectRejoinsEveryChannelTheUserWasIn) {
+  TestProfile profile;
+  profile.channels = "#auto";
+  write_profile(profile);
+  open_window();
+  connect_client();
+  for (const char* typed : {"/join #owners sekrit", "/join #plain", "/join #closed"}) {
+    client_state().input_line->setText(QString::fromLatin1(typed));
+    QTest::keyClick(client_state().input_line, Qt::Key_Return);
+  }
+  ASSERT_TRUE(server_.wait_for_line("JOIN #owners sekrit").has_value()) << server_.dump();
+  for (const char* channel : {"#auto", "#owners", "#plain", "#closed"})
+    server_.send_line(std::string(":me!u@h JOIN :") + channel);
+  ASSERT_TRUE(sync_with_receive_thread());
+  client_close_tab(window_.get(), static_cast<int>(tab_names().indexOf(u"#closed"_s)));
+
+  tarnwick::test::ScriptedServer second;
+  second.add_script(tarnwick::test::welcome_script("me"));
+  profile.port = second.port_text();
+  write_profile(profile);
+  client_send_message(UM_RECONNECT);
+  ASSERT_TRUE(connected());
+  EXPECT_TRUE(second.wait_for_line("JOIN :#auto").has_value()) << second.dump();
+  EXPECT_TRUE(second.wait_for_line("JOIN #owners sekrit").has_value()) << second.dump();
+  EXPECT_TRUE(second.wait_for_line("JOIN #plain").has_value()) << second.dump();
+  second.send_line(":srv 475 me #owners :Cannot join channel (+k)");
+  second.send_line(":srv 372 me :- after");
+  ASSERT_TRUE(spin_until([&] { return text_of(u".status"_s).contains(u"- after"_s); }));
+  EXPECT_TRUE(text_of(u"#owners"_s).contains(u"Cannot join: Cannot join channel (+k)"_s));
+  EXPECT_FALSE(text_of(u".status"_s).contains(u"Cannot join channel"_s));
+  for (const std::string& line : second.texts())
+    EXPECT_EQ(line.find("#closed"), std::string::npos) << line;
   close_window();
 }
 
