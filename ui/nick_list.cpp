@@ -77,21 +77,26 @@ int nick_list_edit(TabControl* tabs, int index, std::optional<QStringView> nick,
   });
 }
 
-void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* names, int count) {
+namespace {
+
+// The merge of one reply, whatever form its names come in: coded(m) gives name m in the code
+// page, entry(m) the entry's text and, when known, its coding; present(m) whether it is there.
+template <typename Coded, typename Entry, typename Present>
+void merge_reply(TabControl* tabs, QStringView channel, std::size_t count, Coded coded,
+                 Entry entry, Present present) {
   on_window_thread([&] {
     ListBox* list = nullptr;
     NickIndex* nicks = nullptr;
-    if (names == nullptr || count <= 0) return;
+    if (count == 0) return;
     if (!channel_list(tabs, chat_window_find(tabs, channel), list, nicks)) return;
-    const BareNickRules rules = current_bare_nick_rules();
 
-    std::vector<ReplyName> reply(static_cast<std::size_t>(count));
+    std::vector<ReplyName> reply(count);
     // An entry matches the first reply name with its bare nick; later ones with the same bare
     // nick never match and are added as they stand. A reply line names a few dozen members, so
     // sorting them finds the first of each bare nick without a table of its own.
     std::vector<std::size_t> first_with_bare;
     for (std::size_t m = 0; m < reply.size(); ++m) {
-      reply[m].coded = code_nick_bytes(names[m] != nullptr ? names[m] : "");
+      reply[m].coded = coded(m);
       if (reply[m].coded.bare_start) first_with_bare.push_back(m);
     }
     const auto bare_of = [&](std::size_t m) { return reply[m].coded.bare(); };
@@ -125,18 +130,42 @@ void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* n
     added.reserve(static_cast<qsizetype>(replaced.size() + reply.size()));
     known.reserve(replaced.size() + reply.size());
     const auto add = [&](std::size_t m) {
-      const std::string_view name(names[m]);
-      if (codes_back_unchanged(name, rules.code_page)) {
-        added.push_back(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-        known.emplace_back(reply[m].coded);
-      } else {
-        added.push_back(wide_name(names[m], rules.code_page));
-        known.emplace_back();
-      }
+      auto [text, coding] = entry(m, reply[m].coded);
+      added.push_back(std::move(text));
+      known.push_back(std::move(coding));
     };
     for (const Replacement& r : replaced) add(r.name);
     for (std::size_t m = 0; m < reply.size(); ++m)
-      if (!reply[m].seen && names[m] != nullptr) add(m);
+      if (!reply[m].seen && present(m)) add(m);
     nicks->add_all(*list, added, std::move(known));
   });
+}
+
+}  // namespace
+
+void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* names, int count) {
+  if (names == nullptr || count <= 0) return;
+  const std::uint32_t code_page = current_bare_nick_rules().code_page;
+  merge_reply(
+      tabs, channel, static_cast<std::size_t>(count),
+      [&](std::size_t m) { return code_nick_bytes(names[m] != nullptr ? names[m] : ""); },
+      [&](std::size_t m, const CodedNick& coded) -> std::pair<QString, std::optional<CodedNick>> {
+        const std::string_view name(names[m]);
+        if (codes_back_unchanged(name, code_page))
+          return {QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), coded};
+        return {wide_name(names[m], code_page), std::nullopt};
+      },
+      [&](std::size_t m) { return names[m] != nullptr; });
+}
+
+void nick_list_merge_shown(TabControl* tabs, QStringView channel, const QStringList& shown) {
+  const BareNickRules rules = current_bare_nick_rules();
+  merge_reply(
+      tabs, channel, static_cast<std::size_t>(shown.size()),
+      [&](std::size_t m) { return code_nick(shown[static_cast<qsizetype>(m)], rules); },
+      [&](std::size_t m, const CodedNick& coded) -> std::pair<QString, std::optional<CodedNick>> {
+        // The model's own text: the entry shares its characters.
+        return {shown[static_cast<qsizetype>(m)], coded};
+      },
+      [](std::size_t) { return true; });
 }

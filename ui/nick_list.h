@@ -12,6 +12,7 @@
 
 #include "client/screens.h"
 
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -30,3 +31,6 @@ int nick_list_edit(TabControl* tabs, int index, std::optional<QStringView> nick,
 // lines; a name that matches no entry is added. Nothing happens when the channel has no tab or no
 // nick list. The cost grows with the number of names, not with the number of entries.
 void nick_list_merge_names(TabControl* tabs, QStringView channel, char* const* names, int count);
+// The same merge of entries as the session model shows its members: each text is taken as it is
+// (sharing its characters) and coded in the session's code page to be matched.
+void nick_list_merge_shown(TabControl* tabs, QStringView channel, const QStringList& shown);

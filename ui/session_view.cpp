@@ -1,6 +1,5 @@
 #include "ui/session_view.h"
 
-#include "base/codepage.h"
 #include "client/client_state.h"
 #include "client/session_model.h"
 #include "platform/list_box.h"
@@ -12,8 +11,6 @@
 
 #include <QWidget>
 
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -44,24 +41,6 @@ void show_event(const ChatEvent& event) {
 void edit_members(const QString& channel, std::optional<QStringView> nick, int mode) {
   const int index = chat_window_find(tabs(), channel);
   if (index >= 0) nick_list_edit(tabs(), index, nick, mode);
-}
-
-// The members of one NAMES line, as shown, in the session's code page for the nick list's merge.
-void merge_named(const QString& channel, const QStringList& shown) {
-  const std::uint32_t code_page = client_state().settings.code_page;
-  std::vector<std::string> narrow;
-  narrow.reserve(static_cast<std::size_t>(shown.size()));
-  char buffer[CHAT_NAME_SIZE * 4];
-  for (const QString& name : shown) {
-    const std::u16string_view wide(reinterpret_cast<const char16_t*>(name.utf16()),
-                                   static_cast<std::size_t>(name.size()));
-    const int length = codepage_from_wide(code_page, wide, buffer, sizeof buffer);
-    narrow.emplace_back(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-  }
-  std::vector<char*> names;
-  names.reserve(narrow.size());
-  for (std::string& name : narrow) names.push_back(name.data());
-  nick_list_merge_names(tabs(), channel, names.data(), static_cast<int>(names.size()));
 }
 
 void rename_tab(const QString& old_name, const QString& new_name) {
@@ -108,6 +87,9 @@ void session_view_attach(QWidget* window, SessionModel& model,
                    [](const QString& channel, const QString& nick) {
                      edit_members(channel, QStringView(nick), NICK_REMOVE);
                    });
-  QObject::connect(&model, &SessionModel::members_named, window, merge_named);
+  QObject::connect(&model, &SessionModel::members_named, window,
+                   [](const QString& channel, const QStringList& shown) {
+                     nick_list_merge_shown(tabs(), channel, shown);
+                   });
   QObject::connect(&model, &SessionModel::prefix_ranks_changed, window, rank_nick_lists);
 }
