@@ -280,7 +280,9 @@ void SessionModel::rename(ChatEvent& event) {
 
 void SessionModel::names(const ChatEvent& event) {
   Conversation* channel = find(event.conversation);
-  if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
+  // A reply for a channel the user is not in (asked before a kick, or by hand) lists no members
+  // of the user's.
+  if (channel == nullptr || channel->kind != ConversationKind::Channel || !channel->present) return;
   QStringList shown;
   for (QStringView word : event.text.tokenize(u' ', Qt::SkipEmptyParts)) {
     std::uint32_t prefixes = 0;
