@@ -5,7 +5,7 @@
 #include "platform/notification.h"
 #include "platform/sound.h"
 #include "base/timer.h"
-#include "platform/window_thread.h"
+#include "client/window_thread.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Runs a chat operation whole on the window thread and hands its result back to the caller.
 #pragma once
 
-#include "platform/window_thread.h"
+#include "client/window_thread.h"
 
 #include <type_traits>
 #include <utility>

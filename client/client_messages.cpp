@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/message_hold.h"
-#include "platform/window_thread.h"
+#include "client/window_thread.h"
 
 namespace {
 

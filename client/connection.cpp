@@ -16,14 +16,15 @@
 #include "client/connect_attempt.h"
 #include "client/flow_wait.h"
 #include "client/message_hold.h"
+#include "client/profile_session.h"
 #include "client/receive_thread.h"
 #include "client/screens.h"
 #include "client/session_model.h"
 #include "client/tls_trust.h"
+#include "client/window_thread.h"
 #include "platform/message_box.h"
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
-#include "platform/window_thread.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "client/names_requests.h"
 #include "base/event.h"
 #include "platform/message_box.h"
-#include "platform/window_thread.h"
+#include "client/window_thread.h"
 
 namespace {
 

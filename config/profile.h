@@ -1,14 +1,13 @@
 // Profiles: one INI file per profile in the profile folder (config/profile_folder.h: beside the
-// program file, or the XDG config folder of an installed program), loaded into an IRC session and the
-// client's ProfileSettings.
+// program file, or the XDG config folder of an installed program), and the client's
+// ProfileSettings. Filling an IRC session from a profile is the client's (client/profile_session.h):
+// the store knows nothing of the engine it configures.
 #ifndef TARNWICK_CONFIG_PROFILE_H
 #define TARNWICK_CONFIG_PROFILE_H
 
 #include <cstdint>
 
 #include "config/iniparser.h"
-
-struct irc_t;
 
 // The client's copy of the settings that the session does not hold.
 struct ProfileSettings {
@@ -41,12 +40,6 @@ int user_or_program_file_path(const char16_t *file_name, char16_t *out);
 // also when the name cannot form a path (the store is then unchanged).
 int profile_ini_load(iniparser_t *ini, const char16_t *file_name);
 int profile_ini_store(iniparser_t *ini, const char16_t *file_name);
-
-// Loads the profile into session (through irc_init) and settings. -1 when the file cannot be
-// read or a setting is invalid (empty host, port, user, name or nick, an unknown sasl word, a negative delay,
-// reconnect count, bubble time or LED interval): after an irc_init failure the session is
-// zeroed and settings untouched; after a refused setting both are zeroed.
-int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file_name);
 
 // Zeroes settings; -1 when reconnect_retries, bubble or led_interval is negative, else stores
 // every field (texts cut to 255 bytes) and returns 0.

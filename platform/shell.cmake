@@ -1,4 +1,4 @@
-# Qt stand-ins for the handheld's controls and shell services, and calls to the window thread.
+# Qt stand-ins for the handheld's controls and shell services.
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/buttons.cpp
@@ -12,6 +12,5 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/soft_key_bar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tab_control.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tab_control_accessible.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wait_cursor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/window_thread.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/wait_cursor.cpp)
 endif()

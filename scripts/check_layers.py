@@ -3,9 +3,10 @@
 
 Usage: check_layers.py [--graph] [ROOT]
 
-Reads the quoted #include lines of every C and C++ file in the layer folders under ROOT (default:
-the tree this script sits in). Exits 1, naming each file and line, when an include reaches a higher
-layer or a folder that is not a layer, or when a core file includes a Qt header; 0 otherwise.
+Reads the #include lines of every C and C++ file in the layer folders under ROOT (default: the
+tree this script sits in). Exits 1, naming each file and line, when an include reaches a higher
+layer or a folder that is not a layer, when a core file includes a Qt header, or when a client/
+file includes a widget (a widget header of platform/ or of Qt); 0 otherwise.
 --graph prints the include counts between folders instead of checking.
 """
 
@@ -15,9 +16,89 @@ from collections import Counter
 from pathlib import Path
 
 # The one place the order is written: lowest first. The first CORE_LAYERS build without Qt.
-LAYERS = ["containers", "base", "net", "irc", "config",
+LAYERS = ["containers", "base", "config", "net", "irc",
           "resources", "platform", "client", "ui", "app"]
 CORE_LAYERS = 5
+
+# The session layer (client/) drives the screens only through the interface they implement
+# (client/screens.h), so that it can run, and be tested, with no widget behind it. Of platform/ it
+# may use only what has no window: the services below (LEDs, notification bubbles, sounds,
+# starting a process, opening a link, the one-instance lock, the application-wide wait cursor)
+# and the text helpers that decide what a line says rather than how a widget draws it. Every other
+# platform/ header is a widget or part of one (the message view's text and layout, message boxes,
+# dialogs, accessibility of our controls), and so is any header a new file of platform/ adds until
+# it is listed here.
+CLIENT_PLATFORM_HEADERS = {
+    # services
+    "platform/led.h", "platform/notification.h", "platform/sound.h", "platform/process.h",
+    "platform/shell_open.h", "platform/single_instance.h", "platform/wait_cursor.h",
+    # text helpers
+    "platform/ascii_case.h", "platform/irc_format.h", "platform/link_scan.h",
+    "platform/list_order.h", "platform/readable_colour.h", "platform/shown_text.h",
+    "platform/text_isolation.h", "platform/text_style.h",
+}
+
+# The class headers of Qt's QtWidgets module (Qt 6.4); <QtWidgets> and <QtWidgets/...> count too.
+QT_WIDGET_HEADERS = set("""
+    QAbstractButton QAbstractGraphicsShapeItem QAbstractItemDelegate QAbstractItemView
+    QAbstractScrollArea QAbstractSlider QAbstractSpinBox QAccessibleWidget QApplication
+    QBoxLayout QButtonGroup QCalendarWidget QCheckBox QColorDialog QColormap QColumnView
+    QComboBox QCommandLinkButton QCommonStyle QCompleter QDataWidgetMapper QDateEdit
+    QDateTimeEdit QDial QDialog QDialogButtonBox QDockWidget QDoubleSpinBox QErrorMessage
+    QFileDialog QFileIconProvider QFocusFrame QFontComboBox QFontDialog QFormLayout QFrame
+    QGesture QGestureEvent QGestureRecognizer QGraphicsAnchor QGraphicsAnchorLayout
+    QGraphicsBlurEffect QGraphicsColorizeEffect QGraphicsDropShadowEffect QGraphicsEffect
+    QGraphicsEllipseItem QGraphicsGridLayout QGraphicsItem QGraphicsItemAnimation
+    QGraphicsItemGroup QGraphicsLayout QGraphicsLayoutItem QGraphicsLineItem
+    QGraphicsLinearLayout QGraphicsObject QGraphicsOpacityEffect QGraphicsPathItem
+    QGraphicsPixmapItem QGraphicsPolygonItem QGraphicsProxyWidget QGraphicsRectItem
+    QGraphicsRotation QGraphicsScale QGraphicsScene QGraphicsSceneContextMenuEvent
+    QGraphicsSceneDragDropEvent QGraphicsSceneEvent QGraphicsSceneHelpEvent
+    QGraphicsSceneHoverEvent QGraphicsSceneMouseEvent QGraphicsSceneMoveEvent
+    QGraphicsSceneResizeEvent QGraphicsSceneWheelEvent QGraphicsSimpleTextItem QGraphicsTextItem
+    QGraphicsTransform QGraphicsView QGraphicsWidget QGridLayout QGroupBox QHBoxLayout
+    QHeaderView QInputDialog QItemDelegate QItemEditorCreator QItemEditorCreatorBase
+    QItemEditorFactory QKeySequenceEdit QLCDNumber QLabel QLayout QLayoutItem QLineEdit
+    QListView QListWidget QListWidgetItem QMainWindow QMdiArea QMdiSubWindow QMenu QMenuBar
+    QMessageBox QPanGesture QPinchGesture QPlainTextDocumentLayout QPlainTextEdit QProgressBar
+    QProgressDialog QProxyStyle QPushButton QRadioButton QRubberBand QScrollArea QScrollBar
+    QScroller QScrollerProperties QSizeGrip QSizePolicy QSlider QSpacerItem QSpinBox
+    QSplashScreen QSplitter QSplitterHandle QStackedLayout QStackedWidget
+    QStandardItemEditorCreator QStatusBar QStyle QStyleFactory QStyleHintReturn
+    QStyleHintReturnMask QStyleHintReturnVariant QStyleOption QStyleOptionButton
+    QStyleOptionComboBox QStyleOptionComplex QStyleOptionDockWidget QStyleOptionFocusRect
+    QStyleOptionFrame QStyleOptionGraphicsItem QStyleOptionGroupBox QStyleOptionHeader
+    QStyleOptionHeaderV2 QStyleOptionMenuItem QStyleOptionProgressBar QStyleOptionRubberBand
+    QStyleOptionSizeGrip QStyleOptionSlider QStyleOptionSpinBox QStyleOptionTab
+    QStyleOptionTabBarBase QStyleOptionTabWidgetFrame QStyleOptionTitleBar QStyleOptionToolBar
+    QStyleOptionToolBox QStyleOptionToolButton QStyleOptionViewItem QStylePainter QStylePlugin
+    QStyledItemDelegate QSwipeGesture QSystemTrayIcon QTabBar QTabWidget QTableView QTableWidget
+    QTableWidgetItem QTableWidgetSelectionRange QTapAndHoldGesture QTapGesture QTextBrowser
+    QTextEdit QTileRules QTimeEdit QToolBar QToolBox QToolButton QToolTip QTreeView QTreeWidget
+    QTreeWidgetItem QTreeWidgetItemIterator QUndoView QVBoxLayout QWhatsThis QWidget
+    QWidgetAction QWidgetData QWidgetItem QWidgetItemV2 QWizard QWizardPage
+""".split())
+
+# Widget includes of client/ that are on their way out: (file, header) as written, "<Q...>" for
+# Qt's. They are passed over without a word; empty this set as they go, and keep it empty.
+PENDING_CLIENT_WIDGET_INCLUDES = {
+    ("client/alerts.cpp", "<QApplication>"),
+    ("client/alerts.cpp", "<QWidget>"),
+    ("client/client_state.h", "<QWidget>"),
+    ("client/connection.cpp", "<QPushButton>"),
+    ("client/connection.cpp", "<QWidget>"),
+    ("client/connection.cpp", "platform/message_box.h"),
+    ("client/connection.cpp", "platform/soft_key_bar.h"),
+    ("client/connection.cpp", "platform/tab_control.h"),
+    ("client/dispatch.cpp", "platform/tab_control.h"),
+    ("client/flow_wait.cpp", "<QWidget>"),
+    ("client/receive_thread.cpp", "<QWidget>"),
+    ("client/receive_thread.cpp", "platform/message_box.h"),
+    ("client/screens.h", "platform/chat_view_text.h"),
+    ("client/tls_trust.cpp", "<QWidget>"),
+    ("client/tls_trust.cpp", "platform/message_box.h"),
+    ("client/tls_trust.cpp", "platform/tab_control.h"),
+}
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cpp"}
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -48,6 +129,22 @@ def target_folder(target):
     return target.split("/", 1)[0] if "/" in target else None
 
 
+def is_qt_widget_header(name):
+    return name.startswith("QtWidgets") or name in QT_WIDGET_HEADERS
+
+
+def client_widget_fault(where, quoted, qt):
+    """What is wrong with an include of a client/ file that reaches a widget; None otherwise."""
+    if qt is not None and is_qt_widget_header(qt):
+        header, fault = f"<{qt}>", f"client/ includes Qt's widget header <{qt}>"
+    elif quoted is not None and target_folder(quoted) == "platform" \
+            and quoted not in CLIENT_PLATFORM_HEADERS:
+        header, fault = quoted, f"client/ includes \"{quoted}\", a widget of platform/"
+    else:
+        return None
+    return None if (where.as_posix(), header) in PENDING_CLIENT_WIDGET_INCLUDES else fault
+
+
 def faults(root):
     rank = {layer: i for i, layer in enumerate(LAYERS)}
     for layer, path in sources(root):
@@ -55,6 +152,8 @@ def faults(root):
         for number, quoted, qt in includes(path):
             if qt is not None and rank[layer] < CORE_LAYERS:
                 yield f"{where}:{number}: the core ({layer}/) includes Qt's <{qt}>"
+            if layer == "client" and (fault := client_widget_fault(where, quoted, qt)):
+                yield f"{where}:{number}: {fault}"
             folder = target_folder(quoted) if quoted else None
             if folder is None:
                 continue
@@ -91,8 +190,8 @@ def main(argv):
     for fault in found:
         print(fault, file=sys.stderr)
     if found:
-        print(f"layers: {len(found)} include(s) against the order {' < '.join(LAYERS)}",
-              file=sys.stderr)
+        print(f"layers: {len(found)} include(s) break the layering (order: "
+              f"{' < '.join(LAYERS)})", file=sys.stderr)
         return 1
     print(f"layers: every include follows {' < '.join(LAYERS)}")
     return 0

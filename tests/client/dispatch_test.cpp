@@ -10,7 +10,7 @@
 
 #include "client/names_requests.h"
 #include "platform/chat_view.h"
-#include "platform/window_thread.h"
+#include "client/window_thread.h"
 #include "qt_test_support.h"
 #include "session_fixture.h"
 

@@ -6,7 +6,3 @@ tarnwick_add_test(profile_folder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_
   LIBS tarnwick_core GTest::gtest_main)
 tarnwick_add_test(profile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_test.cpp
   LIBS tarnwick_core GTest::gtest_main)
-if(EXISTS ${TARNWICK_ROOT}/irc/CMakeLists.txt)
-  tarnwick_add_test(profile_load_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_load_test.cpp
-    LIBS tarnwick_core GTest::gtest_main)
-endif()

@@ -3,6 +3,7 @@
 // client, the scrolling.
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
 #include "client/client_state.h"
+#include "client/profile_session.h"
 #include "config/profile.h"
 #include "ui/preferences_form.h"
 #include "config/profile_values.h"

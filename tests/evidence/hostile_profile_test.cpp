@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/module_path.h"
-#include "config/profile.h"
+#include "client/profile_session.h"
 #include "irc/irc.h"
 #include "temp_folder.h"
 

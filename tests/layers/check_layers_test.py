@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on small scratch trees: what it lets through and what it stops."""
 
+import importlib.util
 import subprocess
 import sys
 import tempfile
@@ -9,6 +10,14 @@ from pathlib import Path
 
 CHECK = sys.argv.pop(1) if len(sys.argv) > 1 else str(
     Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py")
+
+
+def load_check():
+    """The check as a module, for the lists it keeps."""
+    spec = importlib.util.spec_from_file_location("check_layers", CHECK)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def run_check(files):
@@ -26,7 +35,8 @@ class CheckLayers(unittest.TestCase):
     def test_downward_and_own_folder_includes_pass(self):
         code, messages = run_check({
             "ui/view.cpp": '#include "ui/view.h"\n#include "client/screens.h"\n#include <QWidget>\n',
-            "client/flow.cpp": '#include "platform/box.h"\n#include "irc/irc.h"\n#include "near.h"\n',
+            "client/flow.cpp": '#include "platform/sound.h"\n#include "irc/irc.h"\n#include "near.h"\n',
+            "platform/box.cpp": '#include "platform/box.h"\n#include "resources/menus.h"\n',
             "irc/send.cpp": '#include "base/timer.h"\n#include <cstring>\n',
         })
         self.assertEqual(code, 0, messages)
@@ -57,6 +67,66 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("base/timer.cpp:1:", messages)
         self.assertIn("platform/box.cpp:1:", messages)
+
+
+    def test_config_may_not_include_the_engine_or_the_transport(self):
+        code, messages = run_check({
+            "config/profile.cpp": '#include "base/codepage.h"\n#include "irc/irc.h"\n'
+                                  '#include "net/transport.h"\n',
+        })
+        self.assertEqual(code, 1)
+        self.assertIn('config/profile.cpp:2: config/ includes "irc/irc.h" of the higher irc/',
+                      messages)
+        self.assertIn('config/profile.cpp:3: config/ includes "net/transport.h" of the higher net/',
+                      messages)
+        code, messages = run_check({
+            "net/proxy.cpp": '#include "config/profile.h"\n',
+            "irc/session.cpp": '#include "config/iniparser.h"\n#include "net/transport.h"\n',
+        })
+        self.assertEqual(code, 0, messages)
+
+    def test_client_may_use_the_services_and_text_helpers_of_platform(self):
+        allowed = sorted(load_check().CLIENT_PLATFORM_HEADERS)
+        self.assertIn("platform/notification.h", allowed)
+        text = "".join(f'#include "{header}"\n' for header in allowed)
+        text += "#include <QString>\n#include <QPointer>\n#include <QCoreApplication>\n"
+        code, messages = run_check({"client/flow.cpp": text})
+        self.assertEqual(code, 0, messages)
+
+    def test_client_may_not_include_a_widget(self):
+        lines = [
+            ('"platform/tab_control.h"', 'client/ includes "platform/tab_control.h", a widget of platform/'),
+            ('"platform/chat_view_text.h"',
+             'client/ includes "platform/chat_view_text.h", a widget of platform/'),
+            ('"platform/new_control.h"', 'client/ includes "platform/new_control.h", a widget of platform/'),
+            ("<QWidget>", "client/ includes Qt's widget header <QWidget>"),
+            ("<QPushButton>", "client/ includes Qt's widget header <QPushButton>"),
+            ("<QMessageBox>", "client/ includes Qt's widget header <QMessageBox>"),
+            ("<QApplication>", "client/ includes Qt's widget header <QApplication>"),
+            ("<QtWidgets/QDialog>", "client/ includes Qt's widget header <QtWidgets/QDialog>"),
+            ("<QtWidgets>", "client/ includes Qt's widget header <QtWidgets>"),
+        ]
+        text = "".join(f"#include {header}\n" for header, _ in lines)
+        code, messages = run_check({"client/flow.cpp": text, "ui/view.cpp": text})
+        self.assertEqual(code, 1)
+        for number, (_, fault) in enumerate(lines, 1):
+            self.assertIn(f"client/flow.cpp:{number}: {fault}\n", messages)
+        self.assertNotIn("ui/view.cpp", messages)
+
+    def test_a_pending_widget_include_passes_only_in_its_own_file(self):
+        pending = sorted(load_check().PENDING_CLIENT_WIDGET_INCLUDES)
+        if not pending:
+            self.skipTest("no widget include of client/ is pending")
+        where, header = pending[0]
+        include = f"#include {header}\n" if header.startswith("<") else f'#include "{header}"\n'
+        code, messages = run_check({where: include})
+        self.assertEqual((code, messages), (0, ""))
+        elsewhere = "client/elsewhere.cpp"
+        self.assertNotIn((elsewhere, header), pending)
+        code, messages = run_check({where: include, elsewhere: include})
+        self.assertEqual(code, 1)
+        self.assertIn(f"{elsewhere}:1: client/ includes", messages)
+        self.assertNotIn(where + ":", messages)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-# Controls, shell services and window-thread calls.
+# Controls and shell services.
 if(TARNWICK_BUILD_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   tarnwick_add_test(shell_controls_test
@@ -11,6 +11,5 @@ if(TARNWICK_BUILD_GUI)
     LIBS tarnwick_ui tarnwick_test_support_qt Qt6::Test)
   tarnwick_add_test(shell_services_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_services_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/window_thread_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt Qt6::Test)
 endif()

@@ -1,7 +1,7 @@
 #include "chat_fixture.h"
 
 #include "platform/chat_view.h"
-#include "platform/window_thread.h"
+#include "client/window_thread.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "config/profile.h"
+#include "client/profile_session.h"
 #include "config/profile_values.h"
 #include "irc/irc.h"
 #include "irc/secure.h"

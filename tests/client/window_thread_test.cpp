@@ -1,4 +1,4 @@
-#include "platform/window_thread.h"
+#include "client/window_thread.h"
 
 #include <gtest/gtest.h>
 

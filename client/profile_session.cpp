@@ -1,3 +1,5 @@
+#include "client/profile_session.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
