@@ -90,7 +90,6 @@ PENDING_CLIENT_WIDGET_INCLUDES = {
     ("client/connection.cpp", "platform/message_box.h"),
     ("client/connection.cpp", "platform/soft_key_bar.h"),
     ("client/connection.cpp", "platform/tab_control.h"),
-    ("client/dispatch.cpp", "platform/tab_control.h"),
     ("client/flow_wait.cpp", "<QWidget>"),
     ("client/receive_thread.cpp", "<QWidget>"),
     ("client/receive_thread.cpp", "platform/message_box.h"),
