@@ -40,6 +40,8 @@ enum class EventKind : std::uint8_t {
   Disconnected  // the connection ended: every conversation hears of it, members are gone
 };
 
+enum class ConversationKind : std::uint8_t { Status, Channel, Private };
+
 // Flags of an event.
 enum EventFlag : std::uint8_t {
   EVENT_OWN = 1,          // the source is the user's own nick
@@ -66,6 +68,8 @@ struct ChatEvent {
   std::chrono::system_clock::time_point time;  // when it arrived, or the server's time
   EventSource source;
   QStringView conversation;
+  // The kind of that conversation, where the model has it open (Status otherwise).
+  ConversationKind conversation_kind = ConversationKind::Status;
   QStringView text;
   QStringView subject;  // the kicked member, the new nick, the user-mode target
   QStringView modes;
@@ -83,6 +87,7 @@ struct StoredChatEvent {
   QString nick, user, host;
   bool server = false;
   QString conversation, text, subject, modes;
+  ConversationKind conversation_kind = ConversationKind::Status;
   QStringList words;
   std::vector<std::pair<QString, QString>> tags;
   std::uint8_t flags = 0;
@@ -99,6 +104,7 @@ inline StoredChatEvent StoredChatEvent::from(const ChatEvent& e) {
   s.host = e.source.host.toString();
   s.server = e.source.server;
   s.conversation = e.conversation.toString();
+  s.conversation_kind = e.conversation_kind;
   s.text = e.text.toString();
   s.subject = e.subject.toString();
   s.modes = e.modes.toString();

@@ -22,6 +22,7 @@ constexpr int kActionPrefixLength = 7;
 
 struct Context {
   IncomingMessage& message;
+  std::chrono::system_clock::time_point arrived;
 
   QStringView w(int i) const { return message.wide[i]; }
   const char* p(int i) const { return message.params[i]; }
@@ -32,7 +33,7 @@ struct Context {
 ChatEvent from_user(const Context& c, EventKind kind) {
   ChatEvent event;
   event.kind = kind;
-  event.time = std::chrono::system_clock::now();
+  event.time = c.arrived;
   event.source = EventSource{c.w(0), c.w(1), c.w(2), false};
   if (std::strcmp(c.p(0), client_state().session.nick) == 0) event.flags |= EVENT_OWN;
   return event;
@@ -42,7 +43,7 @@ ChatEvent from_user(const Context& c, EventKind kind) {
 ChatEvent from_server(const Context& c, EventKind kind) {
   ChatEvent event;
   event.kind = kind;
-  event.time = std::chrono::system_clock::now();
+  event.time = c.arrived;
   event.source = EventSource{c.w(0), {}, {}, true};
   return event;
 }
@@ -62,11 +63,15 @@ void mark_if_named(const Context& c, const char* text, ChatEvent& event) {
 void route_message(const Context& c, ChatEvent& event, bool is_notice) {
   SessionModel& model = session_model();
   if (irc_validate_channel(&client_state().session, c.p(3)) == 0) {
-    event.conversation = model.open(c.w(3), ConversationKind::Channel).name;
+    const Conversation& channel = model.open(c.w(3), ConversationKind::Channel);
+    event.conversation = channel.name;
+    event.conversation_kind = channel.kind;
   } else if (is_notice) {
     event.conversation = kStatusConversation;
   } else {
-    event.conversation = model.open(c.w(0), ConversationKind::Private).name;
+    const Conversation& talk = model.open(c.w(0), ConversationKind::Private);
+    event.conversation = talk.name;
+    event.conversation_kind = talk.kind;
   }
   apply(event);
 }
@@ -333,8 +338,11 @@ std::size_t convert_params(char* const* params, int count, char16_t* text, QStri
 void run_messages(IncomingMessage* messages, int count) {
   ReceiveThreadCall call;
   take_naming_rules();
+  // The lines of one batch arrived together: one reading of the clock serves them all.
+  const auto arrived = std::chrono::system_clock::now();
   for (int i = 0; i < count; ++i) {
     if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
-    if (const DispatchRow* row = find_row(messages[i])) row->handle(Context{messages[i]});
+    if (const DispatchRow* row = find_row(messages[i]))
+      row->handle(Context{messages[i], arrived});
   }
 }

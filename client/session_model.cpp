@@ -183,6 +183,8 @@ std::vector<QString> SessionModel::conversations_with(QStringView nick,
 void SessionModel::announce_in_each(ChatEvent& event, const std::vector<QString>& conversations) {
   for (const QString& name : conversations) {
     event.conversation = name;
+    const Conversation* conversation = find(name);
+    event.conversation_kind = conversation != nullptr ? conversation->kind : ConversationKind::Status;
     emit this->event(event);
   }
 }
@@ -371,5 +373,9 @@ void SessionModel::apply(ChatEvent& event) {
     default:
       break;
   }
+  // Messages come with their conversation's kind already; the rarer kinds look it up.
+  if (event.conversation_kind == ConversationKind::Status && !event.conversation.isEmpty())
+    if (const Conversation* conversation = find(event.conversation))
+      event.conversation_kind = conversation->kind;
   emit this->event(event);
 }

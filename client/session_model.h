@@ -25,7 +25,6 @@
 #include <optional>
 #include <vector>
 
-enum class ConversationKind : std::uint8_t { Status, Channel, Private };
 enum class ConnectionState : std::uint8_t { Offline, Connecting, Online };
 
 inline constexpr char16_t kStatusConversation[] = u".status";

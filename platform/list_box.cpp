@@ -107,7 +107,7 @@ public:
     added.reserve(static_cast<std::size_t>(texts.size()));
     for (const QString& text : texts) {
       const std::int32_t slot = store(text);
-      added.push_back({slot, placeOf(slots_[slot], keys_[slot])});
+      added.push_back({slot, placeOf(probeOf(slot))});
     }
     std::stable_sort(added.begin(), added.end(), [this](const Pending& a, const Pending& b) {
       return a.place != b.place ? a.place < b.place : before(a.slot, b.slot);
@@ -141,6 +141,7 @@ public:
     order_.clear();
     slots_.clear();
     keys_.clear();
+    groups_.clear();
     free_slots_.clear();
     endResetModel();
   }
@@ -153,8 +154,11 @@ public:
     if (symbols == rank_symbols_) return;
     beginResetModel();
     rank_symbols_ = symbols;
-    for (std::size_t slot = 0; slot < slots_.size(); ++slot)
-      if (!slots_[slot].isNull()) keys_[slot] = keyOf(slots_[slot]);
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      if (slots_[slot].isNull()) continue;
+      groups_[slot] = groupOf(slots_[slot]);
+      keys_[slot] = keyOf(slots_[slot], groups_[slot]);
+    }
     std::stable_sort(order_.begin(), order_.end(),
                      [this](std::int32_t a, std::int32_t b) { return before(a, b); });
     endResetModel();
@@ -163,8 +167,9 @@ public:
 
   // The rows [first, last) of the entries that compare equal to text.
   std::pair<int, int> equalRows(const QString& text) const {
-    const SortKey key = keyOf(text);
-    const auto [first, last] = std::equal_range(order_.begin(), order_.end(), Probe{text, key},
+    const std::uint8_t group = groupOf(text);
+    const SortKey key = keyOf(text, group);
+    const auto [first, last] = std::equal_range(order_.begin(), order_.end(), Probe{text, group, key},
                                                 ProbeLess{this});
     return {static_cast<int>(first - order_.begin()), static_cast<int>(last - order_.begin())};
   }
@@ -172,64 +177,70 @@ public:
 private:
   struct Probe {
     const QString& text;
+    std::uint8_t group;
     SortKey key;
   };
   // Compares a text being looked up with the entries in their slots, either way round.
   struct ProbeLess {
     const ListBoxModel* model;
     bool operator()(const Probe& probe, std::int32_t slot) const {
-      return model->sortsBefore(probe.text, probe.key, slot);
+      return model->sortsBefore(probe, slot);
     }
     bool operator()(std::int32_t slot, const Probe& probe) const {
-      return model->less(model->slots_[slot], model->keys_[slot], probe.text, probe.key);
+      return model->less(model->probeOf(slot), probe);
     }
   };
 
-  // The place of text's leading rank symbol, rank_symbols_.size() for a text led by none.
-  qsizetype groupOf(const QString& text) const {
+  // The place of text's leading rank symbol, rank_symbols_.size() for a text led by none; kept
+  // for each entry (a byte), so that comparing two entries never looks the symbols up.
+  std::uint8_t groupOf(const QString& text) const {
     if (rank_symbols_.isEmpty() || text.isEmpty()) return 0;
     const qsizetype at = rank_symbols_.indexOf(text.front());
-    return at < 0 ? rank_symbols_.size() : at;
+    return static_cast<std::uint8_t>(at < 0 ? rank_symbols_.size() : at);
   }
   // What the list's order compares of a text: all of it but its rank symbol.
-  QStringView rankedPart(const QString& text, qsizetype group) const {
+  QStringView rankedPart(const QString& text, std::uint8_t group) const {
     return group < rank_symbols_.size() ? QStringView(text).sliced(1) : QStringView(text);
   }
-  SortKey keyOf(const QString& text) const {
-    return sort_key(*order_of_texts_, rankedPart(text, groupOf(text)));
+  SortKey keyOf(const QString& text, std::uint8_t group) const {
+    return sort_key(*order_of_texts_, rankedPart(text, group));
   }
-  bool less(const QString& a, const SortKey& a_key, const QString& b, const SortKey& b_key) const {
-    const qsizetype a_group = groupOf(a);
-    const qsizetype b_group = groupOf(b);
-    if (a_group != b_group) return a_group < b_group;
-    return sorts_before(*order_of_texts_, rankedPart(a, a_group), a_key, rankedPart(b, b_group),
-                        b_key);
-  }
-
-  bool sortsBefore(const QString& text, const SortKey& key, std::int32_t slot) const {
-    return less(text, key, slots_[slot], keys_[slot]);
+  Probe probeOf(std::int32_t slot) const { return Probe{slots_[slot], groups_[slot], keys_[slot]}; }
+  bool less(const Probe& a, const Probe& b) const {
+    if (a.group != b.group) return a.group < b.group;
+    return sorts_before(*order_of_texts_, rankedPart(a.text, a.group), a.key,
+                        rankedPart(b.text, b.group), b.key);
   }
 
-  bool before(std::int32_t a, std::int32_t b) const { return sortsBefore(slots_[a], keys_[a], b); }
+  bool sortsBefore(const Probe& probe, std::int32_t slot) const {
+    return less(probe, probeOf(slot));
+  }
+
+  bool before(std::int32_t a, std::int32_t b) const { return sortsBefore(probeOf(a), b); }
 
   // After any entries that compare equal.
-  int placeOf(const QString& text) const { return placeOf(text, keyOf(text)); }
+  int placeOf(const QString& text) const {
+    const std::uint8_t group = groupOf(text);
+    return placeOf(Probe{text, group, keyOf(text, group)});
+  }
 
-  int placeOf(const QString& text, const SortKey& key) const {
-    auto at = std::upper_bound(order_.begin(), order_.end(), Probe{text, key}, ProbeLess{this});
+  int placeOf(const Probe& probe) const {
+    auto at = std::upper_bound(order_.begin(), order_.end(), probe, ProbeLess{this});
     return static_cast<int>(at - order_.begin());
   }
 
   std::int32_t store(const QString& text) {
     if (free_slots_.empty()) {
       slots_.push_back(text);
-      keys_.push_back(keyOf(text));
+      groups_.push_back(groupOf(text));
+      keys_.push_back(keyOf(text, groups_.back()));
       return static_cast<std::int32_t>(slots_.size() - 1);
     }
     std::int32_t slot = free_slots_.back();
     free_slots_.pop_back();
     slots_[slot] = text;
-    keys_[slot] = keyOf(text);
+    groups_[slot] = groupOf(text);
+    keys_[slot] = keyOf(text, groups_[slot]);
     return slot;
   }
 
@@ -240,6 +251,7 @@ private:
   QString rank_symbols_;
   std::vector<QString> slots_;
   std::vector<SortKey> keys_;  // by slot, as slots_
+  std::vector<std::uint8_t> groups_;  // by slot: the rank group (groupOf)
   std::vector<std::int32_t> free_slots_;
   std::vector<std::int32_t> order_;
 };

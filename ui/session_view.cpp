@@ -16,13 +16,8 @@ namespace {
 
 TabControl* tabs() { return client_state().tab_control; }
 
-bool is_private(QStringView name) {
-  const Conversation* conversation = session_model().find(name);
-  return conversation != nullptr && conversation->kind == ConversationKind::Private;
-}
-
 void show_event(const ChatEvent& event) {
-  const std::optional<EventLine> line = event_line(event, is_private(event.conversation));
+  const std::optional<EventLine> line = event_line(event, event.conversation_kind == ConversationKind::Private);
   if (!line) return;
   const ColourRecord* colour = line->colour_or_null();
   switch (event.kind) {
