@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libcanberra-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl
-  ngircd dbus dbus-daemon xvfb xdotool python3-irc at-spi2-core python3-gi gir1.2-atspi-2.0
+  ngircd inspircd dbus dbus-daemon xvfb xdotool python3-irc at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   appstream desktop-file-utils dpkg-dev
 )
@@ -23,8 +23,9 @@ sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 
 echo "setup: installing ${missing[*]}"
-# Installing ngircd would start a system daemon on port 6667. A policy-rc.d that forbids service
-# starts keeps it down for the length of this install; an existing policy is left as it was.
+# Installing ngircd or inspircd would start a system daemon on port 6667 (the tests run their own
+# on free ports). A policy-rc.d that forbids service starts keeps them down for the length of this
+# install; an existing policy is left as it was.
 policy=/usr/sbin/policy-rc.d
 own_policy=0
 if [[ ! -e $policy ]]; then

@@ -21,7 +21,6 @@ endif()
 if(TARNWICK_BUILD_GUI)
   tarnwick_add_test(session_ngircd_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/raw_user.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ngircd_session_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
 endif()

@@ -1,24 +1,15 @@
 #include "ngircd_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
-#include <string_view>
-#include <thread>
+
+#include "server_process.h"
 
 namespace tarnwick::test {
 
@@ -27,66 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char *kNgircd = "/usr/sbin/ngircd";
-
-// A port that was free a moment ago; ngircd may still lose it to a parallel test, so the start
-// is retried on another one.
-int free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
-// Socket inodes of the loopback listeners on port, from the kernel's table of TCP sockets.
-std::set<std::string> loopback_listeners(int port) {
-  char wanted[16];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", static_cast<unsigned>(port));
-  constexpr const char *kListening = "0A";
-  std::set<std::string> inodes;
-  std::ifstream table("/proc/net/tcp");
-  std::string row;
-  std::getline(table, row);  // the column names
-  while (std::getline(table, row)) {
-    std::istringstream fields(row);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeouts, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeouts >> inode;
-    if (local == wanted && state == kListening) inodes.insert(inode);
-  }
-  return inodes;
-}
-
-// True once process pid itself listens on the loopback port. A connect alone would also succeed
-// against another test's server that took the port before ngircd could bind it (ngircd then only
-// logs the failure and serves its other port), and the tests would talk to that stranger.
-bool listens_on(pid_t pid, int port) {
-  const std::set<std::string> listeners = loopback_listeners(port);
-  if (listeners.empty()) return false;
-  std::error_code error;
-  const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
-  for (const auto &entry : std::filesystem::directory_iterator(descriptors, error)) {
-    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    constexpr std::string_view kSocket = "socket:[";
-    if (error || !target.starts_with(kSocket)) continue;
-    if (listeners.count(target.substr(kSocket.size(), target.size() - kSocket.size() - 1)) != 0) return true;
-  }
-  return false;
-}
-
-std::string make_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-ngircd-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("ngircd fixture: mkdtemp failed");
-  // Run as root, ngircd drops to the user nobody, who must still read the configuration and
-  // write the pid file.
-  ::chmod(pattern.c_str(), 0777);
-  return pattern;
-}
 
 bool wants_tls(const NgircdOptions &options) {
   return !options.tls_certificate.empty() && !options.tls_key.empty();
@@ -123,81 +54,40 @@ std::string configuration(const std::string &folder, int port, int tls_port, con
 
 }  // namespace
 
-NgircdServer::NgircdServer(NgircdOptions options) {
+// Run as root, ngircd drops to the user nobody, who must still read the configuration and write
+// the pid file: the folder lets every user write.
+NgircdServer::NgircdServer(NgircdOptions options) : folder_("tarnwick-ngircd") {
   if (::access(kNgircd, X_OK) != 0) throw std::runtime_error("ngircd fixture: /usr/sbin/ngircd missing");
-  folder_ = make_folder();
   for (int attempt = 0; attempt < 5; ++attempt)
     if (start_on(free_loopback_port(), wants_tls(options) ? free_loopback_port() : 0, options)) return;
-  const std::string output = log();
-  std::filesystem::remove_all(folder_);
-  throw std::runtime_error("ngircd fixture: ngircd did not start:\n" + output);
+  throw std::runtime_error("ngircd fixture: ngircd did not start:\n" + log());
 }
 
-NgircdServer::~NgircdServer() {
-  stop();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+NgircdServer::~NgircdServer() { stop(); }
 
 bool NgircdServer::start_on(int port, int tls_port, const NgircdOptions &options) {
   if (port == 0 || (wants_tls(options) && (tls_port == 0 || tls_port == port))) return false;
-  const std::string config = folder_ + "/ngircd.conf";
+  const std::string config = folder_.file("ngircd.conf");
   {
     std::ofstream file(config, std::ios::trunc);
-    file << configuration(folder_, port, tls_port, options);
+    file << configuration(folder_.path(), port, tls_port, options);
   }
   ::chmod(config.c_str(), 0644);
-  const std::string log_file = folder_ + "/ngircd.log";
-  const int log_fd = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(log_fd, STDOUT_FILENO);
-    ::dup2(log_fd, STDERR_FILENO);
-    ::execl(kNgircd, kNgircd, "-n", "-f", config.c_str(), static_cast<char *>(nullptr));
-    ::_exit(127);
-  }
-  if (log_fd >= 0) ::close(log_fd);
-  if (pid_ < 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (listens_on(pid_, port) && (tls_port == 0 || listens_on(pid_, tls_port))) {
-      port_ = port;
-      tls_port_ = tls_port;
-      return true;
-    }
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  stop();
-  return false;
+  if (!process_.start(kNgircd, {"-n", "-f", config}, folder_.file("ngircd.log"))) return false;
+  std::vector<int> ports{port};
+  if (tls_port != 0) ports.push_back(tls_port);
+  if (!process_.wait_listening(ports, 10s)) return false;
+  port_ = port;
+  tls_port_ = tls_port;
+  return true;
 }
 
-void NgircdServer::freeze() {
-  if (pid_ > 0) ::kill(pid_, SIGSTOP);
-}
+void NgircdServer::freeze() { process_.signal(SIGSTOP); }
 
-void NgircdServer::thaw() {
-  if (pid_ > 0) ::kill(pid_, SIGCONT);
-}
+void NgircdServer::thaw() { process_.signal(SIGCONT); }
 
-void NgircdServer::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGCONT);  // a frozen server would never see the SIGTERM
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
-}
+void NgircdServer::stop() { process_.stop(); }
 
-std::string NgircdServer::log() const {
-  std::ifstream file(folder_ + "/ngircd.log");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string NgircdServer::log() const { return read_text_file(folder_.file("ngircd.log")); }
 
 }  // namespace tarnwick::test

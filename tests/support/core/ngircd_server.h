@@ -3,9 +3,9 @@
 #ifndef TARNWICK_TESTS_SUPPORT_NGIRCD_SERVER_H
 #define TARNWICK_TESTS_SUPPORT_NGIRCD_SERVER_H
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "server_process.h"
 
 namespace tarnwick::test {
 
@@ -42,10 +42,10 @@ class NgircdServer {
   bool start_on(int port, int tls_port, const NgircdOptions &options);
   void stop();
 
-  std::string folder_;
+  ServerFolder folder_;  // before process_, so the server has stopped when its folder goes
   int port_ = 0;
   int tls_port_ = 0;
-  pid_t pid_ = -1;
+  ServerProcess process_;
 };
 
 }  // namespace tarnwick::test

@@ -14,6 +14,10 @@ RawIrcUser::~RawIrcUser() {
 }
 
 bool RawIrcUser::connect_as(int port, const std::string& nick) {
+  return begin_as(port, nick) && wait_for(" 001 " + nick);
+}
+
+bool RawIrcUser::begin_as(int port, const std::string& nick) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -21,9 +25,7 @@ bool RawIrcUser::connect_as(int port, const std::string& nick) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
   reader_ = std::thread([this] { read_loop(); });
-  send_line("NICK " + nick);
-  send_line("USER " + nick + " 0 * :Other User");
-  return wait_for(" 001 " + nick);
+  return send_line("NICK " + nick) && send_line("USER " + nick + " 0 * :Other User");
 }
 
 bool RawIrcUser::send_line(const std::string& line) {
@@ -33,12 +35,30 @@ bool RawIrcUser::send_line(const std::string& line) {
 }
 
 bool RawIrcUser::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto contains = [&](const std::string& line) { return line.find(text) != std::string::npos; };
+  return wait_for_line(contains, timeout).has_value();
+}
+
+std::optional<std::string> RawIrcUser::wait_for_line(
+    const std::function<bool(const std::string&)>& matches, std::chrono::milliseconds timeout,
+    std::size_t from) {
   std::unique_lock lock(mutex_);
-  return arrived_.wait_for(lock, timeout, [&] {
-    for (const std::string& line : lines_)
-      if (line.find(text) != std::string::npos) return true;
+  std::optional<std::string> found;
+  std::size_t next = from;  // lines before it did not match: a burst is not scanned again per line
+  arrived_.wait_for(lock, timeout, [&] {
+    for (; next < lines_.size(); ++next)
+      if (matches(lines_[next])) {
+        found = lines_[next];
+        return true;
+      }
     return false;
   });
+  return found;
+}
+
+std::size_t RawIrcUser::seen() const {
+  std::lock_guard lock(mutex_);
+  return lines_.size();
 }
 
 std::string RawIrcUser::dump() const {
