@@ -23,4 +23,8 @@ if(TARNWICK_BUILD_GUI)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ngircd_session_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
+  tarnwick_add_test(session_inspircd_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/inspircd_session_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
 endif()
