@@ -5,3 +5,5 @@
 ClientScreens& client_screens() { return *client_state().screens; }
 
 void client_screens_set(ClientScreens& screens) { client_state().screens = &screens; }
+
+TabControl* ScreensTabControl::data() const { return client_screens().tabs(); }

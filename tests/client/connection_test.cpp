@@ -265,8 +265,8 @@ TEST_F(ConnectionTest, InvalidProfileAtStartEndsTheProgram) {
   EXPECT_FALSE(window_->started());
   EXPECT_EQ(shown, QStringLiteral("Config file is invalid."));
   EXPECT_EQ(quit_requests_, 1);
-  EXPECT_EQ(client_state().menu_bar, nullptr);
-  EXPECT_EQ(client_state().tab_control, nullptr);
+  EXPECT_EQ(client_widgets().menu_bar, nullptr);
+  EXPECT_EQ(client_widgets().tab_control, nullptr);
   EXPECT_FALSE(client_state().receive_thread.joinable());
 }
 

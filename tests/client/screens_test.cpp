@@ -35,10 +35,11 @@ class RecordingScreens final : public ClientScreens {
 
   void create_controls(QWidget*) override { calls.push_back("create_controls"); }
   void destroy_controls() override { calls.push_back("destroy_controls"); }
-  SoftKeyBar* create_menu_bar(QWidget*, int id) override {
-    calls.push_back("create_menu_bar(" + std::to_string(id) + ")");
-    return nullptr;
+  TabControl* tabs() override { return nullptr; }
+  void show_connection_bar(ConnectionBar bar) override {
+    calls.push_back("show_connection_bar(" + std::to_string(static_cast<int>(bar)) + ")");
   }
+  QObject* cancel_key() override { return nullptr; }
   int open_chat(QWidget*, TabControl*, QStringView name, int kind) override {
     calls.push_back("open_chat(" + text_of(name) + ", " + std::to_string(kind) + ")");
     return 0;
@@ -79,6 +80,18 @@ class RecordingScreens final : public ClientScreens {
     std::string line = "merge_names(" + text_of(channel);
     for (int i = 0; i < count; ++i) line += std::string(", ") + names[i];
     calls.push_back(line + ")");
+  }
+  void tell_error(const QString& text) override {
+    calls.push_back("tell_error(" + text.toStdString() + ")");
+  }
+  bool ask(const QString& question, const QString&, QuestionDefault) override {
+    calls.push_back("ask(" + question.toStdString() + ")");
+    return false;
+  }
+  void dismiss_messages() override { calls.push_back("dismiss_messages"); }
+  void ask_for_attention(QWidget*, int) override { calls.push_back("ask_for_attention"); }
+  void show_bubble_unless_active(QWidget*, const NotificationBubble&) override {
+    calls.push_back("show_bubble_unless_active");
   }
 };
 
