@@ -19,6 +19,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct NotificationBubble;
@@ -111,6 +112,9 @@ class ClientScreens {
   virtual void tell_error(const QString& text) = 0;
   virtual bool ask(const QString& question, const QString& caption, QuestionDefault enter) = 0;
   virtual void dismiss_messages() = 0;
+  // Runs call on the window thread once the events queued there now have been handled; never
+  // when the client window is gone by then (window_queue).
+  virtual void queue_for_window(std::function<void()> call) = 0;
 
   // The alerts' calls, from any thread: carried out on the window thread afterwards, and not at
   // all when window is gone by then. The desktop is asked for attention to window for

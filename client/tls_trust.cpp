@@ -1,7 +1,5 @@
 #include "client/tls_trust.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QString>
 
 #include "client/client_state.h"
@@ -64,12 +62,10 @@ void tls_tell_outcome(bool failed) {
   screens.append_to(screens.tabs(), kStatusTab, outcome_line(report, failed), nullptr,
                     BREAK_STAMPED);
   if (!failed || report.untrusted == 0 || report.fingerprint[0] == '\0') return;
-  // Queued, so the question follows the failure line the flow's caller is about to show; the
-  // screens ask nothing once the client window is gone by then.
+  // Queued, so the question follows the failure line the flow's caller is about to show.
   const QString fingerprint = QString::fromUtf8(report.fingerprint);
   const QString profile_file = QString::fromUtf16(state.profile_file);
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [&screens, fingerprint, profile_file] { ask_to_trust(screens, fingerprint, profile_file); },
-      Qt::QueuedConnection);
+  screens.queue_for_window([&screens, fingerprint, profile_file] {
+    ask_to_trust(screens, fingerprint, profile_file);
+  });
 }

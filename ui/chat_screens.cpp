@@ -83,6 +83,7 @@ class ChatScreens final : public ClientScreens {
     return window_ask(question, caption, enter);
   }
   void dismiss_messages() override { message_boxes_dismiss(); }
+  void queue_for_window(std::function<void()> call) override { window_queue(std::move(call)); }
 
   void ask_for_attention(QWidget* window, int interval_ms) override {
     window_ask_for_attention(window, interval_ms);

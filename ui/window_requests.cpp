@@ -24,6 +24,11 @@ bool window_ask(const QString& question, const QString& caption, QuestionDefault
                      preferred) == MessageAnswer::Yes;
 }
 
+void window_queue(std::function<void()> call) {
+  if (QWidget* window = client_widgets().window)
+    QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
+}
+
 void window_ask_for_attention(QWidget* window, int interval_ms) {
   post_to_window_thread([window = QPointer<QWidget>(window), interval_ms] {
     if (window) QApplication::alert(window, interval_ms);

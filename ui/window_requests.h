@@ -1,11 +1,14 @@
 // What the session layer asks of the client window itself, beside its chat windows: the message
-// boxes of the connection flows and the receive thread, and the alerts' call for the desktop's
-// attention. ChatScreens carries the calls over (ui/chat_screens.h).
+// boxes of the connection flows and the receive thread, a call queued for the window, and the
+// alerts' call for the desktop's attention. ChatScreens carries the calls over
+// (ui/chat_screens.h).
 #pragma once
 
 #include "client/screens.h"
 
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 struct NotificationBubble;
@@ -15,6 +18,10 @@ struct NotificationBubble;
 // for Yes. Nothing is shown, and No answered, while that window does not exist.
 void window_tell_error(const QString& text);
 bool window_ask(const QString& question, const QString& caption, QuestionDefault enter);
+
+// Posts call to ClientWidgets::window: it runs once the events queued now have been handled,
+// and never when that window is gone by then (nor when there is none now).
+void window_queue(std::function<void()> call);
 
 // From any thread; run on the window thread afterwards, nothing when window is gone by then. The
 // first asks the desktop for attention to window for interval_ms; the second shows bubble unless

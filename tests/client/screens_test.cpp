@@ -89,6 +89,7 @@ class RecordingScreens final : public ClientScreens {
     return false;
   }
   void dismiss_messages() override { calls.push_back("dismiss_messages"); }
+  void queue_for_window(std::function<void()>) override { calls.push_back("queue_for_window"); }
   void ask_for_attention(QWidget*, int) override { calls.push_back("ask_for_attention"); }
   void show_bubble_unless_active(QWidget*, const NotificationBubble&) override {
     calls.push_back("show_bubble_unless_active");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "qt_test_support.h"
@@ -111,6 +112,28 @@ TEST_F(WindowRequests, AnErrorHasOnlyOkUnderTheProgramsName) {
   EXPECT_EQ(seen.buttons, QMessageBox::Ok);
   EXPECT_EQ(seen.caption, message_box_default_caption());
   EXPECT_EQ(seen.text, u"Config file is invalid."_s);
+}
+
+// The call queued for the window comes after what was posted before it.
+TEST_F(WindowRequests, AQueuedCallRunsAfterWhatIsPending) {
+  std::vector<std::string> order;
+  QMetaObject::invokeMethod(qApp, [&order] { order.push_back("earlier"); }, Qt::QueuedConnection);
+  window_queue([&order] { order.push_back("queued"); });
+  order.push_back("now");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(order, (std::vector<std::string>{"now", "earlier", "queued"}));
+}
+
+// A call posted beside it shows that the queue was worked off.
+TEST_F(WindowRequests, AQueuedCallIsDroppedWhenTheWindowGoesFirst) {
+  bool queued_ran = false;
+  bool control_ran = false;
+  window_queue([&queued_ran] { queued_ran = true; });
+  QMetaObject::invokeMethod(qApp, [&control_ran] { control_ran = true; }, Qt::QueuedConnection);
+  window_.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(control_ran);
+  EXPECT_FALSE(queued_ran);
 }
 
 // A question queued before the window closed comes when nobody is left to answer it.
