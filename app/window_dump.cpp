@@ -1,6 +1,7 @@
 #include "app/window_dump.h"
 
 #include "client/client_state.h"
+#include "ui/client_widgets.h"
 #include "platform/chat_view.h"
 #include "platform/line_edit.h"
 #include "platform/list_box.h"
@@ -41,25 +42,26 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
 }
 
 QString snapshot(QWidget* window) {
-  ClientState& state = client_state();
+  const ClientState& state = client_state();
+  const ClientWidgets& widgets = client_widgets();
   QStringList out;
   out << QStringLiteral("title\t%1").arg(window->windowTitle());
   const QRect frame = window->geometry();
   out << QStringLiteral("window\t%1\t%2\t%3\t%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
   out << QStringLiteral("connected\t%1").arg(state.connected.load());
-  if (state.input_line != nullptr)
-    out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, state.input_line), state.input_line->text());
-  out << QStringLiteral("send\t%1").arg(geometry_of(window, state.send_button));
-  out << QStringLiteral("close\t%1").arg(geometry_of(window, state.close_button));
+  if (widgets.input_line != nullptr)
+    out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, widgets.input_line), widgets.input_line->text());
+  out << QStringLiteral("send\t%1").arg(geometry_of(window, widgets.send_button));
+  out << QStringLiteral("close\t%1").arg(geometry_of(window, widgets.close_button));
   out << QStringLiteral("tablist\t%1\t%2")
-             .arg(geometry_of(window, state.tab_list_button),
-                  state.tab_list_button ? state.tab_list_button->text() : QString());
-  if (TabControl* tabs = state.tab_control)
+             .arg(geometry_of(window, widgets.tab_list_button),
+                  widgets.tab_list_button ? widgets.tab_list_button->text() : QString());
+  if (TabControl* tabs = widgets.tab_control)
     out << QStringLiteral("tabbar\t%1").arg(geometry_of(window, tabs));
-  if (state.menu_bar != nullptr)
-    for (int i = 0; QPushButton* key = state.menu_bar->key(i); ++i)
+  if (widgets.menu_bar != nullptr)
+    for (int i = 0; QPushButton* key = widgets.menu_bar->key(i); ++i)
       out << QStringLiteral("key\t%1\t%2").arg(geometry_of(window, key), key->text());
-  if (TabControl* tabs = state.tab_control)
+  if (TabControl* tabs = widgets.tab_control)
     for (int i = 0; i < tabs->itemCount(); ++i) dump_tab(out, tabs, i);
   return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

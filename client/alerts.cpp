@@ -1,17 +1,18 @@
 #include "client/alerts.h"
 
+#include <QObject>
+
+#include "client/session_model.h"
+
 #include "client/client_state.h"
+#include "client/screens.h"
 #include "platform/led.h"
 #include "platform/notification.h"
 #include "platform/sound.h"
 #include "base/timer.h"
-#include "client/window_thread.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <chrono>
 #include <mutex>
@@ -64,26 +65,6 @@ void play_alert_sound()
   sound_play_async(QFile::encodeName(path).toStdString());
 }
 
-// A desktop rarely lets a user write its LEDs, so while the LED is lit the window also asks the
-// desktop for attention: the visible flash a desktop user expects.
-void ask_for_attention(QPointer<QWidget> window, int interval_ms)
-{
-  post_to_window_thread([window, interval_ms] {
-    if (window)
-      QApplication::alert(window, interval_ms);
-  });
-}
-
-// Only the client window itself being the active window keeps the bubble away: it is shown also
-// while one of the client's own dialogs is in front.
-void show_bubble_unless_active(QPointer<QWidget> window, NotificationBubble bubble)
-{
-  post_to_window_thread([window, bubble] {
-    if (window && QApplication::activeWindow() != window)
-      session_notifier().show(bubble);
-  });
-}
-
 } // namespace
 
 void alert_raise(QWidget* client_window)
@@ -91,15 +72,18 @@ void alert_raise(QWidget* client_window)
   const ClientState& state = client_state();
   if (state.settings.sounds != 0)
     play_alert_sound();
+  // A desktop rarely lets a user write its LEDs, so while the LED is lit the window also asks the
+  // desktop for attention: the visible flash a desktop user expects.
   // Qt takes an attention time of 0 as "until the window is activated": an LED lit for no time
   // asks for none.
   const int interval = state.settings.led_interval;
   if (state.settings.led_number >= 0 && led_light() && client_window && interval > 0)
-    ask_for_attention(client_window, interval);
+    client_screens().ask_for_attention(client_window, interval);
+  // Only the client window itself being the active window keeps the bubble away.
   if (client_window)
-    show_bubble_unless_active(client_window,
-                              {QString::fromUtf16(state.window_title),
-                               QString::fromUtf16(bubble_text), state.settings.bubble});
+    client_screens().show_bubble_unless_active(
+        client_window, {QString::fromUtf16(state.window_title), QString::fromUtf16(bubble_text),
+                        state.settings.bubble});
 }
 
 void led_flash()
@@ -130,4 +114,10 @@ void led_flash_cancel()
   std::lock_guard guard(led_lock);
   if (state.led_timer == id)
     led_off_locked();
+}
+
+void alert_rule_attach(SessionModel& model, QObject* owner, QWidget* client_window) {
+  QObject::connect(&model, &SessionModel::event, owner, [client_window](const ChatEvent& event) {
+    if (event.has(EVENT_MENTIONS_ME)) alert_raise(client_window);
+  });
 }

@@ -36,6 +36,7 @@ enum class EventKind : std::uint8_t {
   NickInUse,    // 433 after registration: the selected conversation hears of it
   ServerText,   // any other numeric or command: text is its words as received, each + " "
   JoinFailed,   // a numeric refusing a join of an open channel: text is the server's reason
+  ClientNotice,  // the client's own word on the session (a login or TLS outcome): text
   Connected,    // the connection came up: every conversation hears of it
   Disconnected  // the connection ended: every conversation hears of it, members are gone
 };

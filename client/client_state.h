@@ -2,12 +2,15 @@
 // connection flows and the alerts share.
 //
 // The window thread writes every field but led_timer; the receive thread reads connected,
-// running, wake_event, reader_settings, tab_control, window_title and alert_sound_path (and
-// settings only inside calls the window thread runs for it), reads and sends
+// running, wake_event, reader_settings, window_title and alert_sound_path (and settings and
+// tab_control only inside calls the window thread runs for it), reads and sends
 // through session (whose sends take the session's own lock), and writes only led_timer (through
 // the alerts, under their lock). connected and running are read by the receive thread without a
 // lock, so they are atomic. The record is never freed; client_shutdown closes what it holds.
-// The profile manager uses only module_path, dpi_x, dpi_y and menu_bar.
+// The profile manager uses only module_path, dpi_x and dpi_y.
+//
+// No widget is kept here: the screens keep theirs (ui/client_widgets.h) and are asked through
+// ClientScreens (client/screens.h).
 #pragma once
 
 // Qt's "slots" keyword macro would eat list_t's field of that name (reached through the
@@ -17,24 +20,15 @@
 #include "config/profile.h"
 #include "irc/irc.h"
 #pragma pop_macro("slots")
-#include "client/client_layout.h"
-
-#include <QCursor>
-#include <QPointer>
-#include <QWidget>
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <thread>
 
 namespace tarnwick::platform {
 class AutoResetEvent;
 }
 class ClientScreens;
-class LineEdit;
-class QPushButton;
-class SoftKeyBar;
 class TabControl;
 
 // Wide texts of the record hold at most 255 characters and the terminator.
@@ -70,7 +64,6 @@ struct ClientState {
   char16_t profile_file[kStateTextSize] = {};  // the profile's file name, in the program's folder
   int dpi_x = 0;
   int dpi_y = 0;
-  ClientLayout layout = {};
 
   // The session and the running profile's client settings.
   irc_t session = {};
@@ -89,24 +82,6 @@ struct ClientState {
 
   // What makes the screens act (client/screens.h); set by client_start, used on the window thread.
   ClientScreens* screens = nullptr;
-
-  // The client window's children and its soft-key bar (null while they do not exist).
-  QPointer<SoftKeyBar> menu_bar;
-  QPointer<TabControl> tab_control;
-  QPointer<LineEdit> input_line;
-  QPointer<QPushButton> send_button;
-  QPointer<QPushButton> close_button;  // the "x" that closes the selected tab
-  QPointer<QPushButton> tab_list_button;  // lists every tab, marking those with unseen text
-  QPointer<QObject> sip_control;       // raises the input panel while the input line has focus
-
-  // The event filters that add the special behaviour of the input line, the message views and
-  // the nick lists; each control's own handling still runs after its filter.
-  QPointer<QObject> input_line_proc;
-  QPointer<QObject> view_proc;
-  QPointer<QObject> nick_list_proc;
-
-  // The cursor that UM_BUSY replaced by the wait cursor; empty while not busy.
-  std::optional<QCursor> saved_cursor;
 
   InputBuffers input = {};
 };

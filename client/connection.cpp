@@ -2,9 +2,7 @@
 
 #include "base/event.h"
 
-#include <QPushButton>
 #include <QString>
-#include <QWidget>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -22,9 +20,6 @@
 #include "client/session_model.h"
 #include "client/tls_trust.h"
 #include "client/window_thread.h"
-#include "platform/message_box.h"
-#include "platform/soft_key_bar.h"
-#include "platform/tab_control.h"
 
 namespace {
 
@@ -44,30 +39,13 @@ std::chrono::steady_clock::time_point online_since;
 int short_sessions = 0;
 bool flow_in_progress = false;
 
-void show_error(QWidget* window, const char16_t* text) {
-  message_box(window, QString::fromUtf16(text), QString(), MessageIcon::Error, MessageButtons::Ok);
-}
+void show_error(const char16_t* text) { client_screens().tell_error(QString::fromUtf16(text)); }
 
 // Loading re-initialises the session, so the receive thread must be done with it first.
 int reload_profile() {
   receive_thread_release_session();
   ClientState& state = client_state();
   return profile_load(&state.session, &state.settings, state.profile_file);
-}
-
-// Destroyed later, not at once: the switch may run inside a click on one of the old bar's keys.
-void destroy_menu_bar() {
-  ClientState& state = client_state();
-  if (SoftKeyBar* old = state.menu_bar) {
-    old->hide();
-    old->deleteLater();
-  }
-  state.menu_bar = nullptr;
-}
-
-void switch_menu_bar(QWidget* window, int id) {
-  destroy_menu_bar();
-  client_screens().create_menu_bar(window, id);
 }
 
 // Every conversation hears of it, and the members of every channel are gone.
@@ -132,11 +110,10 @@ bool counts_as_failed_attempt(bool lost_link) {
 }
 
 // The flow's blocking part, with the Cancel key shown and open to the user meanwhile.
-int run_cancellable(QWidget* window, const std::function<int()>& work) {
+int run_cancellable(const std::function<int()>& work) {
   session_model().set_state(ConnectionState::Connecting);
-  switch_menu_bar(window, kConnectingMenuBar);
-  SoftKeyBar* bar = client_state().menu_bar;
-  const QWidget* cancel_key = bar != nullptr ? bar->key(0) : nullptr;
+  client_screens().show_connection_bar(ConnectionBar::Connecting);
+  const QObject* cancel_key = client_screens().cancel_key();
   attempts_arm();
   flow_in_progress = true;
   const int result = run_while_window_waits(work, cancel_key);
@@ -150,27 +127,20 @@ int run_cancellable(QWidget* window, const std::function<int()>& work) {
 
 // The end both connect flows share: the attempts run with Cancel open, the TLS outcome is told
 // unless the user ended them, and the client goes online or back offline. 0 or -1.
-int run_attempts(QWidget* window, const std::function<int()>& attempts) {
-  const int result = run_cancellable(window, attempts);
-  if (!attempts_cancelled()) tls_tell_outcome(window, result != 0);
+int run_attempts(const std::function<int()>& attempts) {
+  const int result = run_cancellable(attempts);
+  if (!attempts_cancelled()) tls_tell_outcome(result != 0);
   if (result != 0) {
     session_model().set_state(ConnectionState::Offline);
-    switch_menu_bar(window, kOfflineMenuBar);
+    client_screens().show_connection_bar(ConnectionBar::Offline);
     client_send_message(UM_IDLE);
     return -1;
   }
   went_online();
-  switch_menu_bar(window, kOnlineMenuBar);
+  client_screens().show_connection_bar(ConnectionBar::Online);
   client_state().wake_event->set();
   client_send_message(UM_IDLE);
   return 0;
-}
-
-// A line that names the user raises the alert, owned by the client window.
-void subscribe_alerts(QWidget* window) {
-  QObject::connect(&session_model(), &SessionModel::event, window, [window](const ChatEvent& e) {
-    if (e.has(EVENT_MENTIONS_ME)) alert_raise(window);
-  });
 }
 
 }  // namespace
@@ -184,26 +154,25 @@ int client_start(QWidget* window, ClientScreens& screens) {
   state.wake_event = new (std::nothrow) tarnwick::platform::AutoResetEvent;
   if (state.wake_event == nullptr) {
     state.running.store(0);
-    show_error(window, kEventFailed);
+    show_error(kEventFailed);
     return -1;
   }
   if (!start_receive_thread(window)) {
     state.running.store(0);
-    show_error(window, kThreadFailed);
+    show_error(kThreadFailed);
     close_wake_event();
     return -1;
   }
   user_or_program_file_path(kAlertSound, state.alert_sound_path);
   if (profile_load(&state.session, &state.settings, state.profile_file) != 0) {
-    show_error(window, kConfigInvalid);
+    show_error(kConfigInvalid);
     end_receive_thread();
     close_wake_event();
     return -1;
   }
   state.led_timer = 0;
-  screens.create_menu_bar(window, kOfflineMenuBar);
+  screens.show_connection_bar(ConnectionBar::Offline);
   screens.create_controls(window);
-  subscribe_alerts(window);
   session_model().open(kStatusConversation, ConversationKind::Status);
   session_machinery_up = true;
   if (state.settings.connect_on_startup != 0) client_post_message(UM_CONNECT);
@@ -220,7 +189,7 @@ void client_shutdown() {
   went_offline();
   client_screens().destroy_controls();
   session_model().reset();
-  destroy_menu_bar();
+  client_screens().show_connection_bar(ConnectionBar::None);
   end_receive_thread();
   close_wake_event();
   led_flash_cancel();
@@ -233,23 +202,23 @@ FlowStamp client_connection_stamp() { return connection_stamp; }
 
 FlowStamp client_state_stamp() { return state_stamp; }
 
-int client_connect(QWidget* window) {
+int client_connect() {
   ClientState& state = client_state();
   if (state.connected.load() != 0) return -1;
   ClientMessageHold hold;
   client_send_message(UM_BUSY);
   if (reload_profile() != 0) {
     client_send_message(UM_IDLE);
-    show_error(window, kConfigInvalid);
+    show_error(kConfigInvalid);
     return -1;
   }
   ++state_stamp;
   short_sessions = 0;
   const AfterWelcome steps = take_after_welcome_steps();
-  return run_attempts(window, [&steps] { return connect_attempt(steps); });
+  return run_attempts([&steps] { return connect_attempt(steps); });
 }
 
-int client_reconnect(QWidget* window, bool lost_link) {
+int client_reconnect(bool lost_link) {
   ClientState& state = client_state();
   if (state.connected.load() == 0) return -1;
   client_send_message(UM_BUSY);
@@ -260,15 +229,15 @@ int client_reconnect(QWidget* window, bool lost_link) {
   ClientMessageHold hold;
   connection_ended();
   if (reload_profile() != 0) {
-    switch_menu_bar(window, kOfflineMenuBar);
+    client_screens().show_connection_bar(ConnectionBar::Offline);
     client_send_message(UM_IDLE);
-    show_error(window, kConfigInvalid);
+    show_error(kConfigInvalid);
     return -1;
   }
   short_sessions = short_session ? short_sessions + 1 : 0;
   const int left = attempts_per_run(state.settings.reconnect_retries) - short_sessions;
   const AfterWelcome steps = take_after_welcome_steps();
-  const int result = run_attempts(window, [&steps, short_session, left] {
+  const int result = run_attempts([&steps, short_session, left] {
     if (short_session && (!attempt_pause_after_failure() || left <= 0)) return -1;
     return connect_attempts(steps, left);
   });
@@ -277,12 +246,12 @@ int client_reconnect(QWidget* window, bool lost_link) {
   return result;
 }
 
-void client_disconnect(QWidget* window) {
+void client_disconnect() {
   if (client_state().connected.load() == 0) return;
   disconnect_session();
   went_offline();
   connection_ended();
-  switch_menu_bar(window, kOfflineMenuBar);
+  client_screens().show_connection_bar(ConnectionBar::Offline);
 }
 
 void client_cancel_flow() {
@@ -291,5 +260,5 @@ void client_cancel_flow() {
 
 void client_stop_flows() {
   client_cancel_flow();
-  message_boxes_dismiss();
+  client_screens().dismiss_messages();
 }

@@ -48,7 +48,8 @@ FlowStamp client_state_stamp();
 // Sets up the session machinery of the client window: flags, wake event, receive thread, alert
 // sound path, profile (ClientState::profile_file), offline soft-key bar, the window's children,
 // the status tab ".status", and a posted UM_CONNECT when the profile connects on start-up.
-// screens make the session's lines and windows appear from now on (they must outlive it).
+// screens make the session's lines, windows, bars and message boxes appear from now on (they
+// must outlive it).
 // 0, or -1 after showing why ("Config file is invalid.", "Critical error: ...") with nothing left
 // running.
 int client_start(QWidget* window, ClientScreens& screens);
@@ -63,7 +64,7 @@ void client_shutdown();
 // registered session. -1 when already connected, when the profile is invalid
 // (after "Config file is invalid.") or when the connection or registration fails or is
 // cancelled; the caller shows "FAILED TO CONNECT".
-int client_connect(QWidget* window);
+int client_connect();
 
 // Disconnects and connects again with the reloaded profile, trying reconnect_retries times (at
 // least once) with kReconnectPause after each failure. lost_link is true when the receive thread
@@ -71,10 +72,10 @@ int client_connect(QWidget* window);
 // of the run (its pause comes first). -1 when offline, when the profile is invalid, when it was
 // cancelled or every attempt failed, leaving the client offline; the caller shows "FAILED TO
 // RECONNECT".
-int client_reconnect(QWidget* window, bool lost_link = false);
+int client_reconnect(bool lost_link = false);
 
 // Sends QUIT with the profile's quit message and closes the connection; nothing while offline.
-void client_disconnect(QWidget* window);
+void client_disconnect();
 
 // Ends the connect or reconnect in progress at once: the name lookup, TCP connect,
 // registration, perform commands, join delay or pause it is in fails, and so does the flow.

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <atomic>
 #include <thread>
 
@@ -36,16 +35,18 @@ bool is_user_input(QEvent::Type type) {
   }
 }
 
-bool is_within(const QObject* object, const QWidget* widget) {
-  if (widget == nullptr) return false;
-  const auto* target = qobject_cast<const QWidget*>(object);
-  return target != nullptr && (target == widget || widget->isAncestorOf(target));
+// Only widgets take the user's input; open's children are widgets inside it.
+bool is_within(const QObject* object, const QObject* open) {
+  if (open == nullptr || !object->isWidgetType()) return false;
+  for (const QObject* inside = object; inside != nullptr; inside = inside->parent())
+    if (inside == open) return true;
+  return false;
 }
 
 // Drops the user's input, but what goes to open, for as long as it is installed.
 class InputBlock : public QObject {
  public:
-  explicit InputBlock(const QWidget* open) : open_(open) {
+  explicit InputBlock(const QObject* open) : open_(open) {
     QCoreApplication::instance()->installEventFilter(this);
   }
   ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
@@ -59,12 +60,12 @@ class InputBlock : public QObject {
   }
 
  private:
-  QPointer<const QWidget> open_;
+  QPointer<const QObject> open_;
 };
 
 }  // namespace
 
-int run_while_window_waits(const std::function<int()>& work, const QWidget* open) {
+int run_while_window_waits(const std::function<int()>& work, const QObject* open) {
   if (QCoreApplication::instance() == nullptr || waiting) return work();
   waiting = true;
   int result = -1;

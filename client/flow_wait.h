@@ -11,11 +11,11 @@
 
 #include <functional>
 
-class QWidget;
+class QObject;
 
 // Runs work on a helper thread and returns its result once it has ended. open, when given, is
 // the widget (with its children) that still takes input meanwhile.
-int run_while_window_waits(const std::function<int()>& work, const QWidget* open = nullptr);
+int run_while_window_waits(const std::function<int()>& work, const QObject* open = nullptr);
 
 // True while such a wait is in progress.
 bool flow_waiting();

@@ -2,9 +2,7 @@
 
 #include <sys/socket.h>
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -19,8 +17,8 @@
 #include "client/dispatch.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
+#include "client/screens.h"
 #include "base/event.h"
-#include "platform/message_box.h"
 #include "client/window_thread.h"
 
 namespace {
@@ -185,18 +183,16 @@ void read_messages(QWidget* window, ReceiveScratch& scratch) {
   }
 }
 
-// Shown on the window thread, where widgets live; a shutdown that began meanwhile answers No.
-// The state stamp of the moment of asking, or 0 for No.
-FlowStamp user_wants_reconnect(QWidget* window) {
+// Asked on the window thread, where widgets live; a shutdown that began meanwhile, or the client
+// window gone, answers No. The state stamp of the moment of asking, or 0 for No.
+FlowStamp user_wants_reconnect() {
   FlowStamp asked_in = 0;
-  QPointer<QWidget> owner(window);
   run_on_window_thread([&] {
     ReceiveThreadCall call;
-    if (client_state().running.load() == 0 || !owner) return;
+    if (client_state().running.load() == 0) return;
     const FlowStamp stamp = client_state_stamp();
-    if (message_box(owner, QString::fromUtf16(kReconnectQuestion),
-                    QString::fromUtf16(kReconnectCaption), MessageIcon::Question,
-                    MessageButtons::YesNo, MessageAnswer::No) == MessageAnswer::Yes)
+    if (client_screens().ask(QString::fromUtf16(kReconnectQuestion),
+                             QString::fromUtf16(kReconnectCaption), QuestionDefault::No))
       asked_in = stamp;
   });
   return asked_in;
@@ -205,7 +201,7 @@ FlowStamp user_wants_reconnect(QWidget* window) {
 // Still connected after a failed read: the server or the network ended the connection. The
 // messages name the connection (and the question's answer the state) they are about, so that
 // whatever the user did meanwhile wins.
-void check_connection(QWidget* window, FlowStamp connection) {
+void check_connection(FlowStamp connection) {
   ClientState& state = client_state();
   if (state.connected.load() == 0) return;
   if (state.reader_settings.reconnect_retries.load() != 0) {
@@ -214,7 +210,7 @@ void check_connection(QWidget* window, FlowStamp connection) {
   }
   if (client_send_message(UM_DISCONNECT, static_cast<intptr_t>(connection)) == 0) return;
   if (state.running.load() == 0) return;
-  if (const FlowStamp asked_in = user_wants_reconnect(window))
+  if (const FlowStamp asked_in = user_wants_reconnect())
     client_send_message(UM_CONNECT, static_cast<intptr_t>(asked_in));
 }
 
@@ -232,7 +228,7 @@ int receive_thread(QWidget* window) {
       read_messages(window, *scratch);
       leave_session();
     }
-    check_connection(window, connection);
+    check_connection(connection);
   }
   return 0;
 }

@@ -5,3 +5,4 @@
 ClientScreens& client_screens() { return *client_state().screens; }
 
 void client_screens_set(ClientScreens& screens) { client_state().screens = &screens; }
+

@@ -1,26 +1,31 @@
 // ClientScreens: what the session layer asks of the screens above it, and the words both sides
-// use for it (line breaks, colours, kinds of chat window, nick-list edits).
+// use for it (line breaks, colours, kinds of chat window, nick-list edits, soft-key bars).
 //
-// The connection flows create the client window's children and soft-key bars, open the status
-// tab and put "CONNECTED" and "DISCONNECTED" into every view; the dispatch rules append the
-// server's lines and edit nick lists (a chat window they open is asked for with UM_OPEN_WINDOW,
-// which the client window carries out). client/ calls only this interface and never a screen
-// itself; ui/ implements it (chat_screens in ui/chat_screens.h) and the client window hands it
-// over when it starts the session machinery (client_start).
+// The connection flows create the client window's children, switch its soft-key bar, open the
+// status tab, put "CONNECTED" and "DISCONNECTED" into every view and put errors and questions to
+// the user; the dispatch rules append the server's lines and edit nick lists (a chat window they
+// open is asked for with UM_OPEN_WINDOW, which the client window carries out); the alerts ask the
+// desktop for attention. client/ calls only this interface and never a screen itself; ui/
+// implements it (chat_screens in ui/chat_screens.h) and the client window hands it over when it
+// starts the session machinery (client_start).
 //
 // The calls keep the screens' own rules: each append and edit may be called from any thread and
-// runs whole on the window thread; the controls and bars are made on the window thread only.
+// runs whole on the window thread; the controls, bars and message boxes are made on the window
+// thread only.
 #pragma once
 
-#include "platform/chat_view_text.h"
+#include "platform/text_style.h"
 
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+struct NotificationBubble;
+class QObject;
+class QString;
 class QWidget;
-class SoftKeyBar;
 class TabControl;
 
 // Line breaks, the last argument of every append.
@@ -42,6 +47,13 @@ inline constexpr ColourRecord kActionColour{0, 0x00007A7A};
 inline constexpr int CHAT_PLAIN = 0;    // view only: ".status" and private conversations
 inline constexpr int CHAT_CHANNEL = 1;  // view and nick list: channels
 
+// The soft-key bar that shows the connection's state (kOfflineMenuBar, kOnlineMenuBar,
+// kConnectingMenuBar in client/connection.h); None is no bar at all.
+enum class ConnectionBar { None, Offline, Online, Connecting };
+
+// The button that Enter presses in a question: the one the box picks itself, or No.
+enum class QuestionDefault { Box, No };
+
 inline constexpr int NICK_ADD = 0;     // add the nick as an entry (nothing without a nick)
 inline constexpr int NICK_REMOVE = 1;  // remove the first entry with the nick's bare nick; all without one
 
@@ -53,43 +65,42 @@ class ClientScreens {
   // (client_controls_create, client_controls_destroy).
   virtual void create_controls(QWidget* window) = 0;
   virtual void destroy_controls() = 0;
-  // The soft-key bar of menu-bar resource id, stored in ClientState::menu_bar (menu_bar_create).
-  virtual SoftKeyBar* create_menu_bar(QWidget* window, int id) = 0;
-  // A chat window of kind named name (chat_window_create).
-  virtual int open_chat(QWidget* parent, TabControl* tabs, QStringView name, int kind) = 0;
+  // The tab control of the chat windows, the one the calls below take; null while the controls do
+  // not exist.
+  virtual TabControl* tabs() = 0;
+  // Puts bar at the bottom of the client window in place of the bar shown (menu_bar_switch). The
+  // old bar goes only once the current event has been handled: the switch may run inside a click
+  // on one of its keys.
+  virtual void show_connection_bar(ConnectionBar bar) = 0;
+  // The first key of the bar shown, Cancel while ConnectionBar::Connecting is up; null without a
+  // bar.
+  virtual QObject* cancel_key() = 0;
+  // Modal message boxes owned by the client window, answered before the call returns; nothing is
+  // shown, and No answered, once that window is gone. An error has an OK button and the program's
+  // name as caption; a question has Yes and No, true meaning Yes (a box closed without a button
+  // says No). dismiss_messages closes every box shown at the moment as if closed without a
+  // button (window_tell_error, window_ask, message_boxes_dismiss).
+  virtual void tell_error(const QString& text) = 0;
+  virtual bool ask(const QString& question, const QString& caption, QuestionDefault enter) = 0;
+  virtual void dismiss_messages() = 0;
+  // Runs call on the window thread once the events queued there now have been handled; never
+  // when the client window is gone by then (window_queue).
+  virtual void queue_for_window(std::function<void()> call) = 0;
 
-  // Appends to the tab named tab, to the selected tab, to every tab, and to every tab with each
-  // nick list emptied afterwards (chat_view_append_to, _current, _all, _all_reset).
-  virtual int append_to(TabControl* tabs, QStringView tab, QStringView text,
-                        const ColourRecord* colour, int brk) = 0;
-  virtual int append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
-                             int brk) = 0;
-  virtual void append_all(TabControl* tabs, QStringView text, const ColourRecord* colour,
-                          int brk) = 0;
-  virtual void append_all_reset(TabControl* tabs, QStringView text, const ColourRecord* colour,
-                                int brk) = 0;
-
-  // text to every channel whose nick list held the nick, which is renamed or removed there
-  // (chat_view_nick_renamed, chat_view_nick_left).
-  virtual void nick_renamed(TabControl* tabs, QStringView old_nick, QStringView new_nick,
-                            QStringView text, const ColourRecord* colour, int brk) = 0;
-  virtual void nick_left(TabControl* tabs, QStringView nick, QStringView text,
-                         const ColourRecord* colour, int brk) = 0;
-
-  // Edits the nick list of the tab named channel; -1 when there is no such tab
-  // (chat_window_find, nick_list_edit).
-  virtual int edit_nick_list(TabControl* tabs, QStringView channel, std::optional<QStringView> nick,
-                             int mode) = 0;
-  // Merges one NAMES reply line into the channel's nick list (nick_list_merge_names).
-  virtual void merge_names(TabControl* tabs, QStringView channel, char* const* names,
-                           int count) = 0;
+  // The alerts' calls, from any thread: carried out on the window thread afterwards, and not at
+  // all when window is gone by then. The desktop is asked for attention to window for
+  // interval_ms; the bubble is shown unless window is the active window, so also while a dialog
+  // of its own is in front (window_ask_for_attention, window_bubble_unless_active).
+  virtual void ask_for_attention(QWidget* window, int interval_ms) = 0;
+  virtual void show_bubble_unless_active(QWidget* window, const NotificationBubble& bubble) = 0;
 
  protected:
   ~ClientScreens() = default;
 };
 
-// The screens handed to the last client_start (ClientState::screens). Window thread only, and
-// only once a session has been started.
+// The screens handed to the last client_start (ClientState::screens), set before the receive
+// thread starts. Only once a session has been started; the calls' own rules say on which thread
+// each may run.
 ClientScreens& client_screens();
 
 // Called by client_start; the screens must outlive every session.

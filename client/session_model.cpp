@@ -40,6 +40,15 @@ SessionModel& session_model() {
 
 bool SessionModel::is_own(QStringView nick) const { return equal_folded(nick, own_nick_); }
 
+void SessionModel::tell(QStringView conversation, QStringView text) {
+  ChatEvent event;
+  event.kind = EventKind::ClientNotice;
+  event.time = std::chrono::system_clock::now();
+  event.conversation = conversation;
+  event.text = text;
+  emit this->event(event);
+}
+
 void SessionModel::set_own_nick(QStringView nick) { own_nick_ = nick.toString(); }
 
 void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {

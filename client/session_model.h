@@ -91,6 +91,9 @@ class SessionModel : public QObject {
   void set_state(ConnectionState state);
   ConnectionState state() const { return state_; }
 
+  // The client's own line in a conversation (a ClientNotice event).
+  void tell(QStringView conversation, QStringView text);
+
   // The own nick as the engine has it (after registration and every own NICK).
   void set_own_nick(QStringView nick);
   const QString& own_nick() const { return own_nick_; }

@@ -1,22 +1,17 @@
 #include "client/tls_trust.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "client/screens.h"
 #include "config/iniparser.h"
 #include "config/profile.h"
 #include "irc/secure.h"
-#include "platform/message_box.h"
-#include "platform/tab_control.h"
 #include "resources/resources.h"
 
 namespace {
 
-constexpr char16_t kStatusTab[] = u".status";
 
 QString text_of(int id) { return QString::fromUtf8(resource_string(id)); }
 
@@ -30,15 +25,13 @@ QString outcome_line(const irc_tls_report_t& report, bool failed) {
   return text_of(IDS_TLS_FAILED).arg(reason);
 }
 
-void ask_to_trust(QWidget* window, const QString& fingerprint, const QString& profile_file) {
+void ask_to_trust(ClientScreens& screens, const QString& fingerprint,
+                  const QString& profile_file) {
   const QString question = text_of(IDS_TRUST_QUESTION).arg(fingerprint);
-  if (message_box(window, question, text_of(IDS_UNTRUSTED_CAPTION), MessageIcon::Question,
-                  MessageButtons::YesNo) != MessageAnswer::Yes)
-    return;
+  if (!screens.ask(question, text_of(IDS_UNTRUSTED_CAPTION), QuestionDefault::Box)) return;
   const std::u16string file = profile_file.toStdU16String();
   if (tls_trust_fingerprint(file.c_str(), fingerprint.toUtf8().constData()) != 0)
-    message_box(window, text_of(IDS_PROFILE_NOT_SAVED).arg(profile_file), QString(), MessageIcon::Error,
-                MessageButtons::Ok);
+    screens.tell_error(text_of(IDS_PROFILE_NOT_SAVED).arg(profile_file));
 }
 
 }  // namespace
@@ -53,29 +46,24 @@ int tls_trust_fingerprint(const char16_t* profile_file, const char* fingerprint)
   return result;
 }
 
-void tls_tell_outcome(QWidget* window, bool failed) {
+void tls_tell_outcome(bool failed) {
   ClientState& state = client_state();
+  ClientScreens& screens = client_screens();
   char login[256];
   irc_get_login_failure(&state.session, login, sizeof login);
   if (failed && login[0] != '\0')
-    client_screens().append_to(state.tab_control, kStatusTab,
-                               text_of(IDS_LOGIN_FAILED).arg(QString::fromUtf8(login)), nullptr,
-                               BREAK_STAMPED);
+    session_model().tell(kStatusConversation,
+                         text_of(IDS_LOGIN_FAILED).arg(QString::fromUtf8(login)));
   irc_tls_report_t report{};
   irc_get_tls_report(&state.session, &report);
   if (report.reason[0] == '\0') return;
   if (!failed && report.unchecked == 0) return;
-  client_screens().append_to(state.tab_control, kStatusTab, outcome_line(report, failed), nullptr,
-                             BREAK_STAMPED);
+  session_model().tell(kStatusConversation, outcome_line(report, failed));
   if (!failed || report.untrusted == 0 || report.fingerprint[0] == '\0') return;
   // Queued, so the question follows the failure line the flow's caller is about to show.
   const QString fingerprint = QString::fromUtf8(report.fingerprint);
   const QString profile_file = QString::fromUtf16(state.profile_file);
-  QPointer<QWidget> owner(window);
-  QMetaObject::invokeMethod(
-      window,
-      [owner, fingerprint, profile_file] {
-        if (owner != nullptr) ask_to_trust(owner, fingerprint, profile_file);
-      },
-      Qt::QueuedConnection);
+  screens.queue_for_window([&screens, fingerprint, profile_file] {
+    ask_to_trust(screens, fingerprint, profile_file);
+  });
 }

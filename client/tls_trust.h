@@ -4,12 +4,10 @@
 // profile.
 #pragma once
 
-class QWidget;
-
 // Window thread, after an attempt of a flow ended (failed or not). Adds the lines to ".status";
 // after a refused certificate also queues the question, asked once the caller has shown the
 // failure, whose Yes stores the certificate's fingerprint in the profile. Nothing for a plain link.
-void tls_tell_outcome(QWidget* window, bool failed);
+void tls_tell_outcome(bool failed);
 
 // Stores fingerprint as the profile's tls_fingerprint, keeping the rest of the file. 0 or -1.
 int tls_trust_fingerprint(const char16_t* profile_file, const char* fingerprint);

@@ -79,26 +79,6 @@ QT_WIDGET_HEADERS = set("""
     QWidgetAction QWidgetData QWidgetItem QWidgetItemV2 QWizard QWizardPage
 """.split())
 
-# Widget includes of client/ that are on their way out: (file, header) as written, "<Q...>" for
-# Qt's. They are passed over without a word; empty this set as they go, and keep it empty.
-PENDING_CLIENT_WIDGET_INCLUDES = {
-    ("client/alerts.cpp", "<QApplication>"),
-    ("client/alerts.cpp", "<QWidget>"),
-    ("client/client_state.h", "<QWidget>"),
-    ("client/connection.cpp", "<QPushButton>"),
-    ("client/connection.cpp", "<QWidget>"),
-    ("client/connection.cpp", "platform/message_box.h"),
-    ("client/connection.cpp", "platform/soft_key_bar.h"),
-    ("client/connection.cpp", "platform/tab_control.h"),
-    ("client/flow_wait.cpp", "<QWidget>"),
-    ("client/receive_thread.cpp", "<QWidget>"),
-    ("client/receive_thread.cpp", "platform/message_box.h"),
-    ("client/screens.h", "platform/chat_view_text.h"),
-    ("client/tls_trust.cpp", "<QWidget>"),
-    ("client/tls_trust.cpp", "platform/message_box.h"),
-    ("client/tls_trust.cpp", "platform/tab_control.h"),
-}
-
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cpp"}
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 ANGLED = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>')
@@ -135,13 +115,11 @@ def is_qt_widget_header(name):
 def client_widget_fault(where, quoted, qt):
     """What is wrong with an include of a client/ file that reaches a widget; None otherwise."""
     if qt is not None and is_qt_widget_header(qt):
-        header, fault = f"<{qt}>", f"client/ includes Qt's widget header <{qt}>"
-    elif quoted is not None and target_folder(quoted) == "platform" \
+        return f"client/ includes Qt's widget header <{qt}>"
+    if quoted is not None and target_folder(quoted) == "platform" \
             and quoted not in CLIENT_PLATFORM_HEADERS:
-        header, fault = quoted, f"client/ includes \"{quoted}\", a widget of platform/"
-    else:
-        return None
-    return None if (where.as_posix(), header) in PENDING_CLIENT_WIDGET_INCLUDES else fault
+        return f"client/ includes \"{quoted}\", a widget of platform/"
+    return None
 
 
 def faults(root):

@@ -5,6 +5,7 @@
 #include "platform/ascii_case.h"
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
+#include "ui/client_widgets.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
 #include "ui/nick_index.h"
@@ -44,7 +45,7 @@ ChatView* create_view(QWidget* parent, const LayoutRect& rect) {
                    [view] { chat_view_copy_on_focus_loss(view); });
   QObject::connect(view, &ChatView::linkActivated, view,
                    [view](int start, int end) { chat_view_open_link(view, start, end); });
-  install_filter(view, client_state().view_proc);
+  install_filter(view, client_widgets().view_proc);
   return view;
 }
 
@@ -59,7 +60,7 @@ ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   // Its scrolling extent (150) is wider than the list (70) at every resolution, so the bar shows.
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   place(list, rect);
-  if (QObject* filter = client_state().nick_list_proc) {
+  if (QObject* filter = client_widgets().nick_list_proc) {
     list->installEventFilter(filter);
     list->installViewEventFilter(filter);
   }
@@ -75,7 +76,7 @@ void name_controls(ChatWindow& window, QStringView name) {
 
 // The controls of a new chat window, or false when the kind is unknown.
 bool create_controls(QWidget* parent, ChatWindow& window, QStringView name, int kind) {
-  const ClientLayout& layout = client_state().layout;
+  const ClientLayout& layout = client_widgets().layout;
   if (kind == CHAT_PLAIN) {
     window.view = create_view(parent, layout.view_rect);
   } else if (kind == CHAT_CHANNEL) {
@@ -250,7 +251,7 @@ int chat_window_select(TabControl* tabs, int index) {
 void chat_windows_layout(TabControl* tabs) {
   on_window_thread([&] {
     if (tabs == nullptr) return;
-    const ClientLayout& layout = client_state().layout;
+    const ClientLayout& layout = client_widgets().layout;
     for (int i = tabs->itemCount() - 1; i >= 0; --i) {
       ChatWindow* window = nullptr;
       if (chat_window_get(tabs, i, &window) != 0 || !window->view) continue;

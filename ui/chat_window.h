@@ -60,7 +60,7 @@ int chat_window_find(TabControl* tabs, QStringView name);
 // them. Nothing when no tab is selected or for another mode.
 void chat_window_show(TabControl* tabs, int mode);
 
-// Creates a chat window of kind in the rectangles of ClientState::layout, children of parent, and
+// Creates a chat window of kind in the rectangles of ClientWidgets::layout, children of parent, and
 // appends its tab. Its controls stay hidden unless it becomes the selected tab (the first tab of an
 // empty bar selects itself); the selection never changes otherwise. -1 with nothing created for a
 // name already present, an unknown kind, a null parent or tab control.
@@ -68,8 +68,8 @@ void chat_window_show(TabControl* tabs, int mode);
 // The view's behaviour is wired here: a pen-up gives the focus to the input line and collapses
 // the selection, a focus loss copies the selection to the clipboard, a link tap opens the link
 // (chat_view_copy_on_focus_loss, chat_view_open_link in ui/message_view.h); the client window does
-// not route these itself. ClientState's view_proc and nick_list_proc, when set, are installed as
-// event filters on every view and nick list (and their viewports).
+// not route these itself. The view_proc and nick_list_proc of ClientWidgets, when set, are
+// installed as event filters on every view and nick list (and their viewports).
 int chat_window_create(QWidget* parent, TabControl* tabs, QStringView name, int kind);
 
 // Destroys tab index's controls and record, deletes the tab, selects the tab before it (none
@@ -87,6 +87,6 @@ void chat_window_close_all(TabControl* tabs);
 // selected before (-1 when none was). -1 with nothing changed for an index outside the tabs.
 int chat_window_select(TabControl* tabs, int index);
 
-// Moves every tab's controls (hidden ones too) into ClientState::layout's rectangles and scrolls
+// Moves every tab's controls (hidden ones too) into ClientWidgets::layout's rectangles and scrolls
 // each view down by one line.
 void chat_windows_layout(TabControl* tabs);

@@ -2,12 +2,12 @@
 
 #include <QPushButton>
 
-#include "client/client_state.h"
 #include "platform/input_panel.h"
 #include "platform/line_edit.h"
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 #include "ui/client_window.h"
 #include "ui/layout.h"
 #include "ui/tab_list.h"
@@ -35,7 +35,7 @@ LineEdit* create_input_line(QWidget* window, const LayoutRect& rect) {
   line->setAccessibleName(QStringLiteral("Message"));
   place(line, rect);
   line->show();
-  if (QObject* behaviour = client_state().input_line_proc) line->installEventFilter(behaviour);
+  if (QObject* behaviour = client_widgets().input_line_proc) line->installEventFilter(behaviour);
   line->setTypedLimit(kInputTypedLimit);
   line->setKeepsCaretOnFocus(true);
   return line;
@@ -54,44 +54,53 @@ TabControl* create_tab_bar(QWidget* window, const LayoutRect& rect) {
 }  // namespace
 
 void client_controls_create(QWidget* window) {
-  ClientState& state = client_state();
-  const ClientLayout& layout = state.layout;
-  state.input_line = create_input_line(window, layout.input_rect);
-  state.send_button =
+  ClientWidgets& widgets = client_widgets();
+  const ClientLayout& layout = widgets.layout;
+  widgets.input_line = create_input_line(window, layout.input_rect);
+  widgets.send_button =
       create_button(window, QStringLiteral("Send"), kSendButtonId, layout.send_rect);
-  state.send_button->setDefault(true);
-  state.tab_control = create_tab_bar(window, layout.tabs_rect);
-  state.tab_list_button = tab_list_button_create(window, state.tab_control);
-  place(state.tab_list_button, layout.tab_list_rect);
-  state.tab_list_button->show();
-  state.close_button =
+  widgets.send_button->setDefault(true);
+  widgets.tab_control = create_tab_bar(window, layout.tabs_rect);
+  widgets.tab_list_button = tab_list_button_create(window, widgets.tab_control);
+  place(widgets.tab_list_button, layout.tab_list_rect);
+  widgets.tab_list_button->show();
+  widgets.close_button =
       create_button(window, QStringLiteral("x"), kCloseButtonId, layout.close_rect);
-  state.close_button->setAccessibleName(QStringLiteral("Close tab"));
-  state.sip_control = new InputPanel(window);
+  widgets.close_button->setAccessibleName(QStringLiteral("Close tab"));
+  widgets.sip_control = new InputPanel(window);
   if (auto* client = qobject_cast<ClientWindow*>(window)) client->adoptControls();
 }
 
 void client_controls_destroy() {
-  ClientState& state = client_state();
-  delete state.sip_control.data();
-  delete state.input_line.data();
-  delete state.send_button.data();
-  if (TabControl* tabs = state.tab_control) {
+  ClientWidgets& widgets = client_widgets();
+  delete widgets.sip_control.data();
+  delete widgets.input_line.data();
+  delete widgets.send_button.data();
+  if (TabControl* tabs = widgets.tab_control) {
     chat_window_close_all(tabs);
     delete tabs;
   }
-  delete state.tab_list_button.data();
-  delete state.close_button.data();
+  delete widgets.tab_list_button.data();
+  delete widgets.close_button.data();
 }
 
 SoftKeyBar* menu_bar_create(QWidget* window, int id) {
-  ClientState& state = client_state();
   SoftKeyBar* bar = SoftKeyBar::create(id, window);
-  state.menu_bar = bar;
+  client_widgets().menu_bar = bar;
   if (bar == nullptr) return nullptr;
   const int height = bar->barHeight();
   bar->setGeometry(0, window->height() - height, window->width(), height);
   bar->show();
   if (auto* client = qobject_cast<ClientWindow*>(window)) client->adoptMenuBar(bar);
   return bar;
+}
+
+void menu_bar_switch(QWidget* window, int id) {
+  ClientWidgets& widgets = client_widgets();
+  if (SoftKeyBar* old = widgets.menu_bar) {
+    old->hide();
+    old->deleteLater();
+  }
+  widgets.menu_bar = nullptr;
+  if (id != 0 && window != nullptr) menu_bar_create(window, id);
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "client/alerts.h"
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/connection.h"
@@ -23,6 +24,7 @@
 #include "ui/client_controls.h"
 #include "ui/client_keys.h"
 #include "ui/client_routes.h"
+#include "ui/client_widgets.h"
 #include "ui/commands.h"
 #include "ui/input_line.h"
 #include "ui/layout.h"
@@ -54,18 +56,18 @@ void copy_profile_file(const QString& profile_file) {
 
 // The wait cursor, keeping the cursor it replaces.
 void show_busy() {
-  ClientState& state = client_state();
-  if (state.saved_cursor) return;
+  std::optional<QCursor>& saved = client_widgets().saved_cursor;
+  if (saved) return;
   const QCursor* shown = QGuiApplication::overrideCursor();
-  state.saved_cursor = shown != nullptr ? *shown : QCursor();
+  saved = shown != nullptr ? *shown : QCursor();
   wait_cursor_set();
 }
 
 void show_idle() {
-  ClientState& state = client_state();
-  if (!state.saved_cursor) return;
+  std::optional<QCursor>& saved = client_widgets().saved_cursor;
+  if (!saved) return;
   wait_cursor_restore();
-  state.saved_cursor.reset();
+  saved.reset();
 }
 
 }  // namespace
@@ -82,8 +84,10 @@ ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidge
   copy_profile_file(profile_file);
   // Before the first channel tab, so that every nick list gets the tap-and-hold menu.
   nick_menu_install(this);
+  client_widgets().window = this;
   session_view_attach(this, session_model(),
                       [this](const QString& name, int kind) { createChatWindow(name, kind); });
+  alert_rule_attach(session_model(), this, this);
   started_ = client_start(this, chat_screens()) == 0;
   if (!started_) quit_(0);
   layoutChildren();
@@ -109,14 +113,14 @@ void ClientWindow::command(int id) {
 // draft and caret untouched.
 void ClientWindow::focusInputLine() {
   if (shut_down_) return;
-  if (LineEdit* input = client_state().input_line; input != nullptr && input->isEnabled())
+  if (LineEdit* input = client_widgets().input_line; input != nullptr && input->isEnabled())
     input->setFocus(Qt::OtherFocusReason);
 }
 
 // A right-click acts on the tab under the pointer as that tab's "x" would; beside the tabs it
 // does nothing.
 void ClientWindow::tabRightClicked(const QPoint& pos) {
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   if (!started_ || shut_down_ || tabs == nullptr) return;
   const int index = tabs->tabAt(pos);
   if (index < 0) return;
@@ -127,7 +131,7 @@ void ClientWindow::tabRightClicked(const QPoint& pos) {
 // Keys that reach the window itself were typed while the focus was elsewhere (nowhere, or in a
 // control that has no use for them): they belong to the input line.
 void ClientWindow::keyPressEvent(QKeyEvent* event) {
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   // A key that the input line itself left alone comes up here: it ends here.
   if (input == nullptr || focusWidget() == input || forwarding_key_ || !input->isEnabled() ||
       shut_down_) {
@@ -186,12 +190,12 @@ intptr_t ClientWindow::connectionMessage(int message, intptr_t stamp) {
   if (!started_ || shut_down_ || closing_) return 0;
   if (is_stale(message, static_cast<FlowStamp>(stamp))) return 0;
   if (message == UM_DISCONNECT) {
-    client_disconnect(this);
+    client_disconnect();
   } else if (message == UM_CONNECT) {
-    if (client_connect(this) != 0)
-      chat_view_append_all(client_state().tab_control, kFailedToConnect, nullptr, BREAK_PLAIN);
-  } else if (client_reconnect(this, stamp != 0) != 0) {
-    chat_view_append_all(client_state().tab_control, kFailedToReconnect, nullptr, BREAK_PLAIN);
+    if (client_connect() != 0)
+      chat_view_append_all(client_widgets().tab_control, kFailedToConnect, nullptr, BREAK_PLAIN);
+  } else if (client_reconnect(stamp != 0) != 0) {
+    chat_view_append_all(client_widgets().tab_control, kFailedToReconnect, nullptr, BREAK_PLAIN);
   }
   return 1;
 }
@@ -212,7 +216,7 @@ void ClientWindow::openChatWindow(int kind, const char16_t* name) {
 }
 
 void ClientWindow::createChatWindow(const QString& name, int kind) {
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   if (chat_window_create(this, tabs, name, kind) != 0) return;
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, tabs->itemCount() - 1, &window) != 0 || !window->nick_list) return;
@@ -230,19 +234,19 @@ void ClientWindow::nickDoubleTapped(ListBox* list) {
 }
 
 void ClientWindow::adoptControls() {
-  ClientState& state = client_state();
-  if (TabControl* tabs = state.tab_control) {
+  const ClientWidgets& widgets = client_widgets();
+  if (TabControl* tabs = widgets.tab_control) {
     connect(tabs, &TabControl::selectionChanging, this, [tabs] { chat_window_show(tabs, 0); });
     connect(tabs, &TabControl::selectionChanged, this, [tabs] { chat_window_show(tabs, 1); });
     connect(tabs, &TabControl::rightClicked, this, &ClientWindow::tabRightClicked);
   }
-  if (QPushButton* send = state.send_button)
+  if (QPushButton* send = widgets.send_button)
     connect(send, &QPushButton::clicked, this, [this] { command(kSendButtonId); });
-  if (QPushButton* close_tab = state.close_button)
+  if (QPushButton* close_tab = widgets.close_button)
     connect(close_tab, &QPushButton::clicked, this, [this] { command(kCloseButtonId); });
-  if (LineEdit* input = state.input_line)
+  if (LineEdit* input = widgets.input_line)
     connect(input, &LineEdit::enterPressed, this, [this] { command(kSendButtonId); });
-  client_keys_install(this, state.input_line, state.tab_control);
+  client_keys_install(this, widgets.input_line, widgets.tab_control);
   layoutChildren();
 }
 
@@ -262,20 +266,21 @@ void ClientWindow::layoutChildren() {
   ClientState& state = client_state();
   state.dpi_x = screen_dpi_x();
   state.dpi_y = screen_dpi_y();
+  const ClientWidgets& widgets = client_widgets();
   int bar_height = 0;
-  if (SoftKeyBar* bar = state.menu_bar; bar != nullptr && bar->parentWidget() == this) {
+  if (SoftKeyBar* bar = widgets.menu_bar; bar != nullptr && bar->parentWidget() == this) {
     bar_height = bar->barHeight();
     bar->setGeometry(0, height() - bar_height, width(), bar_height);
   }
-  const int tab_row = state.tab_control ? state.tab_control->rowHeight() : 0;
+  const int tab_row = widgets.tab_control ? widgets.tab_control->rowHeight() : 0;
   client_layout_update(width(), height() - bar_height, tab_row);
-  const ClientLayout& layout = state.layout;
-  place(state.input_line, layout.input_rect);
-  place(state.send_button, layout.send_rect);
-  place(state.tab_control, layout.tabs_rect);
-  place(state.tab_list_button, layout.tab_list_rect);
-  place(state.close_button, layout.close_rect);
-  chat_windows_layout(state.tab_control);
+  const ClientLayout& layout = widgets.layout;
+  place(widgets.input_line, layout.input_rect);
+  place(widgets.send_button, layout.send_rect);
+  place(widgets.tab_control, layout.tabs_rect);
+  place(widgets.tab_list_button, layout.tab_list_rect);
+  place(widgets.close_button, layout.close_rect);
+  chat_windows_layout(widgets.tab_control);
 }
 
 // Inside a flow or a call served for the receive thread the shutdown would pull the session from

@@ -3,6 +3,7 @@
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/session_model.h"
+#include "ui/client_widgets.h"
 #include "ui/preferences_dialog.h"
 #include "platform/message_box.h"
 #include "platform/tab_control.h"
@@ -49,7 +50,7 @@ void close_unselected(TabControl* tabs, int closed, int selected) {
 }
 
 void close_selected_tab(QWidget* window) {
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   if (tabs != nullptr) client_close_tab(window, tabs->currentSelection());
 }
 
@@ -71,7 +72,7 @@ void open_private(QWidget* window) {
   const QString nick = prompt(window, QStringLiteral("Open Private"), QString());
   if (nick.isEmpty()) return;
   client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(nick.utf16()));
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, nick);
   if (index >= 0) chat_window_select(tabs, index);
 }
@@ -104,7 +105,7 @@ int client_close_tab(QWidget* window, int index) {
   if (irc_validate_channel(&state.session, name) == 0)
     session_send(IRC_SEND_PART, {name, state.settings.part});
   const QString closed = QString::fromUtf16(state.input.tab_name);
-  TabControl* tabs = state.tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   const int selected = tabs->currentSelection();
   if (index == selected) {
     chat_window_close_current(tabs);

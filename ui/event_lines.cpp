@@ -109,6 +109,8 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
       return plain(server_words(e));
     case EventKind::JoinFailed:
       return coloured(fill(u"Cannot join: %s", {e.text}), kPartColour);
+    case EventKind::ClientNotice:
+      return plain(e.text.toString());
     case EventKind::Connected:
       return plain(QStringLiteral("CONNECTED"), BREAK_PLAIN);
     case EventKind::Disconnected:

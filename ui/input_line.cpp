@@ -6,6 +6,7 @@
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 #include "ui/message_view.h"
 #include "ui/session_text.h"
 #include "ui/slash_commands.h"
@@ -25,7 +26,7 @@ int send_typed_line(const char* tab, const char* text) {
 }
 
 void echo_own_line(const QString& text) {
-  chat_view_append_current(client_state().tab_control, own_said_line(text), nullptr,
+  chat_view_append_current(client_widgets().tab_control, own_said_line(text), nullptr,
                            BREAK_STAMPED);
 }
 
@@ -64,7 +65,7 @@ int channel_command(int id, const char* nick) {
 // Copy Nick: text that would outgrow the line's buffer is refused rather than cut, since a cut
 // nick would name somebody else.
 int copy_nick(const char* nick) {
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   if (input == nullptr) return -1;
   const QString composed = input->text() + from_session_text(nick) + QLatin1Char(' ');
   if (composed.size() > kLineCapacity) return -1;
@@ -79,11 +80,12 @@ int copy_nick(const char* nick) {
 int input_send(QWidget* /*window*/) {
   ClientState& state = client_state();
   InputBuffers& input = state.input;
-  if (state.connected.load() == 0 || state.input_line == nullptr) return -1;
-  const QString typed = state.input_line->text();
+  ClientWidgets& widgets = client_widgets();
+  if (state.connected.load() == 0 || widgets.input_line == nullptr) return -1;
+  const QString typed = widgets.input_line->text();
   if (is_slash_command(typed)) {
     if (slash_command_run(typed) != 0) return -1;
-    state.input_line->clear();
+    widgets.input_line->clear();
     return 0;
   }
   const QString text = said_line(typed);
@@ -91,7 +93,7 @@ int input_send(QWidget* /*window*/) {
   if (to_session_text(text, input.text_converted, sizeof input.text_converted) < 0) return -1;
   if (!read_selected_tab_name()) return -1;
   if (send_typed_line(input.tab_name_converted, input.text_converted) != 0) return -1;
-  state.input_line->clear();
+  widgets.input_line->clear();
   echo_own_line(text);
   return 0;
 }
@@ -102,7 +104,7 @@ int nick_double_tap(QWidget* /*window*/, ListBox* list) {
   if (nick == nullptr) return -1;
   const QString name = from_session_text(nick).left(kStateTextSize - 1);
   client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(name.utf16()));
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, name);
   if (index < 0) return -1;
   chat_window_select(tabs, index);

@@ -1,5 +1,6 @@
 // Talking: the Send command of the input line, the nick lists' tap-and-hold menu and their double
-// tap. Everything here runs on the window thread and works on ClientState (client/client_state.h).
+// tap. Everything here runs on the window thread and works on ClientState (client/client_state.h)
+// and ClientWidgets (ui/client_widgets.h).
 #pragma once
 
 class ListBox;
@@ -36,7 +37,7 @@ int nick_double_tap(QWidget* window, ListBox* list);
 int nick_menu_command(ListBox* list, int id);
 
 // Creates the nick lists' event filter (tap and hold, or a right click, opens menu 204 on the
-// pressed entry) as a child of window and stores it in ClientState::nick_list_proc, so that
+// pressed entry) as a child of window and stores it in ClientWidgets::nick_list_proc, so that
 // chat_window_create installs it on every nick list made afterwards. Call before the first
 // channel tab exists. Returns the filter.
 QObject* nick_menu_install(QWidget* window);

@@ -1,6 +1,7 @@
 #include "ui/layout.h"
 
 #include "client/client_state.h"
+#include "ui/client_widgets.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -57,6 +58,7 @@ ClientLayout client_layout_compute(int w, int h, int dpi_x, int dpi_y, int tab_r
 }
 
 void client_layout_update(int width, int height, int tab_row_height) {
-  ClientState& state = client_state();
-  state.layout = client_layout_compute(width, height, state.dpi_x, state.dpi_y, tab_row_height);
+  const ClientState& state = client_state();
+  client_widgets().layout =
+      client_layout_compute(width, height, state.dpi_x, state.dpi_y, tab_row_height);
 }

@@ -2,10 +2,10 @@
 //
 // Every on-screen size is given for a 96-dpi screen and scaled to the real one. The client
 // window recomputes the layout at every resize; its children and the chat windows are placed in
-// the rectangles of ClientState::layout. Use it from the window thread only.
+// the rectangles of ClientWidgets::layout. Use it from the window thread only.
 #pragma once
 
-#include "client/client_layout.h"
+#include "ui/client_layout.h"
 
 // The primary screen's logical pixels per inch across and down; -1 when there is no screen.
 int screen_dpi_x();
@@ -25,7 +25,7 @@ int scale_y(int n);
 ClientLayout client_layout_compute(int width, int height, int dpi_x, int dpi_y,
                                    int tab_row_height = 0);
 
-// Fills ClientState::layout for a client area of width x height with ClientState's dpi_x and
+// Fills ClientWidgets::layout for a client area of width x height with ClientState's dpi_x and
 // dpi_y, the tab row at least tab_row_height high. Nothing is moved here: the client window moves
 // its children and the chat windows.
 void client_layout_update(int width, int height, int tab_row_height = 0);

@@ -8,6 +8,7 @@
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 #include "ui/nick_list.h"
 
 namespace {
@@ -182,7 +183,7 @@ void chat_view_pen_up(ChatView* view) {
   // Moving the focus away makes the view report its focus loss, which copies the selection. A
   // view that never had the focus reports nothing, so it copies here instead.
   const bool had_focus = view->hasFocus();
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   if (input != nullptr) input->setFocus(Qt::MouseFocusReason);
   if (!had_focus || input == nullptr) chat_view_copy_on_focus_loss(view);
   view->setSelection(kPastEnd, kPastEnd);

@@ -60,7 +60,7 @@ void chat_view_append_all_reset(TabControl* tabs, QStringView text, const Colour
                                 int brk);
 
 // The view's pen behaviour, wired by chat_window_create. After a pen-up: the keyboard focus goes
-// to the input line (ClientState::input_line) and the selection collapses at the end.
+// to the input line (ClientWidgets::input_line) and the selection collapses at the end.
 void chat_view_pen_up(ChatView* view);
 // The view lost the focus: its selection, if any, goes to the clipboard.
 void chat_view_copy_on_focus_loss(ChatView* view);

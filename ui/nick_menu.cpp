@@ -5,6 +5,7 @@
 #include "platform/gesture.h"
 #include "platform/list_box.h"
 #include "resources/resources.h"
+#include "ui/client_widgets.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -77,6 +78,6 @@ class NickMenuFilter : public QObject {
 
 QObject* nick_menu_install(QWidget* window) {
   auto* filter = new NickMenuFilter(window);
-  client_state().nick_list_proc = filter;
+  client_widgets().nick_list_proc = filter;
   return filter;
 }

@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/soft_key_bar.h"
 #include "resources/resources.h"
+#include "ui/client_widgets.h"
 #include "ui/layout.h"
 #include "ui/text_prompt.h"
 
@@ -67,8 +68,9 @@ ProfileManager::ProfileManager(QWidget* parent, ProcessStarter start_process)
   state.dpi_x = screen_dpi_x();
   state.dpi_y = screen_dpi_y();
   buildList();
-  state.menu_bar = SoftKeyBar::create(kManagerBarId, this);
-  if (state.menu_bar) connect(state.menu_bar, &SoftKeyBar::command, this, &ProfileManager::runCommand);
+  QPointer<SoftKeyBar>& bar = client_widgets().menu_bar;
+  bar = SoftKeyBar::create(kManagerBarId, this);
+  if (bar) connect(bar, &SoftKeyBar::command, this, &ProfileManager::runCommand);
   profiles_label_ = new QLabel(QStringLiteral("Profiles"), this);
   selected_label_ = new QLabel(QStringLiteral("Selected"), this);
   for (QLabel* label : {profiles_label_, selected_label_}) label->setTextFormat(Qt::PlainText);
@@ -135,7 +137,7 @@ void ProfileManager::placeAll() {
   if (profiles_label_) profiles_label_->setGeometry(scale_x(5), scale_y(5), scale_x(75), scale_y(20));
   if (selected_label_) selected_label_->setGeometry(scale_x(170), scale_y(5), scale_x(75), scale_y(20));
   for (int slot = 0; slot < static_cast<int>(rows_.size()); ++slot) placeRow(slot);
-  if (SoftKeyBar* bar = state.menu_bar; bar && bar->parentWidget() == this) {
+  if (SoftKeyBar* bar = client_widgets().menu_bar; bar && bar->parentWidget() == this) {
     const int bar_height = bar->barHeight();
     bar->setGeometry(0, height() - bar_height, width(), bar_height);
   }

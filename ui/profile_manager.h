@@ -30,7 +30,7 @@ class ProfileManager : public QWidget {
 
   static constexpr int kMaxRows = 8;
 
-  // Lists the profiles and creates the soft-key bar (kept in ClientState::menu_bar). Launch
+  // Lists the profiles and creates the soft-key bar (kept in ClientWidgets::menu_bar). Launch
   // starts clients through start_process (the platform's detached start unless given).
   explicit ProfileManager(QWidget* parent = nullptr, ProcessStarter start_process = {});
   ~ProfileManager() override;

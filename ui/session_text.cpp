@@ -4,6 +4,7 @@
 #include "base/codepage.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 
 #include <array>
 #include <cstring>
@@ -44,14 +45,16 @@ bool convert_tab_name() {
 
 bool read_selected_tab_name() {
   ClientState& state = client_state();
-  if (chat_window_current_name(state.tab_control, state.input.tab_name, kStateTextSize) < 0)
+  if (chat_window_current_name(client_widgets().tab_control, state.input.tab_name,
+                               kStateTextSize) < 0)
     return false;
   return convert_tab_name();
 }
 
 bool read_tab_name(int index) {
   ClientState& state = client_state();
-  if (chat_window_name(state.tab_control, index, state.input.tab_name, kStateTextSize) < 0)
+  if (chat_window_name(client_widgets().tab_control, index, state.input.tab_name,
+                       kStateTextSize) < 0)
     return false;
   return convert_tab_name();
 }

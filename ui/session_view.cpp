@@ -5,6 +5,7 @@
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 #include "ui/event_lines.h"
 #include "ui/message_view.h"
 #include "ui/nick_list.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-TabControl* tabs() { return client_state().tab_control; }
+TabControl* tabs() { return client_widgets().tab_control; }
 
 void show_event(const ChatEvent& event) {
   const std::optional<EventLine> line = event_line(event, event.conversation_kind == ConversationKind::Private);

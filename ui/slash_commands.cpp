@@ -7,6 +7,7 @@
 #include "platform/shown_text.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 #include "ui/message_view.h"
 #include "ui/session_text.h"
 
@@ -61,12 +62,12 @@ QString own_line(QStringView separator, QStringView text) {
 
 void show_in_current(const QString& line, const ColourRecord* colour = nullptr,
                      int brk = BREAK_STAMPED) {
-  chat_view_append_current(client_state().tab_control, line, colour, brk);
+  chat_view_append_current(client_widgets().tab_control, line, colour, brk);
 }
 
 // A line for the tab of name, or the selected tab when there is none of that name.
 void show_in(QStringView name, const QString& line) {
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   if (chat_view_append_to(tabs, name, line, nullptr, BREAK_STAMPED) != 0) show_in_current(line);
 }
 
@@ -114,7 +115,7 @@ int run_query(const Context& c) {
   if (words.first.isEmpty() || !nick.ok || is_channel(nick.bytes)) return kShowUsage;
   if (!words.rest.isEmpty() && send_message(words.first, words.rest) != 0) return -1;
   open_private(words.first);
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, words.first);
   if (index >= 0) chat_window_select(tabs, index);
   if (!words.rest.isEmpty()) show_in(words.first, own_said_line(words.rest));
@@ -190,7 +191,7 @@ int run_quit(const Context& c) {
 int run_raw(const Context& c) { return c.rest.isEmpty() ? kShowUsage : send_raw(c.rest); }
 
 int run_clear(const Context&) {
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, tabs->currentSelection(), &window) != 0 || !window->view) return -1;
   window->view->setSelection(0, -1);

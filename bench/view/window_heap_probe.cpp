@@ -3,6 +3,7 @@
 // mallinfo2 before and after making 100 of each, so one-off caches fall out. Run:
 // build-dir/bench/view/window_heap_probe
 #include "client/client_state.h"
+#include "ui/client_widgets.h"
 #include "client/screens.h"
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   client_state_reset();
+  client_widgets_reset();
   ClientState& state = client_state();
   state.dpi_x = 96;
   state.dpi_y = 96;
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
   QWidget window;
   window.resize(240, 268);
   auto* tabs = new TabControl(&window);
-  state.tab_control = tabs;
+  client_widgets().tab_control = tabs;
   window.show();
   chat_window_create(&window, tabs, u"#first", CHAT_CHANNEL);
   const QStringList names = members();

@@ -1,11 +1,13 @@
 #include "client/alerts.h"
 
 #include "client/client_state.h"
+#include "client/screens.h"
 #include "fake_notification_server.h"
 #include "platform/led.h"
 #include "platform/notification.h"
 #include "session_bus_main.h"
 #include "silence_check.h"
+#include "ui/chat_screens.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -56,6 +58,8 @@ protected:
     led_class_root_set(folder_ / "leds");
 
     client_state_reset();
+    // The window's part of an alert is the screens'.
+    client_screens_set(chat_screens());
     ClientState& state = client_state();
     copy_text(state.window_title, title);
     const std::u16string sound = (folder_ / "alert.wav").u16string();

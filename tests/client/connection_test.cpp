@@ -20,6 +20,7 @@
 #include "platform/tab_control.h"
 #include "loopback.h"
 #include "qt_test_support.h"
+#include "ui/client_widgets.h"
 #include "session_fixture.h"
 
 using namespace std::chrono_literals;
@@ -267,8 +268,8 @@ TEST_F(ConnectionTest, ReconnectRejoinsEveryChannelTheUserWasIn) {
   open_window();
   connect_client();
   for (const char* typed : {"/join #owners sekrit", "/join #plain", "/join #closed"}) {
-    client_state().input_line->setText(QString::fromLatin1(typed));
-    QTest::keyClick(client_state().input_line, Qt::Key_Return);
+    client_widgets().input_line->setText(QString::fromLatin1(typed));
+    QTest::keyClick(client_widgets().input_line, Qt::Key_Return);
   }
   ASSERT_TRUE(server_.wait_for_line("JOIN #owners sekrit").has_value()) << server_.dump();
   for (const char* channel : {"#auto", "#owners", "#plain", "#closed"})
@@ -305,8 +306,8 @@ TEST_F(ConnectionTest, InvalidProfileAtStartEndsTheProgram) {
   EXPECT_FALSE(window_->started());
   EXPECT_EQ(shown, QStringLiteral("Config file is invalid."));
   EXPECT_EQ(quit_requests_, 1);
-  EXPECT_EQ(client_state().menu_bar, nullptr);
-  EXPECT_EQ(client_state().tab_control, nullptr);
+  EXPECT_EQ(client_widgets().menu_bar, nullptr);
+  EXPECT_EQ(client_widgets().tab_control, nullptr);
   EXPECT_FALSE(client_state().receive_thread.joinable());
 }
 

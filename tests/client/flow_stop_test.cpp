@@ -105,10 +105,10 @@ class FlowStopTest : public SessionTest, public ::testing::WithParamInterface<St
       if (!stalled_for_.isValid()) stalled_for_.start();
       if (stalled_for_.elapsed() < 300) return;
       poll_.stop();
-      key_text_ = client_state().menu_bar->key(0)->text();
+      key_text_ = client_widgets().menu_bar->key(0)->text();
       acted_.start();
       if (GetParam().act == Act::CancelKey)
-        QTest::mouseClick(client_state().menu_bar->key(0), Qt::LeftButton);
+        QTest::mouseClick(client_widgets().menu_bar->key(0), Qt::LeftButton);
       else
         window_->close();
     });

@@ -10,6 +10,7 @@
 #include "inspircd_server.h"
 #include "platform/line_edit.h"
 #include "qt_test_support.h"
+#include "ui/client_widgets.h"
 #include "raw_user.h"
 #include "session_fixture.h"
 
@@ -32,8 +33,8 @@ class InspircdSessionTest : public SessionTest {
   }
 
   void type(const QString& line) {
-    client_state().input_line->setText(line);
-    QTest::keyClick(client_state().input_line, Qt::Key_Return);
+    client_widgets().input_line->setText(line);
+    QTest::keyClick(client_widgets().input_line, Qt::Key_Return);
   }
   bool lists(const QString& tab, const QStringList& nicks, int timeout_ms = 5000) {
     return spin_until([&] { return nicks_of(tab) == nicks; }, timeout_ms);

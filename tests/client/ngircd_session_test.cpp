@@ -76,10 +76,10 @@ TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
   bob.send_line("PRIVMSG #t :hello there");
   EXPECT_TRUE(shows(channel, u"bob: hello there"_s));
 
-  QTest::mouseClick(client_state().tab_control, Qt::LeftButton, {},
-                    client_state().tab_control->tabRect(1).center());
-  QTest::keyClicks(client_state().input_line, u"hi bob"_s);
-  QTest::keyClick(client_state().input_line, Qt::Key_Return);
+  QTest::mouseClick(client_widgets().tab_control, Qt::LeftButton, {},
+                    client_widgets().tab_control->tabRect(1).center());
+  QTest::keyClicks(client_widgets().input_line, u"hi bob"_s);
+  QTest::keyClick(client_widgets().input_line, Qt::Key_Return);
   EXPECT_TRUE(bob.wait_for("PRIVMSG #t :hi bob")) << bob.dump();
 
   bob.send_line("PRIVMSG me :psst");
@@ -142,10 +142,10 @@ TEST_F(NgircdSessionTest, SlashCommandsReachTheServerAndAnotherUser) {
   const QString channel = u"#t"_s;
   RawIrcUser bob;
   ASSERT_NO_FATAL_FAILURE(meet_in_channel(profile, bob, "bob"));
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
   auto type = [](const QString& text) {
-    LineEdit* input = client_state().input_line;
+    LineEdit* input = client_widgets().input_line;
     QTest::keyClicks(input, text);
     QTest::keyClick(input, Qt::Key_Return);
   };

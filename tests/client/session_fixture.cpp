@@ -37,6 +37,7 @@ QString without_stamp(const QString& line) {
 
 void SessionTest::SetUp() {
   client_state_reset();
+  client_widgets_reset();
   folder_ = make_temp_folder();
   ASSERT_FALSE(folder_.empty());
   std::filesystem::create_directories(folder_ / "program");
@@ -56,6 +57,7 @@ void SessionTest::TearDown() {
   led_class_root_set("/sys/class/leds");
   program_module_path_set(u"");
   client_state_reset();
+  client_widgets_reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
@@ -93,20 +95,20 @@ bool SessionTest::sync_with_receive_thread() {
 
 QStringList SessionTest::tab_names() const {
   QStringList names;
-  if (TabControl* tabs = client_state().tab_control)
+  if (TabControl* tabs = client_widgets().tab_control)
     for (int i = 0; i < tabs->itemCount(); ++i) names << tabs->itemText(i);
   return names;
 }
 
 ChatView* SessionTest::view_of(const QString& tab) const {
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, chat_window_find(tabs, tab), &window) != 0) return nullptr;
   return window->view;
 }
 
 ListBox* SessionTest::nick_list_of(const QString& tab) const {
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, chat_window_find(tabs, tab), &window) != 0) return nullptr;
   return window->nick_list;
@@ -141,7 +143,7 @@ bool SessionTest::wait_for_line(const QString& tab, const QString& text, int tim
 }
 
 int SessionTest::menu_bar_id() const {
-  SoftKeyBar* bar = client_state().menu_bar;
+  SoftKeyBar* bar = client_widgets().menu_bar;
   return bar != nullptr ? bar->barId() : 0;
 }
 

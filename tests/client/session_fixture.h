@@ -14,6 +14,7 @@
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "scripted_server.h"
+#include "ui/client_widgets.h"
 #include "ui/client_window.h"
 
 class ChatView;

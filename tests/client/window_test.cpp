@@ -74,7 +74,7 @@ class WindowTest : public SessionTest {
     open_window();
     connect_client();
   }
-  TabControl* tabs() const { return client_state().tab_control; }
+  TabControl* tabs() const { return client_widgets().tab_control; }
   void join(const std::string& channel) {
     server_.send_line(":me!u@h JOIN :" + channel);
     ASSERT_TRUE(sync_with_receive_thread());
@@ -95,11 +95,12 @@ class WindowTest : public SessionTest {
 TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
   write_profile({});
   open_window();
-  ClientState& state = client_state();
+  const ClientState& state = client_state();
+  const ClientWidgets& widgets = client_widgets();
   const QObjectList children = window_->children();
-  const std::vector<QObject*> order = {state.input_line, state.send_button, state.tab_control,
-                                       state.tab_list_button, state.close_button,
-                                       state.sip_control};
+  const std::vector<QObject*> order = {widgets.input_line,      widgets.send_button,
+                                       widgets.tab_control,     widgets.tab_list_button,
+                                       widgets.close_button,    widgets.sip_control};
   int previous = -1;
   for (QObject* child : order) {
     ASSERT_NE(child, nullptr);
@@ -107,19 +108,20 @@ TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
     EXPECT_GT(at, previous) << "creation order";
     previous = at;
   }
-  EXPECT_EQ(state.send_button->text(), u"Send"_s);
-  EXPECT_EQ(state.close_button->text(), u"x"_s);
-  EXPECT_NE(qobject_cast<InputPanel*>(state.sip_control.data()), nullptr);
-  const int client_height = window_->height() - state.menu_bar->barHeight();
+  EXPECT_EQ(widgets.send_button->text(), u"Send"_s);
+  EXPECT_EQ(widgets.close_button->text(), u"x"_s);
+  EXPECT_NE(qobject_cast<InputPanel*>(widgets.sip_control.data()), nullptr);
+  const int client_height = window_->height() - widgets.menu_bar->barHeight();
   const ClientLayout expected = client_layout_compute(window_->width(), client_height, state.dpi_x,
-                                                      state.dpi_y, state.tab_control->rowHeight());
-  EXPECT_EQ(state.input_line->geometry(), rect_of(expected.input_rect));
-  EXPECT_EQ(state.send_button->geometry(), rect_of(expected.send_rect));
-  EXPECT_EQ(state.tab_control->geometry(), rect_of(expected.tabs_rect));
-  EXPECT_EQ(state.tab_list_button->geometry(), rect_of(expected.tab_list_rect));
-  EXPECT_EQ(state.close_button->geometry(), rect_of(expected.close_rect));
-  EXPECT_EQ(state.menu_bar->geometry(),
-            QRect(0, client_height, window_->width(), state.menu_bar->barHeight()))
+                                                      state.dpi_y,
+                                                      widgets.tab_control->rowHeight());
+  EXPECT_EQ(widgets.input_line->geometry(), rect_of(expected.input_rect));
+  EXPECT_EQ(widgets.send_button->geometry(), rect_of(expected.send_rect));
+  EXPECT_EQ(widgets.tab_control->geometry(), rect_of(expected.tabs_rect));
+  EXPECT_EQ(widgets.tab_list_button->geometry(), rect_of(expected.tab_list_rect));
+  EXPECT_EQ(widgets.close_button->geometry(), rect_of(expected.close_rect));
+  EXPECT_EQ(widgets.menu_bar->geometry(),
+            QRect(0, client_height, window_->width(), widgets.menu_bar->barHeight()))
       << "the children end where the soft-key bar begins";
   EXPECT_EQ(tab_names(), QStringList{u".status"_s});
   EXPECT_TRUE(view_of(u".status"_s)->isVisibleTo(window_.get()));
@@ -128,7 +130,7 @@ TEST_F(WindowTest, ChildrenAreCreatedInOrderAtTheirRectangles) {
 TEST_F(WindowTest, InputLineTakesAtMost256TypedCharacters) {
   write_profile({});
   open_window();
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   QTest::keyClicks(input, QString(300, u'a'));
   EXPECT_EQ(input->text().size(), 256);
 }
@@ -142,13 +144,14 @@ TEST_F(WindowTest, ResizeMovesEveryTabsControlsHiddenOnesToo) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   window_->resize(480, 700);
   const ClientState& state = client_state();
-  const ClientLayout expected = client_layout_compute(480, 700 - state.menu_bar->barHeight(),
+  const ClientWidgets& widgets = client_widgets();
+  const ClientLayout expected = client_layout_compute(480, 700 - widgets.menu_bar->barHeight(),
                                                       state.dpi_x, state.dpi_y,
-                                                      state.tab_control->rowHeight());
+                                                      widgets.tab_control->rowHeight());
   EXPECT_EQ(view_of(u"#c"_s)->geometry(), rect_of(expected.view_beside_list_rect));
   EXPECT_EQ(nick_list_of(u"#c"_s)->geometry(), rect_of(expected.nick_list_rect));
   EXPECT_EQ(view_of(u".status"_s)->geometry(), rect_of(expected.view_rect));
-  EXPECT_EQ(state.input_line->geometry(), rect_of(expected.input_rect));
+  EXPECT_EQ(widgets.input_line->geometry(), rect_of(expected.input_rect));
   // Selecting it later shows it in place.
   QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(1));
   EXPECT_EQ(tabs()->currentSelection(), 1);
@@ -224,7 +227,7 @@ TEST_P(TabRightClick, ActsOnTheTabUnderThePointerAsItsCloseButton) {
   } else {
     EXPECT_TRUE(sent.empty()) << server_.dump();
   }
-  EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
+  EXPECT_EQ(window_->focusWidget(), client_widgets().input_line.data());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +270,7 @@ TEST_P(TapKeepsTyping, InTheInputLineWithItsDraftAndCaret) {
   }
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(tabs()->itemCount() - 1));
   QTest::mouseClick(input, Qt::LeftButton);
   QTest::keyClicks(input, u"draft"_s);
@@ -287,17 +290,17 @@ TEST_P(TapKeepsTyping, InTheInputLineWithItsDraftAndCaret) {
 INSTANTIATE_TEST_SUITE_P(
     Controls, TapKeepsTyping,
     ::testing::Values(
-        FocusCase{"CloseButton", true, [] { return client_state().close_button.data(); },
+        FocusCase{"CloseButton", true, [] { return client_widgets().close_button.data(); },
                   u"dr okaft"},
-        FocusCase{"SendButton", true, [] { return client_state().send_button.data(); }, u" ok"},
-        FocusCase{"ConnectKey", false, [] { return client_state().menu_bar->key(0); },
+        FocusCase{"SendButton", true, [] { return client_widgets().send_button.data(); }, u" ok"},
+        FocusCase{"ConnectKey", false, [] { return client_widgets().menu_bar->key(0); },
                   u"dr okaft"},
-        FocusCase{"DisconnectKey", true, [] { return client_state().menu_bar->key(0); },
+        FocusCase{"DisconnectKey", true, [] { return client_widgets().menu_bar->key(0); },
                   u"dr okaft"},
-        FocusCase{"TabBar", true, [] { return client_state().tab_control.data(); }, u"dr okaft"},
+        FocusCase{"TabBar", true, [] { return client_widgets().tab_control.data(); }, u"dr okaft"},
         FocusCase{"NickList", true, [] {
           ChatWindow* chat = nullptr;
-          if (chat_window_get(client_state().tab_control, 1, &chat) != 0) return static_cast<QWidget*>(nullptr);
+          if (chat_window_get(client_widgets().tab_control, 1, &chat) != 0) return static_cast<QWidget*>(nullptr);
           return static_cast<QWidget*>(chat->nick_list.data());
         }, u"dr okaft"}),
     [](const auto& info) { return std::string(info.param.description); });
@@ -333,9 +336,9 @@ TEST_F(WindowTest, SendButtonAndEnterSendTheLineToTheSelectedTab) {
   open_connected();
   join("#c");
   QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(1));
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   QTest::keyClicks(input, u"hello"_s);
-  QTest::mouseClick(client_state().send_button, Qt::LeftButton);
+  QTest::mouseClick(client_widgets().send_button, Qt::LeftButton);
   EXPECT_TRUE(server_.wait_for_line("PRIVMSG #c :hello").has_value()) << server_.dump();
   QTest::keyClicks(input, u"again"_s);
   QTest::keyClick(input, Qt::Key_Return);
@@ -347,7 +350,7 @@ TEST_F(WindowTest, CloseButtonLeavesTheSelectedChannel) {
   open_connected();
   join("#c");
   QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(1));
-  QTest::mouseClick(client_state().close_button, Qt::LeftButton);
+  QTest::mouseClick(client_widgets().close_button, Qt::LeftButton);
   EXPECT_TRUE(server_.wait_for_line("PART #c").has_value()) << server_.dump();
   EXPECT_EQ(tab_names(), QStringList{u".status"_s});
 }
@@ -370,10 +373,10 @@ TEST_F(WindowTest, SoftKeysFollowTheConnection) {
   write_profile({});
   open_window();
   ASSERT_EQ(menu_bar_id(), kOfflineMenuBar);
-  QTest::mouseClick(client_state().menu_bar->key(0), Qt::LeftButton);  // Connect
+  QTest::mouseClick(client_widgets().menu_bar->key(0), Qt::LeftButton);  // Connect
   ASSERT_TRUE(spin_until([&] { return connected(); }));
   ASSERT_EQ(menu_bar_id(), kOnlineMenuBar);
-  QTest::mouseClick(client_state().menu_bar->key(0), Qt::LeftButton);  // Disconnect
+  QTest::mouseClick(client_widgets().menu_bar->key(0), Qt::LeftButton);  // Disconnect
   ASSERT_TRUE(spin_until([&] { return !connected(); }));
   EXPECT_EQ(menu_bar_id(), kOfflineMenuBar);
   EXPECT_TRUE(server_.wait_for_line("QUIT :bye now").has_value());
@@ -382,7 +385,7 @@ TEST_F(WindowTest, SoftKeysFollowTheConnection) {
 TEST_F(WindowTest, MenuBarOfNoResourceLeavesNone) {
   QWidget parent;
   EXPECT_EQ(menu_bar_create(&parent, 999), nullptr);
-  EXPECT_EQ(client_state().menu_bar, nullptr);
+  EXPECT_EQ(client_widgets().menu_bar, nullptr);
 }
 
 TEST_F(WindowTest, DestroyingTheChildrenLeavesNoChatWindowBehind) {
@@ -395,11 +398,11 @@ TEST_F(WindowTest, DestroyingTheChildrenLeavesNoChatWindowBehind) {
   EXPECT_TRUE(window_->findChildren<ChatView*>().isEmpty());
   EXPECT_TRUE(window_->findChildren<ListBox*>().isEmpty());
   EXPECT_TRUE(window_->findChildren<LineEdit*>().isEmpty());
-  EXPECT_EQ(client_state().tab_control, nullptr);
-  EXPECT_EQ(client_state().send_button, nullptr);
-  EXPECT_EQ(client_state().close_button, nullptr);
-  EXPECT_EQ(client_state().tab_list_button, nullptr);
-  EXPECT_EQ(client_state().sip_control, nullptr);
+  EXPECT_EQ(client_widgets().tab_control, nullptr);
+  EXPECT_EQ(client_widgets().send_button, nullptr);
+  EXPECT_EQ(client_widgets().close_button, nullptr);
+  EXPECT_EQ(client_widgets().tab_list_button, nullptr);
+  EXPECT_EQ(client_widgets().sip_control, nullptr);
 }
 
 TEST_F(WindowTest, QuitMessageShutsDownOnce) {
@@ -420,7 +423,7 @@ TEST_F(WindowTest, WindowStaysResponsiveWhileAConnectWaitsForItsJoins) {
   open_window();
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  QPointer<QPushButton> connect_key = client_state().menu_bar->key(0);
+  QPointer<QPushButton> connect_key = client_widgets().menu_bar->key(0);
   bool timer_ran_while_connecting = false;
   bool wait_cursor_shown = false;
   QTimer::singleShot(0, [&] {
@@ -428,7 +431,7 @@ TEST_F(WindowTest, WindowStaysResponsiveWhileAConnectWaitsForItsJoins) {
     wait_cursor_shown = QGuiApplication::overrideCursor() != nullptr &&
                         QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
     if (connect_key) QTest::mouseClick(connect_key, Qt::LeftButton);
-    QTest::keyClicks(client_state().input_line, u"typed"_s);
+    QTest::keyClicks(client_widgets().input_line, u"typed"_s);
   });
   QTimer::singleShot(300, [&] { window_->update(); });
   PaintCounter painting(window_.get(), [&] { return !connected(); });
@@ -443,7 +446,7 @@ TEST_F(WindowTest, WindowStaysResponsiveWhileAConnectWaitsForItsJoins) {
   EXPECT_TRUE(server_.wait_for_line("JOIN :#c").has_value());
   EXPECT_EQ(server_.connections(), 1);
   EXPECT_EQ(lines_of(u".status"_s), QStringList{u"CONNECTED"_s}) << "the click did nothing";
-  EXPECT_TRUE(client_state().input_line->text().isEmpty()) << "typing was not acted on";
+  EXPECT_TRUE(client_widgets().input_line->text().isEmpty()) << "typing was not acted on";
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -486,7 +489,7 @@ TEST_P(TabKeys, SelectTabsFromTheInputLine) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const int from = static_cast<int>(tab_names().indexOf(QString::fromUtf16(c.selected)));
   QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(from));
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   QTest::keyClicks(input, u"draft"_s);
   const std::size_t before = server_.texts().size();
   QTest::keyClick(input, c.key, c.modifiers);
@@ -524,7 +527,7 @@ TEST_F(WindowTest, PageKeysInTheInputLineScrollTheSelectedViewByAPage) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   ChatView* view = view_of(u".status"_s);
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   QTest::keyClicks(input, u"draft"_s);
   view->scrollToBottom();
   spin_for(20);
@@ -579,8 +582,8 @@ TEST_F(WindowTest, TabLabelsLieWholeInTheClientWindowsTabRow) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   ASSERT_TRUE(tabs()->isHighlighted(2));
   expect_labels_inside(tabs(), "in the window");
-  EXPECT_EQ(client_state().close_button->height(), tabs()->height());
-  EXPECT_EQ(client_state().tab_list_button->height(), tabs()->height());
+  EXPECT_EQ(client_widgets().close_button->height(), tabs()->height());
+  EXPECT_EQ(client_widgets().tab_list_button->height(), tabs()->height());
 }
 
 // The desktop font at 96 and at 192 dpi (its pixel size as that resolution gives it), in the tab
@@ -619,7 +622,7 @@ TEST_F(WindowTest, TwentyTabsAreEachTwoTapsAwayAndUnseenTextShows) {
   for (int i = 1; i <= 20; ++i) join("#chan" + std::to_string(100 + i).substr(1));
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  QPushButton* list = client_state().tab_list_button;
+  QPushButton* list = client_widgets().tab_list_button;
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->text(), u"\u25BE"_s) << "nothing unseen yet";
   const int far = static_cast<int>(tab_names().indexOf(u"#chan18"_s));
@@ -646,7 +649,7 @@ TEST_F(WindowTest, TwentyTabsAreEachTwoTapsAwayAndUnseenTextShows) {
   EXPECT_TRUE(tabs()->isItemInView(far)) << "the bar scrolled to the selected tab";
   EXPECT_TRUE(spin_until([&] { return list->text() == u"\u25BE"_s; }))
       << list->text().toStdString() << " " << tabs()->highlightedOutOfView();
-  EXPECT_EQ(window_->focusWidget(), client_state().input_line.data());
+  EXPECT_EQ(window_->focusWidget(), client_widgets().input_line.data());
 }
 
 // The list's menu shows each name as its tab does: formatting codes removed, '&' shown, not
@@ -678,7 +681,7 @@ TEST_F(WindowTest, KeysTypedOutsideTheInputLineLandInIt) {
       QTest::keyClick(focus != nullptr ? focus : window_.get(), c.toLatin1());
     }
   };
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   view_of(u".status"_s)->setFocus(Qt::MouseFocusReason);  // as a pen press on the view does
   type(u"ok I"_s);
   EXPECT_EQ(input->text(), u"ok I"_s);
@@ -705,7 +708,7 @@ TEST_P(CommandKeepsTheDraft, InTheInputLineAfterItsDialog) {
   open_connected();
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  LineEdit* input = client_state().input_line;
+  LineEdit* input = client_widgets().input_line;
   QTest::keyClicks(input, u"draft"_s);
   input->setCursorPosition(3);
   answer_next_modal(u"Cancel"_s);  // a dialog without Cancel is closed
@@ -731,9 +734,9 @@ TEST_F(WindowTest, TabKeysAfterTheShutdownDoNothing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   client_send_message(UM_QUIT);
   ASSERT_EQ(quit_requests_, 1);
-  ASSERT_EQ(client_state().tab_control, nullptr);
+  ASSERT_EQ(client_widgets().tab_control, nullptr);
   QTest::keyClick(window_.get(), Qt::Key_Tab, Qt::ControlModifier);
   QTest::keyClick(window_.get(), Qt::Key_2, Qt::AltModifier);
   QTest::keyClick(window_.get(), Qt::Key_A);
-  EXPECT_EQ(client_state().tab_control, nullptr);
+  EXPECT_EQ(client_widgets().tab_control, nullptr);
 }

@@ -26,6 +26,7 @@
 #include "modal_watch.h"
 #include "scratch_mount.h"
 #include "platform/soft_key_bar.h"
+#include "ui/client_widgets.h"
 #include "ui/layout.h"
 
 namespace {
@@ -64,6 +65,7 @@ class ProfileManagerTest : public ProfileFolder {
   void SetUp() override {
     ProfileFolder::SetUp();
     client_state_reset();
+    client_widgets_reset();
   }
 
   void make_profiles(std::initializer_list<const char*> names) {
@@ -380,7 +382,7 @@ TEST_F(ProfileManagerTest, EditOpensTheTickedProfilesOneAfterAnother) {
 TEST_F(ProfileManagerTest, SoftKeysAtTheBottomRunTheCommands) {
   make_profiles({"a.ini"});
   ProfileManager& manager = open();
-  SoftKeyBar* bar = client_state().menu_bar;
+  SoftKeyBar* bar = client_widgets().menu_bar;
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->keyCount(), 5);
   QStringList keys;
@@ -397,7 +399,7 @@ TEST_F(ProfileManagerTest, SoftKeysAtTheBottomRunTheCommands) {
 TEST_F(ProfileManagerTest, ExitClosesWithoutStartingAnything) {
   make_profiles({"a.ini"});
   ProfileManager& manager = open();
-  client_state().menu_bar->key(3)->click();
+  client_widgets().menu_bar->key(3)->click();
   EXPECT_FALSE(manager.isVisible());
   EXPECT_TRUE(started_.empty());
   EXPECT_TRUE(manager.rows().empty()) << "closing takes the rows down";

@@ -216,7 +216,7 @@ TEST_F(Faults, FloodWhileTabsAreClosed) {
     }
     done = true;
   });
-  TabControl* tabs = client_state().tab_control;
+  TabControl* tabs = client_widgets().tab_control;
   int closed = 0;
   while (!done) {
     for (int i = tabs->itemCount() - 1; i >= 1; --i) {

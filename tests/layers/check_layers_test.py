@@ -113,21 +113,6 @@ class CheckLayers(unittest.TestCase):
             self.assertIn(f"client/flow.cpp:{number}: {fault}\n", messages)
         self.assertNotIn("ui/view.cpp", messages)
 
-    def test_a_pending_widget_include_passes_only_in_its_own_file(self):
-        pending = sorted(load_check().PENDING_CLIENT_WIDGET_INCLUDES)
-        if not pending:
-            self.skipTest("no widget include of client/ is pending")
-        where, header = pending[0]
-        include = f"#include {header}\n" if header.startswith("<") else f'#include "{header}"\n'
-        code, messages = run_check({where: include})
-        self.assertEqual((code, messages), (0, ""))
-        elsewhere = "client/elsewhere.cpp"
-        self.assertNotIn((elsewhere, header), pending)
-        code, messages = run_check({where: include, elsewhere: include})
-        self.assertEqual(code, 1)
-        self.assertIn(f"{elsewhere}:1: client/ includes", messages)
-        self.assertNotIn(where + ":", messages)
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,6 +8,7 @@
 
 void ChatFixture::SetUp() {
   client_state_reset();
+  client_widgets_reset();
   ClientState& state = client_state();
   state.dpi_x = 96;
   state.dpi_y = 96;
@@ -21,8 +22,8 @@ void ChatFixture::SetUp() {
   tabs_ = new TabControl(window_.get());
   input_ = new LineEdit(window_.get());
   input_->setGeometry(0, 247, 197, 20);
-  state.tab_control = tabs_;
-  state.input_line = input_;
+  client_widgets().tab_control = tabs_;
+  client_widgets().input_line = input_;
   chat_view_set_clock([] { return at_09_05_09(); });
 }
 
@@ -34,6 +35,7 @@ void ChatFixture::TearDown() {
   chat_view_set_clock(nullptr);
   irc_destroy(&client_state().session);
   client_state_reset();
+  client_widgets_reset();
 }
 
 int ChatFixture::create(const QString& name, int kind) {

@@ -6,6 +6,7 @@
 #include "platform/line_edit.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 #include "ui/message_view.h"
 #include "ui/nick_list.h"
 

@@ -307,6 +307,7 @@ namespace {
 // build reports a leak otherwise) and nothing is freed twice.
 TEST(ChatWindowTeardown, DestroyingTheWindowWithOpenTabsFreesTheRecords) {
   client_state_reset();
+  client_widgets_reset();
   client_layout_update(240, 268);
   auto window = std::make_unique<QWidget>();
   auto* tabs = new TabControl(window.get());
@@ -316,6 +317,7 @@ TEST(ChatWindowTeardown, DestroyingTheWindowWithOpenTabsFreesTheRecords) {
   ASSERT_EQ(chat_window_create(window.get(), tabs, u"#b", CHAT_CHANNEL), 0);
   window.reset();
   client_state_reset();
+  client_widgets_reset();
 }
 
 }  // namespace
@@ -335,8 +337,8 @@ public:
 TEST_F(ChatWindowTest, TheInstalledFiltersWatchEveryNewViewAndNickList) {
   PressCounter view_filter;
   PressCounter list_filter;
-  client_state().view_proc = &view_filter;
-  client_state().nick_list_proc = &list_filter;
+  client_widgets().view_proc = &view_filter;
+  client_widgets().nick_list_proc = &list_filter;
   ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
   QTest::mousePress(view(0)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(view(0)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -351,7 +353,7 @@ TEST_F(ChatWindowTest, TheInstalledFiltersWatchEveryNewViewAndNickList) {
 // that view's viewport from then on, and the entries added meanwhile are all in it.
 TEST_F(ChatWindowTest, ABackgroundNickListMakesItsWatchedViewWhenItsTabIsShown) {
   PressCounter list_filter;
-  client_state().nick_list_proc = &list_filter;
+  client_widgets().nick_list_proc = &list_filter;
   ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
   ASSERT_EQ(create("#b", CHAT_CHANNEL), 0);
   fill(1, {"carol", "@alice", "bob"});

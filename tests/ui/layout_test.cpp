@@ -2,6 +2,7 @@
 #include "ui/layout.h"
 
 #include "client/client_state.h"
+#include "ui/client_widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -99,20 +100,27 @@ TEST(Layout, TallerTabRowPushesTheViewsDown) {
 
 class StateLayout : public testing::Test {
 protected:
-  void SetUp() override { client_state_reset(); }
-  void TearDown() override { client_state_reset(); }
+  void SetUp() override {
+    client_state_reset();
+    client_widgets_reset();
+  }
+  void TearDown() override {
+    client_state_reset();
+    client_widgets_reset();
+  }
 };
 
 TEST_F(StateLayout, UpdateUsesTheRecordsResolution) {
   ClientState& state = client_state();
-  EXPECT_EQ(state.layout, ClientLayout{});  // nothing has a size before the first resize
+  const ClientLayout& layout = client_widgets().layout;
+  EXPECT_EQ(layout, ClientLayout{});  // nothing has a size before the first resize
   state.dpi_x = 192;
   state.dpi_y = 192;
   EXPECT_EQ(scale_x(70), 140);
   EXPECT_EQ(scale_y(20), 40);
   client_layout_update(480, 536);
-  EXPECT_EQ(state.layout, client_layout_compute(480, 536, 192, 192));
-  EXPECT_EQ(state.layout.nick_list_rect.width, 140);
+  EXPECT_EQ(layout, client_layout_compute(480, 536, 192, 192));
+  EXPECT_EQ(layout.nick_list_rect.width, 140);
 }
 
 TEST_F(StateLayout, ResetRestoresTheStartingRecord) {
@@ -123,14 +131,17 @@ TEST_F(StateLayout, ResetRestoresTheStartingRecord) {
   state.view_background = 0x123456;
   state.window_title[0] = u'T';
   client_layout_update(100, 100);
+  client_widgets().saved_cursor = QCursor(Qt::WaitCursor);
   client_state_reset();
+  client_widgets_reset();
   EXPECT_EQ(state.dpi_x, 0);
   EXPECT_EQ(state.connected.load(), 0);
   EXPECT_EQ(state.led_timer, 0);
   EXPECT_EQ(state.view_background, 0x00FFFFFFu);
   EXPECT_EQ(state.default_text_colour, 0u);
   EXPECT_EQ(state.window_title[0], u'\0');
-  EXPECT_EQ(state.layout, ClientLayout{});
+  EXPECT_EQ(client_widgets().layout, ClientLayout{});
+  EXPECT_FALSE(client_widgets().saved_cursor.has_value());
 }
 
 TEST(ScreenDpi, IsMinusOneWithoutAScreen) {

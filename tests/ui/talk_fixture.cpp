@@ -23,6 +23,7 @@ std::chrono::system_clock::time_point at_09_05_09() {
 
 void TalkFixture::SetUp() {
   client_state_reset();
+  client_widgets_reset();
   ClientState& state = client_state();
   state.dpi_x = 96;
   state.dpi_y = 96;
@@ -39,8 +40,8 @@ void TalkFixture::SetUp() {
   input_ = new LineEdit(window_.get());
   input_->setTypedLimit(256);
   input_->setGeometry(0, 247, 197, 20);
-  state.tab_control = tabs_;
-  state.input_line = input_;
+  client_widgets().tab_control = tabs_;
+  client_widgets().input_line = input_;
   nick_menu_install(window_.get());
   chat_view_set_clock([] { return at_09_05_09(); });
   client_messages_install([this](int message, intptr_t wparam, intptr_t lparam) -> intptr_t {
@@ -63,6 +64,7 @@ void TalkFixture::TearDown() {
   window_.reset();
   chat_view_set_clock(nullptr);
   client_state_reset();
+  client_widgets_reset();
 }
 
 void TalkFixture::connect_session() {

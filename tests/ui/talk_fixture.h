@@ -9,6 +9,7 @@
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
 #include "scripted_server.h"
+#include "ui/client_widgets.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
-// The rectangles of the client window's children, the layout that ClientState keeps for the
-// screens. Computed and applied by ui/layout.h.
+// The rectangles of the client window's children, the layout that ClientWidgets keeps
+// (ui/client_widgets.h). Computed and applied by ui/layout.h.
 #pragma once
 
 struct LayoutRect {
