@@ -327,7 +327,8 @@ void SessionModel::names(const ChatEvent& event) {
 void SessionModel::channel_mode(const ChatEvent& event) {
   Conversation* channel = find(event.conversation);
   if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
-  // "+o-v alice bob": each member mode takes the next argument.
+  // "+o-v alice bob": each member mode takes the next argument, and so do the channel's list
+  // modes and key, and its limit when set (the usual CHANMODES=beI,k,l,...).
   const QList<QStringView> arguments = event.text.tokenize(u' ', Qt::SkipEmptyParts).toContainer();
   qsizetype next = 0;
   bool adding = true;
@@ -337,7 +338,15 @@ void SessionModel::channel_mode(const ChatEvent& event) {
       continue;
     }
     const int rank = ranks_.rank_of_mode(mode);
-    if (rank < 0) continue;  // channel modes' own arguments are not tracked
+    if (rank < 0) {
+      const bool list_mode = QStringView(u"beI").contains(mode);
+      if (list_mode || mode == u'k' || (mode == u'l' && adding)) ++next;
+      if (list_mode) continue;
+      // The channel's own settings, as letters.
+      if (adding && !channel->modes.contains(mode)) channel->modes += mode;
+      if (!adding) channel->modes.remove(mode);
+      continue;
+    }
     if (next >= arguments.size()) break;
     const QStringView nick = arguments[next++];
     auto member = channel->members.find(FoldedName::lookup(nick));

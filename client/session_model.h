@@ -62,7 +62,7 @@ struct Conversation {
   QString name;
   ConversationKind kind = ConversationKind::Status;
   QString topic;
-  QString modes;
+  QString modes;  // the channel's settings as mode letters ("ntk"), as changes were seen
   std::uint64_t opened = 0;  // the order of opening: events of several talks come in this order
   bool present = false;  // a channel the user is in on this connection (its JOIN seen)
   // Members of a channel by nick (empty for other kinds and for a channel the user is not in).

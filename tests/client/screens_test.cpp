@@ -37,6 +37,7 @@ const char* kind_name(EventKind kind) {
     case EventKind::NickInUse: return "nick-in-use";
     case EventKind::ServerText: return "server";
     case EventKind::JoinFailed: return "join-failed";
+    case EventKind::ClientNotice: return "client";
     case EventKind::Connected: return "connected";
     case EventKind::Disconnected: return "disconnected";
   }
@@ -190,6 +191,11 @@ TEST_F(ModelTest, MembersRankByTheServersPrefixAndKeepEveryPrefix) {
   EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"&charlie2", "@bravo", "@me2",
                                                            "%delta", "+echo", "foxtrot"}));
   EXPECT_EQ(session_model().member(u"#c", u"BRAVO")->prefixes, 1u << 3);  // "@" kept under "~"
+  // A channel's own modes take their arguments first: the member modes still find theirs.
+  dispatch(IRC_RECV_CHANNEL_MODE, {"op", "u", "h", "#c", "+kbnv", "key *!*@spam foxtrot"});
+  dispatch(IRC_RECV_CHANNEL_MODE, {"op", "u", "h", "#c", "+l-k+t", "10 key"});
+  EXPECT_EQ(shown_members(u"#c").back(), "+foxtrot");
+  EXPECT_EQ(session_model().find(u"#c")->modes, QStringLiteral("nlt"));
   EXPECT_EQ(session_model().own_nick(), QStringLiteral("me2"));
 }
 
