@@ -7,6 +7,7 @@
 #include "platform/line_edit.h"
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
+#include "resources/resource_ids.h"
 #include "ui/chat_window.h"
 #include "ui/client_window.h"
 #include "ui/layout.h"
@@ -43,7 +44,7 @@ LineEdit* create_input_line(QWidget* window, const LayoutRect& rect) {
 
 TabControl* create_tab_bar(QWidget* window, const LayoutRect& rect) {
   auto* tabs = new TabControl(window);
-  tabs->setProperty("controlId", kTabBarId);
+  tabs->setProperty("controlId", TAB_BAR_ID);
   tabs->setAccessibleName(QStringLiteral("Conversations"));
   place(tabs, rect);
   tabs->show();
@@ -57,15 +58,13 @@ void client_controls_create(QWidget* window) {
   ClientState& state = client_state();
   const ClientLayout& layout = state.layout;
   state.input_line = create_input_line(window, layout.input_rect);
-  state.send_button =
-      create_button(window, QStringLiteral("Send"), kSendButtonId, layout.send_rect);
+  state.send_button = create_button(window, QStringLiteral("Send"), CMD_SEND, layout.send_rect);
   state.send_button->setDefault(true);
   state.tab_control = create_tab_bar(window, layout.tabs_rect);
   state.tab_list_button = tab_list_button_create(window, state.tab_control);
   place(state.tab_list_button, layout.tab_list_rect);
   state.tab_list_button->show();
-  state.close_button =
-      create_button(window, QStringLiteral("x"), kCloseButtonId, layout.close_rect);
+  state.close_button = create_button(window, QStringLiteral("x"), CMD_CLOSE_TAB, layout.close_rect);
   state.close_button->setAccessibleName(QStringLiteral("Close tab"));
   state.sip_control = new InputPanel(window);
   if (auto* client = qobject_cast<ClientWindow*>(window)) client->adoptControls();

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kManagerBarId = 205;
 constexpr char16_t kProfileExtension[] = u".ini";
 // A name and ".ini" must fit a 256-unit file name with its terminator.
 constexpr qsizetype kMaxNameLength = kProfilePathSize - 1 - 4;
@@ -67,7 +66,7 @@ ProfileManager::ProfileManager(QWidget* parent, ProcessStarter start_process)
   state.dpi_x = screen_dpi_x();
   state.dpi_y = screen_dpi_y();
   buildList();
-  state.menu_bar = SoftKeyBar::create(kManagerBarId, this);
+  state.menu_bar = SoftKeyBar::create(kManagerMenuBar, this);
   if (state.menu_bar) connect(state.menu_bar, &SoftKeyBar::command, this, &ProfileManager::runCommand);
   profiles_label_ = new QLabel(QStringLiteral("Profiles"), this);
   selected_label_ = new QLabel(QStringLiteral("Selected"), this);
