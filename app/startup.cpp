@@ -83,7 +83,7 @@ int program_run(int argc, char** argv) {
   SingleInstance instance(title.toStdString());
   if (instance.heldElsewhere()) return 0;
 
-  QApplication::setWindowIcon(app_icon(IDI_APP_ICON));
+  QApplication::setWindowIcon(app_icon(kAppIcon));
   std::unique_ptr<QWidget> window = create_main_window(command_line);
   window->setWindowTitle(title);
   close_on_termination_signals(window.get());

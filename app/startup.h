@@ -22,9 +22,9 @@ int build_window_title(char16_t* title, int capacity, std::u16string_view comman
 // literally.
 QString command_line_of(int argc, char** argv);
 
-// Installs accelerator table 104 on the main window: each entry runs its command through
-// run_command, but only while window itself has the keyboard focus (no child of it has), since
-// the command goes to the window that has the focus.
+// Installs accelerator table kAcceleratorTable on the main window: each entry runs its command
+// through run_command, but only while window itself has the keyboard focus (no child of it has),
+// since the command goes to the window that has the focus.
 void accelerators_install(QWidget* window, std::function<void(int command)> run_command);
 
 // Takes SIGTERM and SIGINT from the first moment of the process: until

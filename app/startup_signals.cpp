@@ -59,8 +59,6 @@ QKeySequence key_sequence_of(const Accelerator& accelerator) {
   return QKeySequence(combination);
 }
 
-constexpr int kAcceleratorTable = 104;
-
 }  // namespace
 
 void termination_signals_install() {

@@ -8,8 +8,9 @@
 // thread waits in an event loop of its own: the window repaints and its timers run, user input
 // is not acted on, and client window messages are held until the flow has ended.
 //
-// The soft-key bar shows the connection state: bar 201 (Connect) while offline, 202 (Disconnect
-// and the channel commands) while online, 206 (Cancel) while a connect or reconnect runs.
+// The soft-key bar shows the connection state: kOfflineMenuBar (Connect) while offline,
+// kOnlineMenuBar (Disconnect and the channel commands) while online, kConnectingMenuBar (Cancel)
+// while a connect or reconnect runs.
 //
 // Every blocking step of a flow can be ended at once (client_cancel_flow): the Cancel key does
 // so, and so does a close, which then runs when the flow has ended. A session that the server
@@ -21,12 +22,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "resources/resource_ids.h"
+
 class ClientScreens;
 class QWidget;
-
-inline constexpr int kOfflineMenuBar = 201;
-inline constexpr int kOnlineMenuBar = 202;
-inline constexpr int kConnectingMenuBar = 206;
 
 // The pause after each failed attempt of a reconnect.
 inline constexpr std::chrono::milliseconds kReconnectPause{7500};

@@ -199,7 +199,7 @@ int TemplateDialog::exec() {
 // close button and Escape take its place and send its command.
 void TemplateDialog::reject() {
   if (form_.style & DIALOG_CAPTION_OK)
-    procedure_.command(*this, 1);
+    procedure_.command(*this, CMD_OK);
   else
     procedure_.close(*this);
 }

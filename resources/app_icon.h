@@ -3,6 +3,6 @@
 
 #include <QIcon>
 
-// Icon id (101) from the PNG renderings of its SVG at 16, 32 and 64 pixels (Qt scales the nearest
+// Icon kAppIcon from the PNG renderings of its SVG at 16, 32 and 64 pixels (Qt scales the nearest
 // one for other sizes). A null icon for other ids.
 QIcon app_icon(int id);

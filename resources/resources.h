@@ -9,42 +9,11 @@
 #include <cstdint>
 #include <span>
 
+#include "resources/resource_ids.h"
+
 // ---- string table ---------------------------------------------------------------------------
 
-enum StringId : int {
-  IDS_APP_NAME = 1,    // "Tarnwick": the display name and the first word of every title
-  IDS_CLASS_NAME = 2,  // "tarnwick": the window class name
-  IDS_DISCONNECT = 301,
-  IDS_OPTIONS = 302,
-  IDS_OK = 303,
-  IDS_CANCEL = 304,
-  IDS_CONNECT = 305,
-  IDS_NEW = 306,
-  IDS_REMOVE = 307,
-  IDS_EXIT = 308,
-  IDS_LAUNCH = 309,
-  IDS_EDIT = 310,
-  // Why a profile value cannot be saved ("%1" is the field's label, "%2" and "%3" numbers).
-  IDS_VALUE_LINE_BREAK = 340,
-  IDS_VALUE_CONTROL_CHARACTER = 341,
-  IDS_VALUE_SEMICOLON = 342,
-  IDS_VALUE_UNPAIRED_SURROGATE = 343,
-  IDS_VALUE_EDGE_BLANK = 344,
-  IDS_VALUE_TOO_LONG = 345,
-  // A profile file that could not be saved or removed ("%1" is its file name).
-  IDS_PROFILE_NOT_SAVED = 346,
-  IDS_PROFILE_NOT_REMOVED = 347,
-  // A refused server certificate: the caption and question ("%1" its SHA-256 fingerprint), and
-  // the lines ".status" shows of a connection's security ("%1" a reason, "%2" a fingerprint).
-  IDS_UNTRUSTED_CAPTION = 348,
-  IDS_TRUST_QUESTION = 349,
-  IDS_TLS_UNCHECKED = 350,
-  IDS_TLS_REFUSED = 351,
-  IDS_TLS_FAILED = 352,
-  IDS_LOGIN_FAILED = 353,
-};
-
-// The string with that id, or null.
+// The string with that id (a StringId), or null.
 const char* resource_string(int id);
 
 // ---- menus ----------------------------------------------------------------------------------
@@ -65,7 +34,7 @@ struct Menu {
   std::span<const MenuPopup> popups;
 };
 
-// Menus 201 (offline options), 202 (online options) and 204 (nick menu). Null for other ids.
+// Menus kOfflineMenu, kOnlineMenu and kNickMenu. Null for other ids.
 const Menu* resource_menu(int id);
 
 // ---- soft-key menu bars ---------------------------------------------------------------------
@@ -82,11 +51,8 @@ struct MenuBar {
   bool separated;                           // draw a separator between neighbouring buttons
 };
 
-// The command of the connecting bar's key: ends the connect or reconnect in progress.
-inline constexpr int kCancelConnectCommand = 623;
-
-// Bars 201 (offline), 202 (online), 203 (OK / Cancel of the preferences), 205 (profile
-// manager), 206 (connecting: Cancel). Null for other ids.
+// Bars kOfflineMenuBar, kOnlineMenuBar, kOkCancelMenuBar, kManagerMenuBar and
+// kConnectingMenuBar. Null for other ids.
 const MenuBar* resource_menu_bar(int id);
 
 // ---- dialog templates -----------------------------------------------------------------------
@@ -101,7 +67,7 @@ enum class ControlKind {
   DropDown,          // drop-down list, not editable
   PushButton,
   DefaultPushButton,
-  Icon,              // the icon whose id is the control's text in decimal ("101")
+  Icon,              // the icon whose id is the control's text in decimal ("101": kAppIcon)
   InputPanel,        // raises the soft input panel while an edit of the dialog has the focus
 };
 
@@ -112,7 +78,7 @@ enum DialogStyle : unsigned {
   DIALOG_SYSMENU = 1u << 2,     // has a close button in the title bar
   DIALOG_VSCROLL = 1u << 3,     // has a vertical scroll bar that the dialog procedure drives
   DIALOG_FULLSCREEN = 1u << 4,  // fills its parent window (the screen on the handheld)
-  DIALOG_CAPTION_OK = 1u << 5,  // an OK button in the title bar that sends command 1
+  DIALOG_CAPTION_OK = 1u << 5,  // an OK button in the title bar that sends CMD_OK
 };
 
 inline constexpr int CONTROL_NO_ID = -1;  // labels and group boxes that code never asks for
@@ -137,7 +103,7 @@ struct DialogTemplate {
   std::span<const DialogControl> controls;  // creation order: later controls lie on top
 };
 
-// Dialogs 401 (About), 402 (text prompt) and 403 (preferences). Null for other ids.
+// Dialogs kAboutDialog, kPromptDialog and kPreferencesDialog. Null for other ids.
 const DialogTemplate* resource_dialog(int id);
 
 // ---- accelerators ---------------------------------------------------------------------------
@@ -154,14 +120,12 @@ struct Accelerator {
   int command;         // the command sent to the window that has the keyboard focus
 };
 
-// Table 104 (Ctrl+A: Preferences). An empty span for other ids.
+// Table kAcceleratorTable. An empty span for other ids.
 std::span<const Accelerator> resource_accelerators(int id);
 
 // ---- icon -----------------------------------------------------------------------------------
 
-inline constexpr int IDI_APP_ICON = 101;
-
-// The Qt resource path of the icon's SVG (icon 101: ":/tarnwick/tarnwick.svg"), or null.
+// The Qt resource path of the icon's SVG (kAppIcon: ":/tarnwick/tarnwick.svg"), or null.
 // Windows should take the icon from app_icon() (resources/app_icon.h), which registers the
 // resource file and falls back to PNG renderings where Qt has no SVG reader.
 const char* resource_icon_path(int id);

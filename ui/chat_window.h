@@ -15,6 +15,7 @@
 #include "client/screens.h"
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
+#include "resources/resource_ids.h"
 
 #include <QPointer>
 #include <QStringView>
@@ -24,11 +25,6 @@
 class NickIndex;
 class QWidget;
 class TabControl;
-
-// Control ids shared by every message view and every nick list (stored as the "controlId"
-// property); notifications are told apart by the sending widget, never by the id.
-inline constexpr int CHAT_VIEW_ID = 204;
-inline constexpr int NICK_LIST_ID = 205;
 
 // Names are read back into buffers of this many characters: at most 255 take part in a comparison.
 inline constexpr int CHAT_NAME_SIZE = 256;

@@ -6,6 +6,7 @@
 #include "platform/line_edit.h"
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
+#include "resources/resource_ids.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
 #include "ui/client_window.h"
@@ -43,7 +44,7 @@ LineEdit* create_input_line(QWidget* window, const LayoutRect& rect) {
 
 TabControl* create_tab_bar(QWidget* window, const LayoutRect& rect) {
   auto* tabs = new TabControl(window);
-  tabs->setProperty("controlId", kTabBarId);
+  tabs->setProperty("controlId", TAB_BAR_ID);
   tabs->setAccessibleName(QStringLiteral("Conversations"));
   place(tabs, rect);
   tabs->show();
@@ -58,14 +59,14 @@ void client_controls_create(QWidget* window) {
   const ClientLayout& layout = widgets.layout;
   widgets.input_line = create_input_line(window, layout.input_rect);
   widgets.send_button =
-      create_button(window, QStringLiteral("Send"), kSendButtonId, layout.send_rect);
+      create_button(window, QStringLiteral("Send"), CMD_SEND, layout.send_rect);
   widgets.send_button->setDefault(true);
   widgets.tab_control = create_tab_bar(window, layout.tabs_rect);
   widgets.tab_list_button = tab_list_button_create(window, widgets.tab_control);
   place(widgets.tab_list_button, layout.tab_list_rect);
   widgets.tab_list_button->show();
   widgets.close_button =
-      create_button(window, QStringLiteral("x"), kCloseButtonId, layout.close_rect);
+      create_button(window, QStringLiteral("x"), CMD_CLOSE_TAB, layout.close_rect);
   widgets.close_button->setAccessibleName(QStringLiteral("Close tab"));
   widgets.sip_control = new InputPanel(window);
   if (auto* client = qobject_cast<ClientWindow*>(window)) client->adoptControls();

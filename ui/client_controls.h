@@ -1,18 +1,15 @@
 // The client window's fixed children and its soft-key bar.
 //
 // The children, created in this order at their ClientWidgets::layout rectangles: the input line
-// (typing limited to 256 characters), the "Send" button (id 201), the tab bar of the chat windows
-// (id 202, with its padding), the button that lists every tab, the "x" button that closes the
-// selected tab (id 200) and the hidden input-panel control. Their pointers go into ClientWidgets
-// (ui/client_widgets.h). Window thread only.
+// (typing limited to 256 characters), the "Send" button (id CMD_SEND), the tab bar of the chat
+// windows (TAB_BAR_ID, with its padding), the button that lists every tab, the "x" button that
+// closes the selected tab (id CMD_CLOSE_TAB) and the hidden input-panel control. Their pointers go
+// into ClientWidgets (ui/client_widgets.h). Window thread only.
 #pragma once
 
 class QWidget;
 class SoftKeyBar;
 
-inline constexpr int kCloseButtonId = 200;
-inline constexpr int kSendButtonId = 201;
-inline constexpr int kTabBarId = 202;
 inline constexpr int kInputTypedLimit = 256;
 
 // Creates the children of window. A ClientWindow routes their commands and notifications.

@@ -1,5 +1,6 @@
 #include "ui/client_routes.h"
 
+#include "resources/resource_ids.h"
 #include "ui/client_window.h"
 #include "ui/commands.h"
 #include "ui/input_line.h"
@@ -17,9 +18,9 @@ struct CommandRoute {
 };
 
 constexpr CommandRoute kCommandRoutes[] = {
-    {200, 200, menu_command},  // "x": close the selected tab
-    {201, 201, send_command},  // "Send" and Enter in the input line
-    {600, 616, menu_command},  // the soft keys' and menus' commands
+    {CMD_CLOSE_TAB, CMD_CLOSE_TAB, menu_command},      // "x": close the selected tab
+    {CMD_SEND, CMD_SEND, send_command},                // "Send" and Enter in the input line
+    {CMD_CONNECT, CMD_MENU_DISCONNECT, menu_command},  // the soft keys' and menus' commands
 };
 
 }  // namespace

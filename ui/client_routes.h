@@ -1,5 +1,6 @@
 // Who carries out the client window's commands and the nick lists' double taps: the menu
-// commands (200, 600-616), Send (201) and the double tap that opens a private tab. Window thread.
+// commands (CMD_CLOSE_TAB, CMD_CONNECT to CMD_MENU_DISCONNECT), Send (CMD_SEND) and the double tap
+// that opens a private tab. Window thread.
 #pragma once
 
 class ClientWindow;

@@ -101,7 +101,7 @@ ClientWindow::~ClientWindow() {
 
 void ClientWindow::command(int id) {
   if (!started_ || shut_down_) return;
-  if (id == kCancelConnectCommand) {
+  if (id == CMD_CANCEL_CONNECT) {
     client_cancel_flow();
     return;
   }
@@ -241,11 +241,11 @@ void ClientWindow::adoptControls() {
     connect(tabs, &TabControl::rightClicked, this, &ClientWindow::tabRightClicked);
   }
   if (QPushButton* send = widgets.send_button)
-    connect(send, &QPushButton::clicked, this, [this] { command(kSendButtonId); });
+    connect(send, &QPushButton::clicked, this, [this] { command(CMD_SEND); });
   if (QPushButton* close_tab = widgets.close_button)
-    connect(close_tab, &QPushButton::clicked, this, [this] { command(kCloseButtonId); });
+    connect(close_tab, &QPushButton::clicked, this, [this] { command(CMD_CLOSE_TAB); });
   if (LineEdit* input = widgets.input_line)
-    connect(input, &LineEdit::enterPressed, this, [this] { command(kSendButtonId); });
+    connect(input, &LineEdit::enterPressed, this, [this] { command(CMD_SEND); });
   client_keys_install(this, widgets.input_line, widgets.tab_control);
   layoutChildren();
 }

@@ -34,8 +34,9 @@ class ClientWindow : public QWidget {
   // Whether client_start succeeded.
   bool started() const { return started_; }
 
-  // Runs a command as the window would on a button, soft key or menu item: 200 and 600-616 are
-  // the menu commands, 201 is Send; other ids do nothing.
+  // Runs a command as the window would on a button, soft key or menu item: CMD_CLOSE_TAB and
+  // CMD_CONNECT to CMD_MENU_DISCONNECT are the menu commands, CMD_SEND is Send; other ids do
+  // nothing.
   void command(int id);
 
   // Handles one client window message; the installed dispatcher calls it.

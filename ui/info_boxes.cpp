@@ -1,4 +1,4 @@
-// The About box (dialog 401) and the help box.
+// The About box (kAboutDialog) and the help box.
 #include "ui/commands.h"
 
 #include "platform/dialog_builder.h"
@@ -7,15 +7,12 @@
 
 namespace {
 
-constexpr int kAboutDialogId = 401;
-constexpr int kIdOk = 1;
-
 // The title bar's OK button and a close both end the box.
 class AboutProcedure : public DialogProcedure {
  public:
   void init(TemplateDialog& /*dialog*/) override {}
   void command(TemplateDialog& dialog, int id) override {
-    if (id == kIdOk) dialog.end(kIdOk);
+    if (id == CMD_OK) dialog.end(CMD_OK);
   }
   void close(TemplateDialog& dialog) override { dialog.end(0); }
 };
@@ -40,7 +37,7 @@ QString help_text() { return QString::fromUtf8(kHelpText).arg(slash_command_help
 
 void about_box_show(QWidget* parent) {
   AboutProcedure procedure;
-  run_template_dialog(kAboutDialogId, procedure, parent);
+  run_template_dialog(kAboutDialog, procedure, parent);
 }
 
 void help_box_show(QWidget* parent) {

@@ -3,19 +3,13 @@
 // and ClientWidgets (ui/client_widgets.h).
 #pragma once
 
+#include "resources/resource_ids.h"
+
 class ListBox;
 class QObject;
 class QWidget;
 
-// Nick menu commands (menu 204).
-enum NickMenuCommand : int {
-  NICK_MENU_BAN = 612,
-  NICK_MENU_KICK = 613,
-  NICK_MENU_KICK_BAN = 614,
-  NICK_MENU_COPY_NICK = 617,
-};
-
-// Send (command 201, from the "Send" button or Enter in the input line): the input line's text
+// Send (CMD_SEND, from the "Send" button or Enter in the input line): the input line's text
 // goes to the selected tab, as PRIVMSG to a channel or private partner, as a raw line from the
 // status tab ".status". A line beginning with "/" is a command (ui/slash_commands.h), "//" says
 // a line beginning with "/". Only a line the session accepted is echoed into the tab ("own nick:
@@ -36,7 +30,7 @@ int nick_double_tap(QWidget* window, ListBox* list);
 // sends) no selected tab or a failed send.
 int nick_menu_command(ListBox* list, int id);
 
-// Creates the nick lists' event filter (tap and hold, or a right click, opens menu 204 on the
+// Creates the nick lists' event filter (tap and hold, or a right click, opens kNickMenu on the
 // pressed entry) as a child of window and stores it in ClientWidgets::nick_list_proc, so that
 // chat_window_create installs it on every nick list made afterwards. Call before the first
 // channel tab exists. Returns the filter.

@@ -1,4 +1,4 @@
-// The nick lists' tap-and-hold menu (menu 204).
+// The nick lists' tap-and-hold menu (kNickMenu).
 #include "ui/input_line.h"
 
 #include "client/client_state.h"
@@ -14,12 +14,11 @@
 
 namespace {
 
-constexpr int kNickMenuId = 204;
 constexpr char kGestureProperty[] = "tarnwickNickGesture";
 
-// The first popup of menu 204 as a Qt menu; each action carries its command id.
+// The first popup of kNickMenu as a Qt menu; each action carries its command id.
 void fill_nick_menu(QMenu& menu) {
-  const Menu* resource = resource_menu(kNickMenuId);
+  const Menu* resource = resource_menu(kNickMenu);
   if (resource == nullptr || resource->popups.empty()) return;
   for (const MenuItem& item : resource->popups.front().items) {
     if (item.is_separator) {

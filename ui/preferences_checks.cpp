@@ -24,24 +24,24 @@ struct NumberSetting {
 
 // Ids follow the form from the top, so the lowest id among the refused is the first one shown.
 constexpr TextSetting kTexts[] = {
-    {1001, "Host", kKeptTextLimit, "Host is invalid."},
-    {1002, "Port", kKeptTextLimit, "Port is invalid."},
-    {1003, "Pass", kKeptTextLimit, nullptr},
-    {1004, "User", kKeptTextLimit, "User is invalid."},
-    {1005, "Name", kKeptTextLimit, "Name is invalid."},
-    {1006, "Nick", kKeptTextLimit, "Nick is invalid."},
-    {1007, "Perform", kStoredValueLimit, nullptr},
-    {1008, "Channels", kStoredValueLimit, nullptr},
-    {1011, "Part", kKeptTextLimit, nullptr},
-    {1012, "Kick", kKeptTextLimit, nullptr},
-    {1013, "Quit", kKeptTextLimit, nullptr},
+    {PREF_HOST_ID, "Host", kKeptTextLimit, "Host is invalid."},
+    {PREF_PORT_ID, "Port", kKeptTextLimit, "Port is invalid."},
+    {PREF_PASS_ID, "Pass", kKeptTextLimit, nullptr},
+    {PREF_USER_ID, "User", kKeptTextLimit, "User is invalid."},
+    {PREF_NAME_ID, "Name", kKeptTextLimit, "Name is invalid."},
+    {PREF_NICK_ID, "Nick", kKeptTextLimit, "Nick is invalid."},
+    {PREF_PERFORM_ID, "Perform", kStoredValueLimit, nullptr},
+    {PREF_CHANNELS_ID, "Channels", kStoredValueLimit, nullptr},
+    {PREF_PART_ID, "Part", kKeptTextLimit, nullptr},
+    {PREF_KICK_ID, "Kick", kKeptTextLimit, nullptr},
+    {PREF_QUIT_ID, "Quit", kKeptTextLimit, nullptr},
 };
 
 constexpr NumberSetting kNumbers[] = {
-    {1009, "Auto-join Delay is invalid.", &ProfileValues::delay},
-    {1010, "Reconnect Retries is invalid.", &ProfileValues::reconnect_retries},
-    {1014, "Bubble Duration is invalid.", &ProfileValues::bubble},
-    {1016, "Led Interval is invalid.", &ProfileValues::led_interval},
+    {PREF_JOIN_DELAY_ID, "Auto-join Delay is invalid.", &ProfileValues::delay},
+    {PREF_RECONNECT_RETRIES_ID, "Reconnect Retries is invalid.", &ProfileValues::reconnect_retries},
+    {PREF_BUBBLE_DURATION_ID, "Bubble Duration is invalid.", &ProfileValues::bubble},
+    {PREF_LED_INTERVAL_ID, "Led Interval is invalid.", &ProfileValues::led_interval},
 };
 
 QString resource_text(int id) { return QString::fromUtf8(resource_string(id)); }

@@ -20,12 +20,6 @@
 
 namespace {
 
-constexpr int kPreferencesDialogId = 403;
-constexpr int kOkCancelBarId = 203;
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-constexpr int kEncodingListId = 1030;
-constexpr int kSaslListId = 1035;
 constexpr int kBoxHeightUnits = 12;
 
 // The form scrolls in ten steps over its full height.
@@ -56,7 +50,7 @@ bool read_profile_file(const QString& file_name, ProfileValues* values) {
 // The template's height of a drop-down list counts its open list, as the handheld's drop-downs
 // do; closed, it is as tall as the boxes beside it, so it does not cover the row below.
 void fit_drop_down_lists(TemplateDialog& dialog) {
-  for (const int id : {kEncodingListId, kSaslListId})
+  for (const int id : {PREF_ENCODING_ID, PREF_SASL_ID})
     if (auto* list = dialog.controlAs<QComboBox>(id))
       list->resize(list->width(), dialog.unitsToPixelsY(kBoxHeightUnits));
 }
@@ -67,7 +61,7 @@ class PreferencesProcedure : public DialogProcedure {
       : caller_kind_(caller_kind), profile_file_(profile_file) {}
 
   void init(TemplateDialog& dialog) override {
-    SoftKeyBar* bar = SoftKeyBar::create(kOkCancelBarId, &dialog);
+    SoftKeyBar* bar = SoftKeyBar::create(kOkCancelMenuBar, &dialog);
     if (!bar) return;
     QObject::connect(bar, &SoftKeyBar::command, &dialog, [this, &dialog](int id) { command(dialog, id); });
     dialog.setBottomBar(bar);
@@ -80,9 +74,9 @@ class PreferencesProcedure : public DialogProcedure {
   }
 
   void command(TemplateDialog& dialog, int id) override {
-    if (id == kOk)
+    if (id == CMD_OK)
       confirm(dialog);
-    else if (id == kCancel)
+    else if (id == CMD_CANCEL)
       dialog.end(0);
   }
 
@@ -111,8 +105,8 @@ class PreferencesProcedure : public DialogProcedure {
     ProfileValues values{};
     // An unreadable file leaves the whole form empty: only Cancel leads out.
     if (!read_profile_file(profile_file_, &values)) return;
-    preferences_form_set_box_text(dialog, kCallerKindBox, caller_kind_);
-    preferences_form_set_box_text(dialog, kProfileBox, profile_file_);
+    preferences_form_set_box_text(dialog, PREF_CALLER_KIND_ID, caller_kind_);
+    preferences_form_set_box_text(dialog, PREF_PROFILE_ID, profile_file_);
     if (is_client(caller_kind_)) {
       // What is in force, rather than what the file says.
       preferences_values_from_settings(client_state().settings, &values);
@@ -124,8 +118,8 @@ class PreferencesProcedure : public DialogProcedure {
   }
 
   void confirm(TemplateDialog& dialog) {
-    const QString caller_kind = preferences_form_box_text(dialog, kCallerKindBox);
-    const QString file_name = preferences_form_box_text(dialog, kProfileBox);
+    const QString caller_kind = preferences_form_box_text(dialog, PREF_CALLER_KIND_ID);
+    const QString file_name = preferences_form_box_text(dialog, PREF_PROFILE_ID);
     ProfileValues values{};
     preferences_form_read(dialog, &values);
     if (const std::optional<FormRefusal> refusal = preferences_first_refusal(dialog, values)) {
@@ -137,7 +131,8 @@ class PreferencesProcedure : public DialogProcedure {
     // A failed save leaves the dialog open, so the user may try again or cancel; the running
     // client keeps the settings of the file it still has.
     if (profile_values_write(name.c_str(), &values) != 0) {
-      // Named after the file the dialog was opened for: an unreadable one leaves box 1000 empty.
+      // Named after the file the dialog was opened for: an unreadable one leaves the Profile box
+      // empty.
       message_box(&dialog, QString::fromUtf8(resource_string(IDS_PROFILE_NOT_SAVED)).arg(profile_file_),
                   QString(), MessageIcon::Error, MessageButtons::Ok);
       return;
@@ -172,5 +167,5 @@ class PreferencesProcedure : public DialogProcedure {
 int preferences_dialog_show(QWidget* parent, const QString& caller_kind,
                             const QString& profile_file) {
   PreferencesProcedure procedure(caller_kind, profile_file);
-  return run_template_dialog(kPreferencesDialogId, procedure, parent) == 1 ? 1 : 0;
+  return run_template_dialog(kPreferencesDialog, procedure, parent) == 1 ? 1 : 0;
 }

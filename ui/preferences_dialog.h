@@ -1,5 +1,5 @@
 // The preferences dialog: every setting of one profile in a tall, scrolling form (dialog template
-// 403), checked when the user confirms and written as a complete profile file.
+// kPreferencesDialog), checked when the user confirms and written as a complete profile file.
 #pragma once
 
 #include <QString>

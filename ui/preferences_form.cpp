@@ -20,11 +20,9 @@ constexpr std::size_t kShownTextSize = 1024;
 // Names in the hidden boxes and numbers are read with at most 255 characters.
 constexpr int kReadUnits = 255;
 
-constexpr int kEncodingList = 1030;
 constexpr int kEncodingLocal = 0;
 constexpr int kEncodingUtf8 = 1;
 
-constexpr int kSaslList = 1035;
 // The list's items, in the order shown: the profile's words for the mechanisms.
 constexpr const char* kSaslWords[] = {"none", "plain", "external"};
 
@@ -43,29 +41,37 @@ struct NumberBox {
   TextBox{box_id, [](ProfileValues& v) { return v.member; }, sizeof(ProfileValues::member)}
 
 constexpr TextBox kServerClientTexts[] = {
-    TEXT_BOX(1001, host), TEXT_BOX(1002, port), TEXT_BOX(1003, pass),    TEXT_BOX(1004, user),
-    TEXT_BOX(1005, name), TEXT_BOX(1006, nick), TEXT_BOX(1007, perform), TEXT_BOX(1008, channels),
-    TEXT_BOX(1033, tls_fingerprint), TEXT_BOX(1034, tls_cert), TEXT_BOX(1036, sasl_user),
-    TEXT_BOX(1037, sasl_pass),
+    TEXT_BOX(PREF_HOST_ID, host),
+    TEXT_BOX(PREF_PORT_ID, port),
+    TEXT_BOX(PREF_PASS_ID, pass),
+    TEXT_BOX(PREF_USER_ID, user),
+    TEXT_BOX(PREF_NAME_ID, name),
+    TEXT_BOX(PREF_NICK_ID, nick),
+    TEXT_BOX(PREF_PERFORM_ID, perform),
+    TEXT_BOX(PREF_CHANNELS_ID, channels),
+    TEXT_BOX(PREF_TLS_FINGERPRINT_ID, tls_fingerprint),
+    TEXT_BOX(PREF_TLS_CERT_ID, tls_cert),
+    TEXT_BOX(PREF_SASL_USER_ID, sasl_user),
+    TEXT_BOX(PREF_SASL_PASS_ID, sasl_pass),
 };
-constexpr TextBox kMessageTexts[] = {TEXT_BOX(1011, part), TEXT_BOX(1012, kick),
-                                     TEXT_BOX(1013, quit)};
+constexpr TextBox kMessageTexts[] = {TEXT_BOX(PREF_PART_ID, part), TEXT_BOX(PREF_KICK_ID, kick),
+                                     TEXT_BOX(PREF_QUIT_ID, quit)};
 #undef TEXT_BOX
 
-constexpr NumberBox kDelayBox{1009, &ProfileValues::delay};
+constexpr NumberBox kDelayBox{PREF_JOIN_DELAY_ID, &ProfileValues::delay};
 constexpr NumberBox kOtherNumbers[] = {
-    {1010, &ProfileValues::reconnect_retries},
-    {1014, &ProfileValues::bubble},
-    {1015, &ProfileValues::led_number},
-    {1016, &ProfileValues::led_interval},
+    {PREF_RECONNECT_RETRIES_ID, &ProfileValues::reconnect_retries},
+    {PREF_BUBBLE_DURATION_ID, &ProfileValues::bubble},
+    {PREF_LED_NUMBER_ID, &ProfileValues::led_number},
+    {PREF_LED_INTERVAL_ID, &ProfileValues::led_interval},
 };
 constexpr NumberBox kServerCheckBoxes[] = {
-    {1031, &ProfileValues::tls},
-    {1032, &ProfileValues::tls_verify},
+    {PREF_TLS_ID, &ProfileValues::tls},
+    {PREF_TLS_VERIFY_ID, &ProfileValues::tls_verify},
 };
 constexpr NumberBox kCheckBoxes[] = {
-    {1028, &ProfileValues::connect_on_startup},
-    {1029, &ProfileValues::sounds},
+    {PREF_CONNECT_ON_STARTUP_ID, &ProfileValues::connect_on_startup},
+    {PREF_SOUNDS_ID, &ProfileValues::sounds},
 };
 
 QString wide_from_utf8(const char* text) {
@@ -106,7 +112,7 @@ void read_number(const TemplateDialog& dialog, ProfileValues& values, const Numb
 }
 
 void fill_encoding(TemplateDialog& dialog, int32_t encoding) {
-  auto* list = dialog.controlAs<QComboBox>(kEncodingList);
+  auto* list = dialog.controlAs<QComboBox>(PREF_ENCODING_ID);
   if (!list) return;
   list->clear();
   list->addItem(QStringLiteral("Local"));
@@ -115,7 +121,7 @@ void fill_encoding(TemplateDialog& dialog, int32_t encoding) {
 }
 
 int32_t read_encoding(const TemplateDialog& dialog) {
-  const auto* list = dialog.controlAs<QComboBox>(kEncodingList);
+  const auto* list = dialog.controlAs<QComboBox>(PREF_ENCODING_ID);
   // No selection counts as UTF-8, the encoding of new profiles.
   return list && list->currentIndex() == kEncodingLocal ? 0 : 1;
 }
@@ -133,7 +139,7 @@ void read_checks(const TemplateDialog& dialog, ProfileValues& values, std::span<
 }
 
 void fill_sasl(TemplateDialog& dialog, const char* word) {
-  auto* list = dialog.controlAs<QComboBox>(kSaslList);
+  auto* list = dialog.controlAs<QComboBox>(PREF_SASL_ID);
   if (!list) return;
   list->clear();
   int selected = 0;
@@ -145,7 +151,7 @@ void fill_sasl(TemplateDialog& dialog, const char* word) {
 }
 
 void read_sasl(const TemplateDialog& dialog, ProfileValues& values) {
-  const auto* list = dialog.controlAs<QComboBox>(kSaslList);
+  const auto* list = dialog.controlAs<QComboBox>(PREF_SASL_ID);
   const int index = list ? list->currentIndex() : 0;
   const bool known = index >= 0 && index < static_cast<int>(std::size(kSaslWords));
   iniparser_copy_bounded(values.sasl, sizeof values.sasl, kSaslWords[known ? index : 0]);

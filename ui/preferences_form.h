@@ -8,11 +8,9 @@
 
 #include <QString>
 
-class TemplateDialog;
+#include "resources/resource_ids.h"
 
-// Ids of the hidden caller-kind box and the profile-name box.
-inline constexpr int kCallerKindBox = 999;
-inline constexpr int kProfileBox = 1000;
+class TemplateDialog;
 
 // Which settings the form is filled with: the server, client and auto-join part alone, or all.
 enum class FormPart { ServerClientAutoJoin, All };

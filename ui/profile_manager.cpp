@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kManagerBarId = 205;
 constexpr char16_t kProfileExtension[] = u".ini";
 // A name and ".ini" must fit a 256-unit file name with its terminator.
 constexpr qsizetype kMaxNameLength = kProfilePathSize - 1 - 4;
@@ -69,7 +68,7 @@ ProfileManager::ProfileManager(QWidget* parent, ProcessStarter start_process)
   state.dpi_y = screen_dpi_y();
   buildList();
   QPointer<SoftKeyBar>& bar = client_widgets().menu_bar;
-  bar = SoftKeyBar::create(kManagerBarId, this);
+  bar = SoftKeyBar::create(kManagerMenuBar, this);
   if (bar) connect(bar, &SoftKeyBar::command, this, &ProfileManager::runCommand);
   profiles_label_ = new QLabel(QStringLiteral("Profiles"), this);
   selected_label_ = new QLabel(QStringLiteral("Selected"), this);

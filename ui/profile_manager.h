@@ -9,17 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "resources/resource_ids.h"
+
 class QCheckBox;
 class QLabel;
-
-// Command ids of the manager's soft keys (menu bar 205).
-enum ProfileManagerCommand : int {
-  PROFILE_NEW = 618,
-  PROFILE_REMOVE = 619,
-  PROFILE_EXIT = 620,
-  PROFILE_LAUNCH = 621,
-  PROFILE_EDIT = 622,
-};
 
 class ProfileManager : public QWidget {
   Q_OBJECT

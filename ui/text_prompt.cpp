@@ -8,14 +8,11 @@
 #include <optional>
 
 #include "platform/dialog_builder.h"
+#include "resources/resource_ids.h"
 #include "ui/text_units.h"
 
 namespace {
 
-constexpr int kPromptDialogId = 402;
-constexpr int kFieldId = 1000;
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
 // The confirmed text is read into a 256-unit area: 255 units and the terminator.
 constexpr int kMaxEnteredUnits = 255;
 
@@ -47,7 +44,7 @@ class PromptProcedure : public DialogProcedure {
 
   void init(TemplateDialog& dialog) override {
     dialog.setWindowTitle(title_);
-    auto* field = dialog.controlAs<QLineEdit>(kFieldId);
+    auto* field = dialog.controlAs<QLineEdit>(PROMPT_TEXT_ID);
     if (!field) return;
     field->installEventFilter(new EnterConfirms(*this, dialog));
     field->setText(initial_);
@@ -59,11 +56,11 @@ class PromptProcedure : public DialogProcedure {
   }
 
   void command(TemplateDialog& dialog, int id) override {
-    if (id == kOk) {
-      const auto* field = dialog.controlAs<QLineEdit>(kFieldId);
+    if (id == CMD_OK) {
+      const auto* field = dialog.controlAs<QLineEdit>(PROMPT_TEXT_ID);
       entered_ = text_cut_to_units(field ? field->text() : QString(), kMaxEnteredUnits);
       dialog.end(1);
-    } else if (id == kCancel) {
+    } else if (id == CMD_CANCEL) {
       dialog.end(0);
     }
   }
@@ -80,7 +77,7 @@ bool EnterConfirms::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      procedure_.command(dialog_, kOk);
+      procedure_.command(dialog_, CMD_OK);
       return true;
     }
   }
@@ -93,7 +90,7 @@ int text_prompt_show(QWidget* parent, const QString& title, const QString& initi
                      char16_t* out, int capacity) {
   if (!out || capacity < 1) return -1;
   PromptProcedure procedure(title, initial);
-  const int result = run_template_dialog(kPromptDialogId, procedure, parent);
+  const int result = run_template_dialog(kPromptDialog, procedure, parent);
   if (result != 1 || !procedure.entered()) {
     out[0] = u'\0';
     return -1;

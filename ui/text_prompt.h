@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// Shows the prompt (dialog template 402) over parent with the caret after the preset text. Enter
-// in the field confirms like "OK".
+// Shows the prompt (dialog template kPromptDialog) over parent with the caret after the preset
+// text. Enter in the field confirms like "OK".
 // Returns 0 with the entered text in out: at most capacity - 1 UTF-16 units (never half a
 // surrogate pair) and a terminator; the text may be empty. Returns -1 with out[0] set to 0 when
 // the user cancels or closes the prompt, or the prompt cannot be shown. The caller owns out; a

@@ -1,6 +1,7 @@
 // The title rule, the command line and the accelerator, without starting the program.
 #include "app/startup.h"
 #include "qt_test_support.h"
+#include "resources/resource_ids.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -86,7 +87,7 @@ TEST(Accelerator, CtrlAOnlyWhileTheWindowItselfHasTheFocus) {
   window.setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.hasFocus(); }));
   QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(commands, std::vector<int>({606}));
+  EXPECT_EQ(commands, std::vector<int>({CMD_PREFERENCES}));
 }
 
 }  // namespace

@@ -721,10 +721,11 @@ TEST_P(CommandKeepsTheDraft, InTheInputLineAfterItsDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandKeepsTheDraft,
-                         ::testing::Values(DialogCommand{"About", 603}, DialogCommand{"Preferences", 606},
-                                           DialogCommand{"SetTopic", 607},
-                                           DialogCommand{"OpenPrivate", 609},
-                                           DialogCommand{"JoinChannel", 610}),
+                         ::testing::Values(DialogCommand{"About", CMD_ABOUT},
+                                           DialogCommand{"Preferences", CMD_PREFERENCES},
+                                           DialogCommand{"SetTopic", CMD_SET_TOPIC},
+                                           DialogCommand{"OpenPrivate", CMD_OPEN_PRIVATE},
+                                           DialogCommand{"JoinChannel", CMD_JOIN_CHANNEL}),
                          [](const auto& info) { return std::string(info.param.description); });
 
 // The children go with the shutdown while the window stays until it is destroyed.

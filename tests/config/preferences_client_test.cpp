@@ -1,4 +1,4 @@
-// The preferences opened from a running client (command 606) against a scripted server: the new
+// The preferences opened from a running client (CMD_PREFERENCES) against a scripted server: the new
 // quit message is in force at once, the new server waits for the next connect.
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
 #include "client/client_state.h"
@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kPreferencesCommand = 606;
-
 using PreferencesFromTheClient = SessionTest;
 
 TEST_F(PreferencesFromTheClient, NewQuitGoesOutAtTheNextDisconnectNewHostAtTheNextConnect) {
@@ -21,13 +19,13 @@ TEST_F(PreferencesFromTheClient, NewQuitGoesOutAtTheNextDisconnectNewHostAtTheNe
   open_window();
   connect_client();
   QString shown_quit;
-  watch_template_dialog(403, [&](TemplateDialog* dialog) {
-    shown_quit = dialog->controlAs<QLineEdit>(1013)->text();
-    dialog->controlAs<QLineEdit>(1013)->setText("see you later");
-    dialog->controlAs<QLineEdit>(1001)->setText("localhost");
+  watch_template_dialog(kPreferencesDialog, [&](TemplateDialog* dialog) {
+    shown_quit = dialog->controlAs<QLineEdit>(PREF_QUIT_ID)->text();
+    dialog->controlAs<QLineEdit>(PREF_QUIT_ID)->setText("see you later");
+    dialog->controlAs<QLineEdit>(PREF_HOST_ID)->setText("localhost");
     find_button(dialog, "OK")->click();
   });
-  client_command(window_.get(), kPreferencesCommand);
+  client_command(window_.get(), CMD_PREFERENCES);
   EXPECT_EQ(shown_quit, "bye now");
   EXPECT_TRUE(connected()) << "saving does not reconnect";
   EXPECT_EQ(server_.connections(), 1);

@@ -1,4 +1,4 @@
-// The preferences dialog over template 403 in a temporary program folder, driven through its
+// The preferences dialog over its template in a temporary program folder, driven through its
 // real widgets: what it shows, the checks on OK, what it writes, the running settings of a
 // client, the scrolling.
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
@@ -34,12 +34,12 @@
 
 namespace {
 
-constexpr int kPreferencesId = 403;
-
 QLineEdit* box(TemplateDialog* dialog, int id) { return dialog->controlAs<QLineEdit>(id); }
 QString text(TemplateDialog* dialog, int id) { return box(dialog, id)->text(); }
 bool ticked(TemplateDialog* dialog, int id) { return dialog->controlAs<QCheckBox>(id)->isChecked(); }
-QComboBox* encoding_list(TemplateDialog* dialog) { return dialog->controlAs<QComboBox>(1030); }
+QComboBox* encoding_list(TemplateDialog* dialog) {
+  return dialog->controlAs<QComboBox>(PREF_ENCODING_ID);
+}
 void press(TemplateDialog* dialog, const char* key) { find_button(dialog, key)->click(); }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -63,7 +63,7 @@ class PreferencesDialog : public ProfileFolder {
 
   // Opens the dialog for file and runs act on it once it is up; the dialog's result.
   int run(const QString& kind, const QString& file, std::function<void(TemplateDialog*)> act) {
-    watch_template_dialog(kPreferencesId, std::move(act));
+    watch_template_dialog(kPreferencesDialog, std::move(act));
     return preferences_dialog_show(nullptr, kind, file);
   }
 
@@ -76,25 +76,39 @@ TEST_F(PreferencesDialog, NewProfileShowsEveryDefault) {
     const char* text;
   };
   const Shown expected[] = {
-      {1000, "work.ini"}, {1001, "irc.libera.chat"}, {1002, "6667"},  {1003, ""},
-      {1004, "user"},     {1005, "Real Name"},       {1006, "change_me"}, {1007, ""},
-      {1008, "#tarnwick"}, {1009, "5000"},           {1010, "5"},     {1011, ""},
-      {1012, ""},         {1013, "Tarnwick IRC client"}, {1014, "0"}, {1015, "-1"},
-      {1016, "500"},      {999, "manager"},
+      {PREF_PROFILE_ID, "work.ini"},
+      {PREF_HOST_ID, "irc.libera.chat"},
+      {PREF_PORT_ID, "6667"},
+      {PREF_PASS_ID, ""},
+      {PREF_USER_ID, "user"},
+      {PREF_NAME_ID, "Real Name"},
+      {PREF_NICK_ID, "change_me"},
+      {PREF_PERFORM_ID, ""},
+      {PREF_CHANNELS_ID, "#tarnwick"},
+      {PREF_JOIN_DELAY_ID, "5000"},
+      {PREF_RECONNECT_RETRIES_ID, "5"},
+      {PREF_PART_ID, ""},
+      {PREF_KICK_ID, ""},
+      {PREF_QUIT_ID, "Tarnwick IRC client"},
+      {PREF_BUBBLE_DURATION_ID, "0"},
+      {PREF_LED_NUMBER_ID, "-1"},
+      {PREF_LED_INTERVAL_ID, "500"},
+      {PREF_CALLER_KIND_ID, "manager"},
   };
   const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
     for (const Shown& shown : expected) EXPECT_EQ(text(dialog, shown.id), shown.text) << shown.id;
-    EXPECT_TRUE(ticked(dialog, 1028)) << "Connect on Startup";
-    EXPECT_FALSE(ticked(dialog, 1029)) << "Sounds";
+    EXPECT_TRUE(ticked(dialog, PREF_CONNECT_ON_STARTUP_ID)) << "Connect on Startup";
+    EXPECT_FALSE(ticked(dialog, PREF_SOUNDS_ID)) << "Sounds";
     QComboBox* encoding = encoding_list(dialog);
     ASSERT_EQ(encoding->count(), 2);
     EXPECT_EQ(encoding->itemText(0), "Local");
     EXPECT_EQ(encoding->itemText(1), "UTF-8");
     EXPECT_EQ(encoding->currentText(), "UTF-8");
-    EXPECT_FALSE(encoding->geometry().intersects(box(dialog, 1014)->geometry()))
+    EXPECT_FALSE(encoding->geometry().intersects(box(dialog, PREF_BUBBLE_DURATION_ID)->geometry()))
         << "the closed list leaves Bubble Duration uncovered";
-    EXPECT_FALSE(box(dialog, 1000)->isEnabled()) << "the profile's name is shown, not edited";
-    EXPECT_TRUE(box(dialog, 999)->isHidden());
+    EXPECT_FALSE(box(dialog, PREF_PROFILE_ID)->isEnabled())
+        << "the profile's name is shown, not edited";
+    EXPECT_TRUE(box(dialog, PREF_CALLER_KIND_ID)->isHidden());
     press(dialog, "Cancel");
   });
   EXPECT_EQ(result, 0);
@@ -106,21 +120,22 @@ TEST_F(PreferencesDialog, SecureConnectionSettingsAreShownAndStored) {
         "[server]\nhost=irc.example.net\nport=6697\ntls=1\ntls_verify=0\ntls_fingerprint=AB:CD:01\n"
         "tls_cert=me.pem\nsasl=plain\nsasl_user=renee\nsasl_pass=s3cret\n[client]\nnick=renee\n");
   const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
-    EXPECT_TRUE(ticked(dialog, 1031)) << "TLS";
-    EXPECT_FALSE(ticked(dialog, 1032)) << "Verify Certificate";
-    EXPECT_EQ(text(dialog, 1033), "AB:CD:01");
-    EXPECT_EQ(text(dialog, 1034), "me.pem");
-    auto* sasl = dialog->controlAs<QComboBox>(1035);
+    EXPECT_TRUE(ticked(dialog, PREF_TLS_ID)) << "TLS";
+    EXPECT_FALSE(ticked(dialog, PREF_TLS_VERIFY_ID)) << "Verify Certificate";
+    EXPECT_EQ(text(dialog, PREF_TLS_FINGERPRINT_ID), "AB:CD:01");
+    EXPECT_EQ(text(dialog, PREF_TLS_CERT_ID), "me.pem");
+    auto* sasl = dialog->controlAs<QComboBox>(PREF_SASL_ID);
     ASSERT_NE(sasl, nullptr);
     ASSERT_EQ(sasl->count(), 3);
     EXPECT_EQ(sasl->currentText(), "plain");
-    EXPECT_EQ(text(dialog, 1036), "renee");
-    EXPECT_EQ(box(dialog, 1037)->echoMode(), QLineEdit::Password) << "the SASL password is masked";
-    EXPECT_EQ(text(dialog, 1037), "s3cret");
-    EXPECT_FALSE(sasl->geometry().intersects(box(dialog, 1036)->geometry())) << "the closed list leaves SASL User uncovered";
-    dialog->controlAs<QCheckBox>(1032)->setChecked(true);
+    EXPECT_EQ(text(dialog, PREF_SASL_USER_ID), "renee");
+    EXPECT_EQ(box(dialog, PREF_SASL_PASS_ID)->echoMode(), QLineEdit::Password)
+        << "the SASL password is masked";
+    EXPECT_EQ(text(dialog, PREF_SASL_PASS_ID), "s3cret");
+    EXPECT_FALSE(sasl->geometry().intersects(box(dialog, PREF_SASL_USER_ID)->geometry())) << "the closed list leaves SASL User uncovered";
+    dialog->controlAs<QCheckBox>(PREF_TLS_VERIFY_ID)->setChecked(true);
     sasl->setCurrentIndex(2);
-    box(dialog, 1033)->setText("");
+    box(dialog, PREF_TLS_FINGERPRINT_ID)->setText("");
     press(dialog, "OK");
   });
   EXPECT_EQ(result, 1);
@@ -144,17 +159,21 @@ struct CheckCase {
 };
 
 const CheckCase kCheckCases[] = {
-    {"EmptyHost", {{1001, "", false}}, "Host is invalid."},
-    {"EmptyHostAndPortReportsHostOnly", {{1001, "", false}, {1002, "", false}}, "Host is invalid."},
-    {"EmptyPort", {{1002, "", false}}, "Port is invalid."},
-    {"EmptyUser", {{1004, "", false}}, "User is invalid."},
-    {"EmptyName", {{1005, "", false}}, "Name is invalid."},
-    {"EmptyNick", {{1006, "", false}}, "Nick is invalid."},
-    {"NegativeDelay", {{1009, "-1", false}}, "Auto-join Delay is invalid."},
-    {"NegativeRetries", {{1010, "-2", false}}, "Reconnect Retries is invalid."},
-    {"TypedNegativeBubble", {{1014, "-3", true}}, "Bubble Duration is invalid."},
-    {"NegativeLedInterval", {{1016, "-500", false}}, "Led Interval is invalid."},
-    {"EmptyNickBeforeNegativeBubble", {{1014, "-3", true}, {1006, "", false}}, "Nick is invalid."},
+    {"EmptyHost", {{PREF_HOST_ID, "", false}}, "Host is invalid."},
+    {"EmptyHostAndPortReportsHostOnly", {{PREF_HOST_ID, "", false}, {PREF_PORT_ID, "", false}},
+     "Host is invalid."},
+    {"EmptyPort", {{PREF_PORT_ID, "", false}}, "Port is invalid."},
+    {"EmptyUser", {{PREF_USER_ID, "", false}}, "User is invalid."},
+    {"EmptyName", {{PREF_NAME_ID, "", false}}, "Name is invalid."},
+    {"EmptyNick", {{PREF_NICK_ID, "", false}}, "Nick is invalid."},
+    {"NegativeDelay", {{PREF_JOIN_DELAY_ID, "-1", false}}, "Auto-join Delay is invalid."},
+    {"NegativeRetries", {{PREF_RECONNECT_RETRIES_ID, "-2", false}},
+     "Reconnect Retries is invalid."},
+    {"TypedNegativeBubble", {{PREF_BUBBLE_DURATION_ID, "-3", true}}, "Bubble Duration is invalid."},
+    {"NegativeLedInterval", {{PREF_LED_INTERVAL_ID, "-500", false}}, "Led Interval is invalid."},
+    {"EmptyNickBeforeNegativeBubble",
+     {{PREF_BUBBLE_DURATION_ID, "-3", true}, {PREF_NICK_ID, "", false}},
+     "Nick is invalid."},
 };
 
 class PreferencesCheck : public PreferencesDialog, public testing::WithParamInterface<CheckCase> {};
@@ -199,12 +218,17 @@ struct TextField {
 };
 
 const TextField kTextFields[] = {
-    {1001, "Host", 255, "server", "host"},      {1002, "Port", 255, "server", "port"},
-    {1003, "Pass", 255, "server", "pass"},      {1004, "User", 255, "client", "user"},
-    {1005, "Name", 255, "client", "name"},      {1006, "Nick", 255, "client", "nick"},
-    {1007, "Perform", 511, "client", "perform"}, {1008, "Channels", 511, "autojoin", "channels"},
-    {1011, "Part", 255, "messages", "part"},    {1012, "Kick", 255, "messages", "kick"},
-    {1013, "Quit", 255, "messages", "quit"},
+    {PREF_HOST_ID, "Host", 255, "server", "host"},
+    {PREF_PORT_ID, "Port", 255, "server", "port"},
+    {PREF_PASS_ID, "Pass", 255, "server", "pass"},
+    {PREF_USER_ID, "User", 255, "client", "user"},
+    {PREF_NAME_ID, "Name", 255, "client", "name"},
+    {PREF_NICK_ID, "Nick", 255, "client", "nick"},
+    {PREF_PERFORM_ID, "Perform", 511, "client", "perform"},
+    {PREF_CHANNELS_ID, "Channels", 511, "autojoin", "channels"},
+    {PREF_PART_ID, "Part", 255, "messages", "part"},
+    {PREF_KICK_ID, "Kick", 255, "messages", "kick"},
+    {PREF_QUIT_ID, "Quit", 255, "messages", "quit"},
 };
 
 struct RoundTripCase {
@@ -325,12 +349,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, PreferencesRoundTrip, testing::ValuesIn(round_tr
 TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   write("work.ini", "; kept by hand\n[server]\nhost=irc.example.net\n[extra]\nkey=1\n");
   const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
-    box(dialog, 1009)->clear();
-    box(dialog, 1006)->setText(QString::fromUtf8("ren\xC3\xA9"));
-    box(dialog, 1007)->setText("MODE renee +i");
-    dialog->controlAs<QCheckBox>(1029)->setChecked(true);
+    box(dialog, PREF_JOIN_DELAY_ID)->clear();
+    box(dialog, PREF_NICK_ID)->setText(QString::fromUtf8("ren\xC3\xA9"));
+    box(dialog, PREF_PERFORM_ID)->setText("MODE renee +i");
+    dialog->controlAs<QCheckBox>(PREF_SOUNDS_ID)->setChecked(true);
     encoding_list(dialog)->setCurrentIndex(0);
-    box(dialog, 1015)->setText("2");
+    box(dialog, PREF_LED_NUMBER_ID)->setText("2");
     press(dialog, "OK");
   });
   EXPECT_EQ(result, 1);
@@ -372,9 +396,12 @@ TEST_F(PreferencesDialog, FailedSaveSaysSoAndKeepsTheDialogOpen) {
 
 TEST_F(PreferencesDialog, UnreadableProfileLeavesTheFormEmptyAndCannotBeSaved) {
   expect_failed_save(*this, "manager", "missing.ini", [&](TemplateDialog* dialog) {
-    for (int id : {999, 1000, 1001, 1002, 1006, 1009, 1013, 1016}) EXPECT_EQ(text(dialog, id), "") << id;
+    for (int id : {PREF_CALLER_KIND_ID, PREF_PROFILE_ID, PREF_HOST_ID, PREF_PORT_ID, PREF_NICK_ID,
+                   PREF_JOIN_DELAY_ID, PREF_QUIT_ID, PREF_LED_INTERVAL_ID})
+      EXPECT_EQ(text(dialog, id), "") << id;
     EXPECT_EQ(encoding_list(dialog)->count(), 0);
-    for (int id : {1001, 1002, 1004, 1005, 1006}) box(dialog, id)->setText("x");
+    for (int id : {PREF_HOST_ID, PREF_PORT_ID, PREF_USER_ID, PREF_NAME_ID, PREF_NICK_ID})
+      box(dialog, id)->setText("x");
   });  // no file name to save to
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(program_folder_))
@@ -390,8 +417,8 @@ TEST_F(PreferencesDialog, FailedSaveFromTheClientKeepsTheRunningSettings) {
             0);
   ASSERT_EQ(chmod(file("work.ini").c_str(), 0400), 0);  // the user keeps it as it is
   expect_failed_save(*this, "client", "work.ini", [&](TemplateDialog* dialog) {
-    box(dialog, 1013)->setText("new quit");
-    box(dialog, 1010)->setText("9");
+    box(dialog, PREF_QUIT_ID)->setText("new quit");
+    box(dialog, PREF_RECONNECT_RETRIES_ID)->setText("9");
   });
   EXPECT_STREQ(state.settings.quit, "running quit");
   EXPECT_EQ(state.settings.reconnect_retries, 5);
@@ -402,8 +429,9 @@ TEST_F(PreferencesDialog, FailedSaveFromTheClientKeepsTheRunningSettings) {
 TEST_F(PreferencesDialog, ReadOnlyFolderSaysTheProfileCannotBeWritten) {
   ReadOnlyFolder read_only(program_folder_);
   if (!read_only.ready()) GTEST_SKIP() << read_only.why_not();
-  expect_failed_save(*this, "manager", "work.ini",
-                     [](TemplateDialog* dialog) { box(dialog, 1001)->setText("changed.example"); });
+  expect_failed_save(*this, "manager", "work.ini", [](TemplateDialog* dialog) {
+    box(dialog, PREF_HOST_ID)->setText("changed.example");
+  });
   EXPECT_EQ(read("work.ini"), saved_before_);
 }
 
@@ -418,14 +446,15 @@ TEST_F(PreferencesDialog, FullDiskSaysTheProfileCannotBeWritten) {
     while (filler.write(block.data(), block.size()) && filler.flush()) {
     }
   }
-  expect_failed_save(*this, "manager", "work.ini",
-                     [](TemplateDialog* dialog) { box(dialog, 1007)->setText(QString(500, u'p')); });
+  expect_failed_save(*this, "manager", "work.ini", [](TemplateDialog* dialog) {
+    box(dialog, PREF_PERFORM_ID)->setText(QString(500, u'p'));
+  });
   EXPECT_EQ(read("work.ini"), before);
 }
 
 TEST_F(PreferencesDialog, ClosingIsCancelling) {
   const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
-    box(dialog, 1001)->setText("changed.example");
+    box(dialog, PREF_HOST_ID)->setText("changed.example");
     dialog->close();
   });
   EXPECT_EQ(result, 0);
@@ -441,19 +470,19 @@ TEST_F(PreferencesDialog, ClientModeShowsAndReplacesTheRunningSettings) {
             0);
   std::strcpy(state.session.host, "running.example");
   const int result = run("client", "work.ini", [&](TemplateDialog* dialog) {
-    EXPECT_EQ(text(dialog, 1001), "irc.libera.chat") << "server part from the file";
-    EXPECT_EQ(text(dialog, 1013), "running quit");
-    EXPECT_EQ(text(dialog, 1010), "2");
-    EXPECT_EQ(text(dialog, 1014), "9");
-    EXPECT_EQ(text(dialog, 1015), "2");
-    EXPECT_EQ(text(dialog, 1016), "300");
-    EXPECT_FALSE(ticked(dialog, 1028));
-    EXPECT_TRUE(ticked(dialog, 1029));
+    EXPECT_EQ(text(dialog, PREF_HOST_ID), "irc.libera.chat") << "server part from the file";
+    EXPECT_EQ(text(dialog, PREF_QUIT_ID), "running quit");
+    EXPECT_EQ(text(dialog, PREF_RECONNECT_RETRIES_ID), "2");
+    EXPECT_EQ(text(dialog, PREF_BUBBLE_DURATION_ID), "9");
+    EXPECT_EQ(text(dialog, PREF_LED_NUMBER_ID), "2");
+    EXPECT_EQ(text(dialog, PREF_LED_INTERVAL_ID), "300");
+    EXPECT_FALSE(ticked(dialog, PREF_CONNECT_ON_STARTUP_ID));
+    EXPECT_TRUE(ticked(dialog, PREF_SOUNDS_ID));
     EXPECT_EQ(encoding_list(dialog)->currentText(), "Local");
-    EXPECT_EQ(text(dialog, 999), "client");
-    box(dialog, 1001)->setText("new.example");
+    EXPECT_EQ(text(dialog, PREF_CALLER_KIND_ID), "client");
+    box(dialog, PREF_HOST_ID)->setText("new.example");
     // Two bytes each in UTF-8: 254 of the 255 bytes the client keeps.
-    box(dialog, 1013)->setText(QString(127, QChar(0xE9)));
+    box(dialog, PREF_QUIT_ID)->setText(QString(127, QChar(0xE9)));
     encoding_list(dialog)->setCurrentIndex(1);
     press(dialog, "OK");
   });
@@ -477,7 +506,7 @@ TEST_F(PreferencesDialog, ManagerModeLeavesTheRunningSettingsAlone) {
   ClientState& state = client_state();
   ASSERT_EQ(profile_settings_init(&state.settings, 1, 1, "", "", "in force", 0, 0, 0, -1, 500), 0);
   const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
-    box(dialog, 1013)->setText("from the manager");
+    box(dialog, PREF_QUIT_ID)->setText("from the manager");
     press(dialog, "OK");
   });
   EXPECT_EQ(result, 1);
@@ -535,7 +564,7 @@ TEST_P(PreferencesScroll, FormMovesInTenSteps) {
     EXPECT_EQ(bar->minimum(), 1);
     EXPECT_EQ(bar->maximum(), 10);
     EXPECT_EQ(dialog->scrollPosition(), 1);
-    QWidget* host = box(dialog, 1001);
+    QWidget* host = box(dialog, PREF_HOST_ID);
     const int top = host->y();
     for (const ScrollStep& step : c.steps) apply(bar, step);
     const int step = dialog->unitsToPixelsY(463) / 10;

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int kPromptId = 402;
-constexpr int kPreferencesId = 403;
 const QString kRemoveQuestion =
     "Are you sure you want to remove the selected profile(s)? This cannot be undone.";
 
@@ -53,9 +51,9 @@ QRect row_place(int slot) { return QRect(scale_x(5), scale_y(25) + slot * scale_
 
 // Types name into the New Profile prompt and confirms it.
 void answer_prompt(const QString& name, QString* title = nullptr) {
-  watch_template_dialog(kPromptId, [name, title](TemplateDialog* prompt) {
+  watch_template_dialog(kPromptDialog, [name, title](TemplateDialog* prompt) {
     if (title) *title = prompt->windowTitle();
-    prompt->controlAs<QLineEdit>(1000)->insert(name);
+    prompt->controlAs<QLineEdit>(PROMPT_TEXT_ID)->insert(name);
     find_button(prompt, "OK")->click();
   });
 }
@@ -211,10 +209,10 @@ TEST_F(ProfileManagerTest, NewRefusesAFileThatIsThereButNotListed) {
 
 TEST_F(ProfileManagerTest, CancelledPromptDoesNothing) {
   ProfileManager& manager = open();
-  watch_template_dialog(kPromptId, [](TemplateDialog* prompt) { find_button(prompt, "Cancel")->click(); });
+  watch_template_dialog(kPromptDialog, [](TemplateDialog* prompt) { find_button(prompt, "Cancel")->click(); });
   ModalSentinel none([](QDialog* modal) {
     auto* dialog = qobject_cast<TemplateDialog*>(modal);
-    return !dialog || dialog->form().id != kPromptId;
+    return !dialog || dialog->form().id != kPromptDialog;
   });
   manager.runCommand(PROFILE_NEW);
   spin_for(30);
@@ -230,10 +228,10 @@ TEST_F(ProfileManagerTest, NewThenCancelLeavesNeitherRowNorFile) {
   bool written_meanwhile = false;
   QString shown_name;
   answer_prompt("home", &prompt_title);
-  watch_template_dialog(kPreferencesId, [&](TemplateDialog* dialog) {
+  watch_template_dialog(kPreferencesDialog, [&](TemplateDialog* dialog) {
     listed_meanwhile = row_texts() == QStringList({"a.ini", "home.ini"});
     written_meanwhile = exists("home.ini");
-    shown_name = dialog->controlAs<QLineEdit>(1000)->text();
+    shown_name = dialog->controlAs<QLineEdit>(PREF_PROFILE_ID)->text();
     find_button(dialog, "Cancel")->click();
   });
   manager.runCommand(PROFILE_NEW);
@@ -250,9 +248,9 @@ TEST_F(ProfileManagerTest, NewThenOkKeepsATickedRowAndTheSavedProfile) {
   make_profiles({"a.ini", "b.ini"});
   ProfileManager& manager = open();
   answer_prompt("Home2");
-  watch_template_dialog(kPreferencesId, [&](TemplateDialog* dialog) {
-    EXPECT_EQ(dialog->controlAs<QLineEdit>(1006)->text(), "change_me") << "defaults shown";
-    dialog->controlAs<QLineEdit>(1006)->setText("me");
+  watch_template_dialog(kPreferencesDialog, [&](TemplateDialog* dialog) {
+    EXPECT_EQ(dialog->controlAs<QLineEdit>(PREF_NICK_ID)->text(), "change_me") << "defaults shown";
+    dialog->controlAs<QLineEdit>(PREF_NICK_ID)->setText("me");
     find_button(dialog, "OK")->click();
   });
   manager.runCommand(PROFILE_NEW);
@@ -278,7 +276,7 @@ TEST_F(ProfileManagerTest, NewWhereTheFileCannotBeWrittenSaysSoAndListsNothing) 
   answer_prompt("home");
   answer_box(&error, "OK");
   QPointer<ModalWatcher> preferences_watch = watch_template_dialog(
-      kPreferencesId,
+      kPreferencesDialog,
       [&](TemplateDialog* dialog) {
         preferences_opened = true;
         find_button(dialog, "Cancel")->click();
@@ -363,11 +361,11 @@ TEST_F(ProfileManagerTest, EditOpensTheTickedProfilesOneAfterAnother) {
   ProfileManager& manager = open();
   manager.rows()[1]->setChecked(false);
   QStringList opened;
-  watch_template_dialog(kPreferencesId, [&](TemplateDialog* first) {
-    opened << first->controlAs<QLineEdit>(1000)->text();
-    watch_template_dialog(kPreferencesId, [&](TemplateDialog* second) {
-      opened << second->controlAs<QLineEdit>(1000)->text();
-      second->controlAs<QLineEdit>(1001)->setText("edited.example");
+  watch_template_dialog(kPreferencesDialog, [&](TemplateDialog* first) {
+    opened << first->controlAs<QLineEdit>(PREF_PROFILE_ID)->text();
+    watch_template_dialog(kPreferencesDialog, [&](TemplateDialog* second) {
+      opened << second->controlAs<QLineEdit>(PREF_PROFILE_ID)->text();
+      second->controlAs<QLineEdit>(PREF_HOST_ID)->setText("edited.example");
       find_button(second, "OK")->click();
     });
     find_button(first, "Cancel")->click();
@@ -445,7 +443,7 @@ TEST_F(ProfileManagerTest, ProfilesLiveInTheChosenProfileFolder) {
   EXPECT_EQ(row_texts(), QStringList({"mine.ini"}));
 
   answer_prompt("new");
-  watch_template_dialog(kPreferencesId, [](TemplateDialog* dialog) { find_button(dialog, "OK")->click(); });
+  watch_template_dialog(kPreferencesDialog, [](TemplateDialog* dialog) { find_button(dialog, "OK")->click(); });
   manager.runCommand(PROFILE_NEW);
   EXPECT_EQ(row_texts(), QStringList({"mine.ini", "new.ini"}));
   EXPECT_TRUE(std::filesystem::exists(own / "new.ini"));

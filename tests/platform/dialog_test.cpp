@@ -33,7 +33,7 @@ public:
   }
   void command(TemplateDialog& dialog, int id) override {
     commands.push_back(id);
-    if (id == 1 || id == 2) dialog.end(id == 1 ? 7 : 0);
+    if (id == CMD_OK || id == CMD_CANCEL) dialog.end(id == CMD_OK ? 7 : 0);
   }
   void close(TemplateDialog& dialog) override {
     ++closes;
@@ -106,7 +106,7 @@ TEST(LabelColumns, ALabelWithRoomForTwoLinesWraps) {
 }
 
 TEST(PromptTemplate, ControlsLandAtTheirConvertedPlaces) {
-  const DialogTemplate* form = resource_dialog(402);
+  const DialogTemplate* form = resource_dialog(kPromptDialog);
   ASSERT_NE(form, nullptr);
   RecordingProcedure procedure;
   TemplateDialog dialog(*form, procedure, nullptr);
@@ -119,15 +119,15 @@ TEST(PromptTemplate, ControlsLandAtTheirConvertedPlaces) {
                                         expected_x(c.cx, metrics), expected_y(c.cy, metrics)))
         << c.id;
   }
-  ASSERT_NE(dialog.controlAs<QLineEdit>(1000), nullptr);
-  auto* ok = dialog.controlAs<QPushButton>(1);
-  auto* cancel = dialog.controlAs<QPushButton>(2);
+  ASSERT_NE(dialog.controlAs<QLineEdit>(PROMPT_TEXT_ID), nullptr);
+  auto* ok = dialog.controlAs<QPushButton>(CMD_OK);
+  auto* cancel = dialog.controlAs<QPushButton>(CMD_CANCEL);
   ASSERT_TRUE(ok && cancel);
   EXPECT_EQ(ok->text(), "OK");
   EXPECT_TRUE(ok->isDefault());
   EXPECT_EQ(cancel->text(), "Cancel");
   EXPECT_FALSE(cancel->isDefault());
-  EXPECT_TRUE(dialog.control(102)->isHidden());
+  EXPECT_TRUE(dialog.control(PROMPT_INPUT_PANEL_ID)->isHidden());
   EXPECT_TRUE(dialog.windowTitle().isEmpty());  // the caller sets the title
 }
 
@@ -142,7 +142,7 @@ class PreferencesControl : public testing::TestWithParam<ControlCase> {};
 
 TEST_P(PreferencesControl, ExistsWithItsKindAndLabel) {
   RecordingProcedure procedure;
-  TemplateDialog dialog(*resource_dialog(403), procedure, nullptr);
+  TemplateDialog dialog(*resource_dialog(kPreferencesDialog), procedure, nullptr);
   QWidget* widget = dialog.control(GetParam().id);
   ASSERT_NE(widget, nullptr);
   EXPECT_TRUE(widget->inherits(GetParam().class_name)) << widget->metaObject()->className();
@@ -154,61 +154,65 @@ TEST_P(PreferencesControl, ExistsWithItsKindAndLabel) {
 INSTANTIATE_TEST_SUITE_P(
     Form, PreferencesControl,
     testing::ValuesIn(std::vector<ControlCase>{
-        {"Profile", 1000, "QLineEdit", "Profile"}, {"Host", 1001, "QLineEdit", "Host"},
-        {"Port", 1002, "QLineEdit", "Port"}, {"Pass", 1003, "QLineEdit", "Pass"},
-        {"User", 1004, "QLineEdit", "User"}, {"Name", 1005, "QLineEdit", "Name"},
-        {"Nick", 1006, "QLineEdit", "Nick"}, {"Perform", 1007, "QLineEdit", "Perform"},
-        {"Channels", 1008, "QLineEdit", "Channels"},
-        {"Delay", 1009, "QLineEdit", "Delay Before Join"},
-        {"ConnectOnStartup", 1028, "QCheckBox", nullptr},
-        {"Retries", 1010, "QLineEdit", "Reconnect Retries"}, {"Part", 1011, "QLineEdit", "Part"},
-        {"Kick", 1012, "QLineEdit", "Kick"}, {"Quit", 1013, "QLineEdit", "Quit"},
-        {"Encoding", 1030, "QComboBox", "Encoding"},
-        {"Bubble", 1014, "QLineEdit", "Bubble Duration"}, {"Sounds", 1029, "QCheckBox", nullptr},
-        {"LedNumber", 1015, "QLineEdit", "Led Number"},
-        {"LedInterval", 1016, "QLineEdit", "Led Interval"},
-        {"CallerKind", 999, "QLineEdit", nullptr}, {"InputPanel", 103, "QWidget", nullptr}}),
+        {"Profile", PREF_PROFILE_ID, "QLineEdit", "Profile"},
+        {"Host", PREF_HOST_ID, "QLineEdit", "Host"}, {"Port", PREF_PORT_ID, "QLineEdit", "Port"},
+        {"Pass", PREF_PASS_ID, "QLineEdit", "Pass"}, {"User", PREF_USER_ID, "QLineEdit", "User"},
+        {"Name", PREF_NAME_ID, "QLineEdit", "Name"}, {"Nick", PREF_NICK_ID, "QLineEdit", "Nick"},
+        {"Perform", PREF_PERFORM_ID, "QLineEdit", "Perform"},
+        {"Channels", PREF_CHANNELS_ID, "QLineEdit", "Channels"},
+        {"Delay", PREF_JOIN_DELAY_ID, "QLineEdit", "Delay Before Join"},
+        {"ConnectOnStartup", PREF_CONNECT_ON_STARTUP_ID, "QCheckBox", nullptr},
+        {"Retries", PREF_RECONNECT_RETRIES_ID, "QLineEdit", "Reconnect Retries"},
+        {"Part", PREF_PART_ID, "QLineEdit", "Part"}, {"Kick", PREF_KICK_ID, "QLineEdit", "Kick"},
+        {"Quit", PREF_QUIT_ID, "QLineEdit", "Quit"},
+        {"Encoding", PREF_ENCODING_ID, "QComboBox", "Encoding"},
+        {"Bubble", PREF_BUBBLE_DURATION_ID, "QLineEdit", "Bubble Duration"},
+        {"Sounds", PREF_SOUNDS_ID, "QCheckBox", nullptr},
+        {"LedNumber", PREF_LED_NUMBER_ID, "QLineEdit", "Led Number"},
+        {"LedInterval", PREF_LED_INTERVAL_ID, "QLineEdit", "Led Interval"},
+        {"CallerKind", PREF_CALLER_KIND_ID, "QLineEdit", nullptr},
+        {"InputPanel", PREF_INPUT_PANEL_ID, "QWidget", nullptr}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 class PreferencesForm : public testing::Test {
 protected:
   RecordingProcedure procedure;
-  TemplateDialog dialog{*resource_dialog(403), procedure, nullptr};
+  TemplateDialog dialog{*resource_dialog(kPreferencesDialog), procedure, nullptr};
 };
 
 TEST_F(PreferencesForm, HiddenDisabledAndMaskedFields) {
-  EXPECT_TRUE(dialog.control(999)->isHidden());
-  EXPECT_TRUE(dialog.control(103)->isHidden());
-  EXPECT_FALSE(dialog.control(1001)->isHidden());
-  EXPECT_FALSE(dialog.control(1000)->isEnabled());
-  EXPECT_TRUE(dialog.control(1001)->isEnabled());
-  EXPECT_EQ(dialog.controlAs<QLineEdit>(1003)->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(dialog.controlAs<QLineEdit>(1001)->echoMode(), QLineEdit::Normal);
-  EXPECT_EQ(dialog.controlAs<QCheckBox>(1028)->text(), "Connect on Startup");
-  EXPECT_EQ(dialog.controlAs<QCheckBox>(1029)->text(), "Sounds");
+  EXPECT_TRUE(dialog.control(PREF_CALLER_KIND_ID)->isHidden());
+  EXPECT_TRUE(dialog.control(PREF_INPUT_PANEL_ID)->isHidden());
+  EXPECT_FALSE(dialog.control(PREF_HOST_ID)->isHidden());
+  EXPECT_FALSE(dialog.control(PREF_PROFILE_ID)->isEnabled());
+  EXPECT_TRUE(dialog.control(PREF_HOST_ID)->isEnabled());
+  EXPECT_EQ(dialog.controlAs<QLineEdit>(PREF_PASS_ID)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(dialog.controlAs<QLineEdit>(PREF_HOST_ID)->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(dialog.controlAs<QCheckBox>(PREF_CONNECT_ON_STARTUP_ID)->text(), "Connect on Startup");
+  EXPECT_EQ(dialog.controlAs<QCheckBox>(PREF_SOUNDS_ID)->text(), "Sounds");
 }
 
 TEST_F(PreferencesForm, NumberBoxesTakeTypedDigitsOnly) {
   dialog.show();
-  auto* port = dialog.controlAs<QLineEdit>(1002);
+  auto* port = dialog.controlAs<QLineEdit>(PREF_PORT_ID);
   EXPECT_TRUE(port->alignment() & Qt::AlignRight);
   QTest::keyClicks(port, "66a6-7 ");
   EXPECT_EQ(port->text(), "6667");
   // Text the program sets stays editable, a default of -1 included.
-  auto* led = dialog.controlAs<QLineEdit>(1015);
+  auto* led = dialog.controlAs<QLineEdit>(PREF_LED_NUMBER_ID);
   led->setText("-1");
   QTest::keyClick(led, Qt::Key_End);
   QTest::keyClick(led, Qt::Key_Backspace);
   QTest::keyClicks(led, "2");
   EXPECT_EQ(led->text(), "-2");
   // Bubble Duration is a plain box: a sign can be typed.
-  auto* bubble = dialog.controlAs<QLineEdit>(1014);
+  auto* bubble = dialog.controlAs<QLineEdit>(PREF_BUBBLE_DURATION_ID);
   QTest::keyClicks(bubble, "-3");
   EXPECT_EQ(bubble->text(), "-3");
 }
 
 TEST_F(PreferencesForm, EncodingListKeepsLocalBeforeUtf8) {
-  auto* encoding = dialog.controlAs<QComboBox>(1030);
+  auto* encoding = dialog.controlAs<QComboBox>(PREF_ENCODING_ID);
   ASSERT_NE(encoding, nullptr);
   EXPECT_EQ(encoding->count(), 0);  // filling it is the dialog procedure's job
   encoding->addItem("UTF-8");
@@ -228,7 +232,7 @@ TEST_F(PreferencesForm, LabelsAndCaptionsArePlainText) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     texts << label->text();
     if (label->text() == "Host") {
-      EXPECT_EQ(label->buddy(), dialog.control(1001));
+      EXPECT_EQ(label->buddy(), dialog.control(PREF_HOST_ID));
     }
   }
   for (const char* text : {"Profile", "Host", "Delay Before Join", "Led Interval"})
@@ -258,7 +262,7 @@ TEST_F(PreferencesForm, ScrollBarReportsAndTheProcedureMovesTheForm) {
   dialog.setScrollPosition(4);
   EXPECT_EQ(dialog.scrollPosition(), 4);
 
-  QWidget* host = dialog.control(1001);
+  QWidget* host = dialog.control(PREF_HOST_ID);
   const QPoint before = host->pos();
   dialog.scrollContent(-30);
   EXPECT_EQ(host->pos(), before - QPoint(0, 30));
@@ -267,8 +271,8 @@ TEST_F(PreferencesForm, ScrollBarReportsAndTheProcedureMovesTheForm) {
 
 TEST_F(PreferencesForm, ScreenReadersHearTheLabelOfEachField) {
   dialog.show();
-  for (auto [id, name] : {std::pair{1001, "Host"}, std::pair{1030, "Encoding"},
-                          std::pair{1016, "Led Interval"}}) {
+  for (auto [id, name] : {std::pair{PREF_HOST_ID, "Host"}, std::pair{PREF_ENCODING_ID, "Encoding"},
+                          std::pair{PREF_LED_INTERVAL_ID, "Led Interval"}}) {
     QAccessibleInterface* field = QAccessible::queryAccessibleInterface(dialog.control(id));
     ASSERT_NE(field, nullptr) << id;
     EXPECT_EQ(field->text(QAccessible::Name), QString(name)) << id;
@@ -279,10 +283,10 @@ TEST(TemplateDialogSize, FullScreenFormFillsItsParentWindow) {
   QWidget parent;
   parent.resize(240, 320);
   RecordingProcedure procedure;
-  TemplateDialog form(*resource_dialog(403), procedure, &parent);
+  TemplateDialog form(*resource_dialog(kPreferencesDialog), procedure, &parent);
   EXPECT_EQ(form.size(), QSize(240, 320));
   // A dialog that is not full screen keeps its template size.
-  TemplateDialog prompt(*resource_dialog(402), procedure, &parent);
+  TemplateDialog prompt(*resource_dialog(kPromptDialog), procedure, &parent);
   EXPECT_EQ(prompt.size(), QSize(prompt.unitsToPixelsX(122), prompt.unitsToPixelsY(50)));
 }
 
@@ -290,12 +294,12 @@ TEST(TemplateDialogRun, ButtonsSendTheirIdsAndEndTheRun) {
   RecordingProcedure procedure;
   procedure.on_init = [](TemplateDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&dialog] {
-      QTest::mouseClick(dialog.controlAs<QPushButton>(1), Qt::LeftButton);
+      QTest::mouseClick(dialog.controlAs<QPushButton>(CMD_OK), Qt::LeftButton);
     });
   };
-  EXPECT_EQ(run_template_dialog(402, procedure, nullptr), 7);
+  EXPECT_EQ(run_template_dialog(kPromptDialog, procedure, nullptr), 7);
   EXPECT_EQ(procedure.inits, 1);
-  EXPECT_EQ(procedure.commands, std::vector<int>{1});
+  EXPECT_EQ(procedure.commands, std::vector<int>{CMD_OK});
 }
 
 TEST(TemplateDialogRun, EscapeClosesThroughTheProcedure) {
@@ -303,7 +307,7 @@ TEST(TemplateDialogRun, EscapeClosesThroughTheProcedure) {
   procedure.on_init = [](TemplateDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
   };
-  EXPECT_EQ(run_template_dialog(402, procedure, nullptr), 0);
+  EXPECT_EQ(run_template_dialog(kPromptDialog, procedure, nullptr), 0);
   EXPECT_EQ(procedure.closes, 1);
   EXPECT_TRUE(procedure.commands.empty());
 }
@@ -314,8 +318,8 @@ TEST(TemplateDialogRun, TitleBarOkOfTheAboutBoxSendsCommandOne) {
     EXPECT_EQ(dialog.windowTitle(), "About Tarnwick");
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.close(); });
   };
-  EXPECT_EQ(run_template_dialog(401, procedure, nullptr), 7);
-  EXPECT_EQ(procedure.commands, std::vector<int>{1});
+  EXPECT_EQ(run_template_dialog(kAboutDialog, procedure, nullptr), 7);
+  EXPECT_EQ(procedure.commands, std::vector<int>{CMD_OK});
   EXPECT_EQ(procedure.closes, 0);
 }
 

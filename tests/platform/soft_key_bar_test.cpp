@@ -37,7 +37,7 @@ struct ShownBar {
 };
 
 TEST(SoftKeyBar, OfflineBarHasConnectAndAnOptionsMenu) {
-  ShownBar shown(201);
+  ShownBar shown(kOfflineMenuBar);
   ASSERT_NE(shown.bar, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
   SoftKeyBar& bar = *shown.bar;
@@ -51,26 +51,27 @@ TEST(SoftKeyBar, OfflineBarHasConnectAndAnOptionsMenu) {
   QSignalSpy commands(&bar, &SoftKeyBar::command);
   QTest::mouseClick(bar.key(0), Qt::LeftButton);
   ASSERT_EQ(commands.count(), 1);
-  EXPECT_EQ(commands.at(0).at(0).toInt(), 600);
+  EXPECT_EQ(commands.at(0).at(0).toInt(), CMD_CONNECT);
 
   QTest::mouseClick(bar.key(1), Qt::LeftButton);
   EXPECT_TRUE(spin_until([&] { return bar.keyMenu(1)->isVisible(); }));
   EXPECT_EQ(commands.count(), 1);  // opening the menu is no command
   bar.keyMenu(1)->actions().last()->trigger();
   ASSERT_EQ(commands.count(), 2);
-  EXPECT_EQ(commands.at(1).at(0).toInt(), 606);
+  EXPECT_EQ(commands.at(1).at(0).toInt(), CMD_PREFERENCES);
 }
 
 TEST(SoftKeyBar, OnlineBarOpensTheOnlineMenu) {
-  ShownBar shown(202);
+  ShownBar shown(kOnlineMenuBar);
   ASSERT_NE(shown.bar, nullptr);
   EXPECT_EQ(key_texts(*shown.bar), (std::vector<QString>{"Disconnect", "Options"}));
   ASSERT_NE(shown.bar->keyMenu(1), nullptr);
-  EXPECT_EQ(menu_texts(*shown.bar->keyMenu(1)).size(), resource_menu(202)->popups[0].items.size());
+  EXPECT_EQ(menu_texts(*shown.bar->keyMenu(1)).size(),
+            resource_menu(kOnlineMenu)->popups[0].items.size());
 }
 
 TEST(SoftKeyBar, ProfileManagerBarHasFiveButtonsInOrder) {
-  ShownBar shown(205);
+  ShownBar shown(kManagerMenuBar);
   ASSERT_NE(shown.bar, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
   EXPECT_EQ(key_texts(*shown.bar),
@@ -81,7 +82,8 @@ TEST(SoftKeyBar, ProfileManagerBarHasFiveButtonsInOrder) {
     EXPECT_EQ(shown.bar->keyMenu(i), nullptr);
     QTest::mouseClick(shown.bar->key(i), Qt::LeftButton);
   }
-  EXPECT_EQ(ids, (std::vector<int>{618, 622, 619, 620, 621}));
+  EXPECT_EQ(ids, (std::vector<int>{PROFILE_NEW, PROFILE_EDIT, PROFILE_REMOVE, PROFILE_EXIT,
+                                    PROFILE_LAUNCH}));
 }
 
 TEST(SoftKeyBar, UnknownBarGivesNone) {

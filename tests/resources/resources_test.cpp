@@ -5,6 +5,8 @@
 
 #include <QIcon>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,102 @@ INSTANTIATE_TEST_SUITE_P(
         {"Remove", 307, "Remove"}, {"Exit", 308, "Exit"}, {"Launch", 309, "Launch"},
         {"Edit", 310, "Edit"}}),
     [](const auto& info) { return std::string(info.param.description); });
+
+// Each id keeps the number it had on the handheld: stored files and window dumps may name it by
+// number.
+struct IdCase {
+  const char* name;
+  int id;
+  int number;
+  friend void PrintTo(const IdCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ResourceId : public testing::TestWithParam<IdCase> {};
+
+TEST_P(ResourceId, KeepsItsNumber) { EXPECT_EQ(GetParam().id, GetParam().number); }
+
+#define ID_CASE(name, number) IdCase{#name, name, number}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, ResourceId,
+    testing::ValuesIn(std::vector<IdCase>{
+        ID_CASE(kAppIcon, 101),
+        ID_CASE(kAcceleratorTable, 104),
+        ID_CASE(kOfflineMenu, 201),
+        ID_CASE(kOnlineMenu, 202),
+        ID_CASE(kNickMenu, 204),
+        ID_CASE(kOfflineMenuBar, 201),
+        ID_CASE(kOnlineMenuBar, 202),
+        ID_CASE(kOkCancelMenuBar, 203),
+        ID_CASE(kManagerMenuBar, 205),
+        ID_CASE(kConnectingMenuBar, 206),
+        ID_CASE(kAboutDialog, 401),
+        ID_CASE(kPromptDialog, 402),
+        ID_CASE(kPreferencesDialog, 403),
+        ID_CASE(CMD_OK, 1),
+        ID_CASE(CMD_CANCEL, 2),
+        ID_CASE(CMD_CLOSE_TAB, 200),
+        ID_CASE(CMD_SEND, 201),
+        ID_CASE(CMD_CONNECT, 600),
+        ID_CASE(CMD_DISCONNECT, 601),
+        ID_CASE(CMD_OPTIONS, 602),
+        ID_CASE(CMD_ABOUT, 603),
+        ID_CASE(CMD_HELP, 604),
+        ID_CASE(CMD_EXIT, 605),
+        ID_CASE(CMD_PREFERENCES, 606),
+        ID_CASE(CMD_SET_TOPIC, 607),
+        ID_CASE(CMD_GET_TOPIC, 608),
+        ID_CASE(CMD_OPEN_PRIVATE, 609),
+        ID_CASE(CMD_JOIN_CHANNEL, 610),
+        ID_CASE(CMD_MENU_CONNECT, 611),
+        ID_CASE(CMD_MENU_DISCONNECT, 616),
+        ID_CASE(CMD_CANCEL_CONNECT, 623),
+        ID_CASE(NICK_MENU_BAN, 612),
+        ID_CASE(NICK_MENU_KICK, 613),
+        ID_CASE(NICK_MENU_KICK_BAN, 614),
+        ID_CASE(NICK_MENU_COPY_NICK, 617),
+        ID_CASE(PROFILE_NEW, 618),
+        ID_CASE(PROFILE_REMOVE, 619),
+        ID_CASE(PROFILE_EXIT, 620),
+        ID_CASE(PROFILE_LAUNCH, 621),
+        ID_CASE(PROFILE_EDIT, 622),
+        ID_CASE(TAB_BAR_ID, 202),
+        ID_CASE(CHAT_VIEW_ID, 204),
+        ID_CASE(NICK_LIST_ID, 205),
+        ID_CASE(PROMPT_INPUT_PANEL_ID, 102),
+        ID_CASE(PROMPT_TEXT_ID, 1000),
+        ID_CASE(PREF_INPUT_PANEL_ID, 103),
+        ID_CASE(PREF_CALLER_KIND_ID, 999),
+        ID_CASE(PREF_PROFILE_ID, 1000),
+        ID_CASE(PREF_HOST_ID, 1001),
+        ID_CASE(PREF_PORT_ID, 1002),
+        ID_CASE(PREF_PASS_ID, 1003),
+        ID_CASE(PREF_USER_ID, 1004),
+        ID_CASE(PREF_NAME_ID, 1005),
+        ID_CASE(PREF_NICK_ID, 1006),
+        ID_CASE(PREF_PERFORM_ID, 1007),
+        ID_CASE(PREF_CHANNELS_ID, 1008),
+        ID_CASE(PREF_JOIN_DELAY_ID, 1009),
+        ID_CASE(PREF_RECONNECT_RETRIES_ID, 1010),
+        ID_CASE(PREF_PART_ID, 1011),
+        ID_CASE(PREF_KICK_ID, 1012),
+        ID_CASE(PREF_QUIT_ID, 1013),
+        ID_CASE(PREF_BUBBLE_DURATION_ID, 1014),
+        ID_CASE(PREF_LED_NUMBER_ID, 1015),
+        ID_CASE(PREF_LED_INTERVAL_ID, 1016),
+        ID_CASE(PREF_CONNECT_ON_STARTUP_ID, 1028),
+        ID_CASE(PREF_SOUNDS_ID, 1029),
+        ID_CASE(PREF_ENCODING_ID, 1030),
+        ID_CASE(PREF_TLS_ID, 1031),
+        ID_CASE(PREF_TLS_VERIFY_ID, 1032),
+        ID_CASE(PREF_TLS_FINGERPRINT_ID, 1033),
+        ID_CASE(PREF_TLS_CERT_ID, 1034),
+        ID_CASE(PREF_SASL_ID, 1035),
+        ID_CASE(PREF_SASL_USER_ID, 1036),
+        ID_CASE(PREF_SASL_PASS_ID, 1037)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef ID_CASE
 
 TEST(ResourceLookup, UnknownIdsFindNothing) {
   for (int id : {0, 3, 300, 311, 203, 401}) EXPECT_EQ(resource_string(id), nullptr) << id;
@@ -119,6 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
         {"Connecting", 206, {"623 Cancel 0"}, false}}),
     [](const auto& info) { return std::string(info.param.description); });
 
+TEST(AboutDialog, ItsIconControlNamesIcon101) {
+  const DialogTemplate* about = resource_dialog(401);
+  ASSERT_NE(about, nullptr);
+  const auto is_icon = [](const DialogControl& c) { return c.kind == ControlKind::Icon; };
+  const auto icon = std::find_if(about->controls.begin(), about->controls.end(), is_icon);
+  ASSERT_NE(icon, about->controls.end());
+  EXPECT_STREQ(icon->text, "101");
+}
+
 TEST(Accelerators, CtrlAOpensThePreferences) {
   const auto table = resource_accelerators(104);
   ASSERT_EQ(table.size(), 1u);
@@ -128,7 +235,7 @@ TEST(Accelerators, CtrlAOpensThePreferences) {
 }
 
 TEST(AppIcon, DrawsAtSmallAndLargeSizes) {
-  const QIcon icon = app_icon(IDI_APP_ICON);
+  const QIcon icon = app_icon(kAppIcon);
   ASSERT_FALSE(icon.isNull());
   for (int size : {16, 64}) {
     const QImage image = icon.pixmap(size, size).toImage();

@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, MessageCommandTest, ::testing::ValuesIn(kMess
                          [](const auto& info) { return std::string(info.param.description); });
 
 TEST_F(TalkFixture, UnknownCommandIsNotOurs) {
-  EXPECT_EQ(client_command(window_.get(), 612), -1);
-  EXPECT_EQ(client_command(window_.get(), 201), -1);
+  EXPECT_EQ(client_command(window_.get(), NICK_MENU_BAN), -1);
+  EXPECT_EQ(client_command(window_.get(), CMD_SEND), -1);
   EXPECT_THAT(messages_, IsEmpty());
 }
 

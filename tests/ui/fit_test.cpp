@@ -147,7 +147,8 @@ TEST_P(DialogFit, LabelsEndBeforeTheirBoxes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, DialogFit, ::testing::Values(401, 402, 403),
+INSTANTIATE_TEST_SUITE_P(Templates, DialogFit,
+                         ::testing::Values(kAboutDialog, kPromptDialog, kPreferencesDialog),
                          [](const auto& info) { return std::to_string(info.param); });
 
 class SoftKeyFit : public TextFit, public ::testing::WithParamInterface<int> {};
@@ -169,7 +170,9 @@ TEST_P(SoftKeyFit, EveryKeyHoldsItsText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, SoftKeyFit, ::testing::Values(201, 202, 203, 205, 206),
+INSTANTIATE_TEST_SUITE_P(Bars, SoftKeyFit,
+                         ::testing::Values(kOfflineMenuBar, kOnlineMenuBar, kOkCancelMenuBar,
+                                           kManagerMenuBar, kConnectingMenuBar),
                          [](const auto& info) { return std::to_string(info.param); });
 
 // Tab labels with descenders, highlighted (bold) or not, lie whole in a bar of its own row height.

@@ -1,4 +1,4 @@
-// The one-line prompt over dialog template 402, driven as a user would: typing, Enter, the
+// The one-line prompt over its dialog template, driven as a user would: typing, Enter, the
 // buttons and the close button.
 #include <gtest/gtest.h>
 
@@ -10,12 +10,11 @@
 #include <ostream>
 #include <string>
 
+#include "resources/resource_ids.h"
 #include "tests/config/modal_watch.h"
 #include "ui/text_prompt.h"
 
 namespace {
-
-constexpr int kPromptId = 402;
 
 enum class Answer { Enter, OkButton, CancelButton, CloseButton };
 
@@ -31,7 +30,7 @@ struct Case {
   friend void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 };
 
-QLineEdit* field_of(TemplateDialog* dialog) { return dialog->controlAs<QLineEdit>(1000); }
+QLineEdit* field_of(TemplateDialog* dialog) { return dialog->controlAs<QLineEdit>(PROMPT_TEXT_ID); }
 
 // Types text; characters outside the basic plane arrive as one paste, as an input method does.
 void enter_text(QLineEdit* field, const QString& text) {
@@ -77,7 +76,7 @@ TEST_P(TextPrompt, ReturnsWhatTheUserConfirmed) {
   int caret_seen = -1;
   bool selection_seen = true;
   QString preset_seen;
-  watch_template_dialog(kPromptId, [&](TemplateDialog* dialog) {
+  watch_template_dialog(kPromptDialog, [&](TemplateDialog* dialog) {
     title_seen = dialog->windowTitle();
     QLineEdit* field = field_of(dialog);
     preset_seen = field->text();
@@ -102,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, TextPrompt, testing::ValuesIn(kCases),
 TEST(TextPromptEnter, NoLineBreakReachesTheFieldAndTheDialogEnds) {
   QString text_after_enter;
   bool still_open = true;
-  watch_template_dialog(kPromptId, [&](TemplateDialog* dialog) {
+  watch_template_dialog(kPromptDialog, [&](TemplateDialog* dialog) {
     QLineEdit* field = field_of(dialog);
     QTest::keyClicks(field, "abc");
     QTest::keyClick(field, Qt::Key_Enter);  // the keypad's Enter as well as Return
