@@ -45,8 +45,6 @@ void deliver_or_hold(int message, std::function<void()> delivery) {
   delivery();
 }
 
-bool carries_name(int message) { return message == UM_OPEN_WINDOW || message == UM_CLOSE_WINDOW; }
-
 // A sender on another thread waits here until the window thread has run its message, however
 // long the message was held.
 struct PendingSend {
@@ -93,16 +91,8 @@ void run_idle_work_later() {
   }
 }
 
-// A message held on the window thread outlives its sender's call, so its name goes with it.
 intptr_t hold_own_send(int message, intptr_t wparam, intptr_t lparam) {
-  if (carries_name(message) && lparam != 0) {
-    auto name = std::make_shared<std::u16string>(reinterpret_cast<const char16_t*>(lparam));
-    held_messages.push_back([message, wparam, name] {
-      deliver(message, wparam, reinterpret_cast<intptr_t>(name->c_str()));
-    });
-  } else {
-    held_messages.push_back([message, wparam, lparam] { deliver(message, wparam, lparam); });
-  }
+  held_messages.push_back([message, wparam, lparam] { deliver(message, wparam, lparam); });
   return 0;
 }
 

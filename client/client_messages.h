@@ -10,8 +10,6 @@
 
 enum ClientMessage : int {
   UM_QUIT = 1023,         // shut down as for a close
-  UM_OPEN_WINDOW = 1034,  // wparam: CHAT_PLAIN / CHAT_CHANNEL, lparam: const char16_t* name
-  UM_CLOSE_WINDOW = 1035, // lparam: const char16_t* name
   UM_BUSY = 1036,
   UM_IDLE = 1037,
   UM_DISCONNECT = 1038,

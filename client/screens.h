@@ -1,17 +1,15 @@
-// ClientScreens: what the session layer asks of the screens above it, and the words both sides
-// use for it (line breaks, colours, kinds of chat window, nick-list edits, soft-key bars).
+// ClientScreens: what the session layer asks of the client window itself, and the words both
+// sides use for the screens (line breaks, colours, kinds of chat window, nick-list edits,
+// soft-key bars).
 //
-// The connection flows create the client window's children, switch its soft-key bar, open the
-// status tab, put "CONNECTED" and "DISCONNECTED" into every view and put errors and questions to
-// the user; the dispatch rules append the server's lines and edit nick lists (a chat window they
-// open is asked for with UM_OPEN_WINDOW, which the client window carries out); the alerts ask the
-// desktop for attention. client/ calls only this interface and never a screen itself; ui/
-// implements it (chat_screens in ui/chat_screens.h) and the client window hands it over when it
-// starts the session machinery (client_start).
+// The connection flows create the client window's children, switch its soft-key bar and put
+// errors and questions to the user; the alerts ask the desktop for attention. What the session
+// says and is (its lines, conversations and members) reaches the screens through the session
+// model's signals instead (client/session_model.h). client/ calls only these two and never a
+// screen itself; ui/ implements this one (chat_screens in ui/chat_screens.h) and the client window
+// hands it over when it starts the session machinery (client_start).
 //
-// The calls keep the screens' own rules: each append and edit may be called from any thread and
-// runs whole on the window thread; the controls, bars and message boxes are made on the window
-// thread only.
+// The controls, bars and message boxes are made on the window thread only.
 #pragma once
 
 #include "platform/text_style.h"
@@ -43,7 +41,7 @@ struct ColourRecord {
 // Actions ("* nick waves"), the user's own echoed as everybody else's.
 inline constexpr ColourRecord kActionColour{0, 0x00007A7A};
 
-// Kinds of chat window (the kind argument of chat_window_create and UM_OPEN_WINDOW's wParam).
+// Kinds of chat window (the kind argument of chat_window_create).
 inline constexpr int CHAT_PLAIN = 0;    // view only: ".status" and private conversations
 inline constexpr int CHAT_CHANNEL = 1;  // view and nick list: channels
 

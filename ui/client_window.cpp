@@ -144,16 +144,10 @@ void ClientWindow::keyPressEvent(QKeyEvent* event) {
   forwarding_key_ = false;
 }
 
-intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t lparam) {
+intptr_t ClientWindow::clientMessage(int message, intptr_t wparam, intptr_t /*lparam*/) {
   switch (message) {
     case UM_QUIT:
       quitWhenIdle();
-      break;
-    case UM_OPEN_WINDOW:
-      openChatWindow(static_cast<int>(wparam), reinterpret_cast<const char16_t*>(lparam));
-      break;
-    case UM_CLOSE_WINDOW:
-      closeChatWindow(reinterpret_cast<const char16_t*>(lparam));
       break;
     case UM_BUSY:
       show_busy();
@@ -208,13 +202,6 @@ void ClientWindow::quitWhenIdle() {
   client_stop_flows();
 }
 
-// A chat window is asked of the session model, whose announcement makes it.
-void ClientWindow::openChatWindow(int kind, const char16_t* name) {
-  if (name == nullptr || (kind != CHAT_PLAIN && kind != CHAT_CHANNEL)) return;
-  session_model().open(QStringView(name),
-                       kind == CHAT_CHANNEL ? ConversationKind::Channel : ConversationKind::Private);
-}
-
 void ClientWindow::createChatWindow(const QString& name, int kind) {
   TabControl* tabs = client_widgets().tab_control;
   if (chat_window_create(this, tabs, name, kind) != 0) return;
@@ -222,10 +209,6 @@ void ClientWindow::createChatWindow(const QString& name, int kind) {
   if (chat_window_get(tabs, tabs->itemCount() - 1, &window) != 0 || !window->nick_list) return;
   ListBox* list = window->nick_list;
   connect(list, &ListBox::entryDoubleClicked, this, [this, list] { nickDoubleTapped(list); });
-}
-
-void ClientWindow::closeChatWindow(const char16_t* name) {
-  if (name != nullptr) session_model().close(QStringView(name));
 }
 
 void ClientWindow::nickDoubleTapped(ListBox* list) {

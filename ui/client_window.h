@@ -58,9 +58,8 @@ class ClientWindow : public QWidget {
   void layoutChildren();
   void shutdownAndQuit();
   void quitWhenIdle();
-  void openChatWindow(int kind, const char16_t* name);
+  // Makes the chat window of a conversation the session model opened.
   void createChatWindow(const QString& name, int kind);
-  void closeChatWindow(const char16_t* name);
   intptr_t connectionMessage(int message, intptr_t stamp);
   void nickDoubleTapped(ListBox* list);
 

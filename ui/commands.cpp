@@ -71,7 +71,7 @@ void get_topic() {
 void open_private(QWidget* window) {
   const QString nick = prompt(window, QStringLiteral("Open Private"), QString());
   if (nick.isEmpty()) return;
-  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(nick.utf16()));
+  session_model().open(nick, ConversationKind::Private);
   TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, nick);
   if (index >= 0) chat_window_select(tabs, index);

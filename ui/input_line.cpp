@@ -2,6 +2,7 @@
 
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "platform/line_edit.h"
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
@@ -103,7 +104,7 @@ int nick_double_tap(QWidget* /*window*/, ListBox* list) {
   const char* nick = selected_bare_nick(list, entry, sizeof entry);
   if (nick == nullptr) return -1;
   const QString name = from_session_text(nick).left(kStateTextSize - 1);
-  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(name.utf16()));
+  session_model().open(name, ConversationKind::Private);
   TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, name);
   if (index < 0) return -1;

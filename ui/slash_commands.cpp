@@ -85,7 +85,7 @@ int send_message(const QString& target, const QString& text) {
 
 void open_private(const QString& nick) {
   const QString name = nick.left(kStateTextSize - 1);
-  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(name.utf16()));
+  session_model().open(name, ConversationKind::Private);
 }
 
 // /me waves   ->   PRIVMSG #c :\1ACTION waves\1

@@ -11,6 +11,8 @@
 #include <QStyleOptionTab>
 #include <QTest>
 #include <QTimer>
+
+#include "client/session_model.h"
 #include <chrono>
 #include <ostream>
 
@@ -199,7 +201,7 @@ TEST_P(TabRightClick, ActsOnTheTabUnderThePointerAsItsCloseButton) {
   open_connected();
   join("#a");
   join("#b");
-  client_send_message(UM_OPEN_WINDOW, CHAT_PLAIN, reinterpret_cast<intptr_t>(u"bob"));
+  session_model().open(u"bob", ConversationKind::Private);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(index_of(c.selected)));
@@ -317,18 +319,16 @@ TEST_F(WindowTest, RightClickOnTheStatusTabOfflineNeitherAsksNorCloses) {
   EXPECT_EQ(tabs()->currentSelection(), 0);
 }
 
-TEST_F(WindowTest, OpenWindowForANameAlreadyThereInAnyCaseChangesNothing) {
+TEST_F(WindowTest, OpeningAConversationAlreadyThereInAnyCaseChangesNothing) {
   open_connected();
   join("#Chan");
-  const char16_t name[] = u"#cHAN";
-  client_send_message(UM_OPEN_WINDOW, 1, reinterpret_cast<intptr_t>(name));
+  session_model().open(u"#cHAN", ConversationKind::Channel);
   EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"#Chan"_s}));
   EXPECT_EQ(tabs()->currentSelection(), 0);
-  const char16_t other[] = u"bob";
-  client_send_message(UM_OPEN_WINDOW, 0, reinterpret_cast<intptr_t>(other));
+  session_model().open(u"bob", ConversationKind::Private);
   EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"#Chan"_s, u"bob"_s}));
   EXPECT_EQ(nick_list_of(u"bob"_s), nullptr);
-  client_send_message(UM_CLOSE_WINDOW, 0, reinterpret_cast<intptr_t>(u"#CHAN"));
+  session_model().close(u"#CHAN");
   EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"bob"_s}));
 }
 

@@ -1,6 +1,7 @@
 #include "talk_fixture.h"
 
 #include "client/client_messages.h"
+#include "client/session_model.h"
 #include "ui/chat_window.h"
 #include "ui/input_line.h"
 #include "ui/layout.h"
@@ -44,13 +45,17 @@ void TalkFixture::SetUp() {
   client_widgets().input_line = input_;
   nick_menu_install(window_.get());
   chat_view_set_clock([] { return at_09_05_09(); });
-  client_messages_install([this](int message, intptr_t wparam, intptr_t lparam) -> intptr_t {
+  client_messages_install([this](int message, intptr_t, intptr_t) -> intptr_t {
     messages_.push_back(message);
-    if (message != UM_OPEN_WINDOW) return 0;
-    const auto* name = reinterpret_cast<const char16_t*>(lparam);
-    chat_window_create(window_.get(), tabs_, QStringView(name), static_cast<int>(wparam));
     return 0;
   });
+  // The conversations the commands open get their chat windows, as in the client window.
+  session_model().reset();
+  QObject::connect(&session_model(), &SessionModel::conversation_opened, window_.get(),
+                   [this](const QString& name, ConversationKind kind) {
+                     chat_window_create(window_.get(), tabs_, name,
+                                        kind == ConversationKind::Channel ? CHAT_CHANNEL : CHAT_PLAIN);
+                   });
   window_->show();
 }
 
@@ -60,6 +65,7 @@ void TalkFixture::TearDown() {
   if (tabs_ != nullptr)
     while (tabs_->itemCount() > 0) chat_window_close(tabs_, tabs_->itemCount() - 1);
   if (state.session.link_open != 0) irc_disconnect(&state.session, nullptr);
+  session_model().reset();
   irc_destroy(&state.session);
   window_.reset();
   chat_view_set_clock(nullptr);

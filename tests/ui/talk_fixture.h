@@ -1,6 +1,6 @@
 // A client window stand-in for the talk and command tests: a tab bar, an input line and the nick
 // menu's filter under one widget, and a session registered with a scripted server whose wire is
-// captured. Client window messages are recorded; UM_OPEN_WINDOW creates the tab as the client
+// captured. Client window messages are recorded; a conversation the session model opens gets its tab as the client
 // window would.
 #pragma once
 
