@@ -117,7 +117,6 @@ void led_flash_cancel()
 }
 
 void alert_rule_attach(SessionModel& model, QObject* owner, QWidget* client_window) {
-  QObject::connect(&model, &SessionModel::event, owner, [client_window](const ChatEvent& event) {
-    if (event.has(EVENT_MENTIONS_ME)) alert_raise(client_window);
-  });
+  QObject::connect(&model, &SessionModel::mention, owner,
+                   [client_window](const ChatEvent&) { alert_raise(client_window); });
 }

@@ -298,9 +298,18 @@ const DispatchRow* find_row(const IncomingMessage& message) {
   return nullptr;
 }
 
-// The server's PREFIX as the engine learned it from 005: ranks the members by it.
+// The server's PREFIX as the engine learned it from 005: ranks the members by it. Read again only
+// when the engine's copy changed, which a batch of a few lines cannot afford to find out by
+// converting it.
 void take_naming_rules() {
   const irc_t& session = client_state().session;
+  static char seen_modes[sizeof session.prefix_modes] = {};
+  static char seen_symbols[sizeof session.prefix_symbols] = {};
+  if (std::strcmp(seen_modes, session.prefix_modes) == 0 &&
+      std::strcmp(seen_symbols, session.prefix_symbols) == 0)
+    return;
+  std::memcpy(seen_modes, session.prefix_modes, sizeof seen_modes);
+  std::memcpy(seen_symbols, session.prefix_symbols, sizeof seen_symbols);
   PrefixRanks ranks;
   ranks.modes = QString::fromLatin1(session.prefix_modes);
   ranks.symbols = QString::fromLatin1(session.prefix_symbols);

@@ -1,6 +1,6 @@
 // ClientScreens: what the session layer asks of the client window itself, and the words both
-// sides use for the screens (line breaks, colours, kinds of chat window, nick-list edits,
-// soft-key bars).
+// sides use for the screens (line breaks, colours, kinds of chat window, soft-key
+// bars).
 //
 // The connection flows create the client window's children, switch its soft-key bar and put
 // errors and questions to the user; the alerts ask the desktop for attention. What the session
@@ -52,8 +52,6 @@ enum class ConnectionBar { None, Offline, Online, Connecting };
 // The button that Enter presses in a question: the one the box picks itself, or No.
 enum class QuestionDefault { Box, No };
 
-inline constexpr int NICK_ADD = 0;     // add the nick as an entry (nothing without a nick)
-inline constexpr int NICK_REMOVE = 1;  // remove the first entry with the nick's bare nick; all without one
 
 // Tab names are compared without regard to case. Results are those of the ui/ functions named
 // beside each call: 0 or an index on success, -1 on failure.

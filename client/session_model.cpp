@@ -3,30 +3,9 @@
 #include <algorithm>
 #include <bit>
 
-namespace {
-
-char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool equal_folded(QStringView a, QStringView b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i)
-    if (fold(a[i].unicode()) != fold(b[i].unicode())) return false;
-  return true;
-}
-
-}  // namespace
-
 bool operator==(const FoldedName& a, const FoldedName& b) { return equal_folded(a.text, b.text); }
 
-size_t qHash(const FoldedName& name, size_t seed) {
-  // FNV-1a over the folded units: names are short, and a rename keeps the hash of equal folds.
-  size_t hash = 14695981039346656037ull ^ seed;
-  for (QChar c : name.text) {
-    hash ^= fold(c.unicode());
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+size_t qHash(const FoldedName& name, size_t seed) { return folded_hash(name.text) ^ seed; }
 
 int Member::highest_rank() const { return prefixes == 0 ? -1 : std::countr_zero(prefixes); }
 
@@ -57,15 +36,14 @@ void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
   const PrefixRanks old = ranks_;
   ranks_ = ranks;
   for (const auto& conversation : std::as_const(conversations_)) {
-    for (auto member = conversation->members.begin(); member != conversation->members.end();
-         ++member) {
+    conversation->members.for_each([&](MemberTable::Member& member) {
       std::uint32_t moved = 0;
-      for (std::uint32_t bits = member.value(); bits != 0; bits &= bits - 1) {
+      for (std::uint32_t bits = member.prefixes; bits != 0; bits &= bits - 1) {
         const int rank = ranks_.rank_of_symbol(old.symbols[std::countr_zero(bits)]);
         if (rank >= 0) moved |= 1u << rank;
       }
-      member.value() = moved;
-    }
+      member.prefixes = moved;
+    });
   }
   emit prefix_ranks_changed();
 }
@@ -103,9 +81,9 @@ void SessionModel::close(QStringView name) {
 std::optional<Member> SessionModel::member(QStringView channel, QStringView nick) const {
   const Conversation* conversation = find(channel);
   if (conversation == nullptr) return std::nullopt;
-  const auto at = conversation->members.constFind(FoldedName::lookup(nick));
-  if (at == conversation->members.constEnd()) return std::nullopt;
-  return Member{at.key().text, at.value()};
+  const MemberTable::Member* found = conversation->members.find(nick);
+  if (found == nullptr) return std::nullopt;
+  return Member{found->nick, found->prefixes};
 }
 
 QString SessionModel::shown_member(const Member& member) const {
@@ -118,8 +96,9 @@ std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
   std::vector<Member> members;
   const Conversation* conversation = find(channel);
   if (conversation == nullptr) return members;
-  for (auto at = conversation->members.constBegin(); at != conversation->members.constEnd(); ++at)
-    members.push_back(Member{at.key().text, at.value()});
+  conversation->members.for_each([&](const MemberTable::Member& member) {
+    members.push_back(Member{member.nick, member.prefixes});
+  });
   std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
     const unsigned rank_a = static_cast<unsigned>(a.highest_rank());  // -1: after every rank
     const unsigned rank_b = static_cast<unsigned>(b.highest_rank());
@@ -160,10 +139,7 @@ void SessionModel::set_state(ConnectionState state) {
   if (was != ConnectionState::Online) return;
   for (const auto& conversation : std::as_const(conversations_)) {
     conversation->present = false;
-    if (conversation->members.isEmpty()) continue;
-    conversation->members.clear();
-    conversation->user_hosts.clear();
-    emit members_reset(conversation->name);
+    empty_members(*conversation);
   }
   ChatEvent event;
   event.kind = EventKind::Disconnected;
@@ -174,10 +150,9 @@ void SessionModel::set_state(ConnectionState state) {
 std::vector<QString> SessionModel::conversations_with(QStringView nick,
                                                       bool with_private_talk) const {
   std::vector<const Conversation*> found;
-  const FoldedName key = FoldedName::lookup(nick);
   for (const auto& conversation : conversations_) {
     if (conversation->kind == ConversationKind::Channel
-            ? conversation->members.contains(key)
+            ? conversation->members.find(nick) != nullptr
             : with_private_talk && conversation->kind == ConversationKind::Private &&
                   equal_folded(conversation->name, nick))
       found.push_back(conversation.get());
@@ -199,10 +174,19 @@ void SessionModel::announce_in_each(ChatEvent& event, const std::vector<QString>
 }
 
 void SessionModel::remove_member(Conversation& channel, QStringView nick) {
-  const FoldedName key = FoldedName::lookup(nick);
-  if (!channel.members.remove(key)) return;
-  channel.user_hosts.remove(key);
-  emit member_removed(channel.name, nick.toString());
+  const MemberTable::Member* member = channel.members.find(nick);
+  if (member == nullptr) return;
+  const QString shown = shown_member(Member{member->nick, member->prefixes});
+  channel.members.erase(nick);
+  channel.user_hosts.remove(FoldedName::lookup(nick));
+  emit members_changed(channel.name, {shown}, {});
+}
+
+void SessionModel::empty_members(Conversation& channel) {
+  channel.user_hosts.clear();
+  if (channel.members.empty()) return;
+  channel.members.clear();
+  emit members_reset(channel.name);
 }
 
 void SessionModel::join(ChatEvent& event) {
@@ -222,11 +206,10 @@ void SessionModel::join(ChatEvent& event) {
     conversation->present = true;
     return;
   }
-  const FoldedName key = FoldedName::lookup(event.source.nick);
-  if (!conversation->members.contains(key)) {
+  if (conversation->members.find(event.source.nick) == nullptr) {
     const QString nick = event.source.nick.toString();
-    conversation->members.insert(FoldedName{nick}, 0);
-    emit member_added(conversation->name, nick);
+    conversation->members.insert(nick, 0);
+    emit members_changed(conversation->name, {}, {nick});
   }
   if (!event.source.user.isEmpty())
     conversation->user_hosts.insert(FoldedName{event.source.nick.toString()},
@@ -242,9 +225,7 @@ void SessionModel::leave(const ChatEvent& event, QStringView channel_name, QStri
   }
   forget_channel(channel_name);
   channel->present = false;
-  channel->members.clear();
-  channel->user_hosts.clear();
-  emit members_reset(channel->name);
+  empty_members(*channel);
   (void)event;
 }
 
@@ -276,14 +257,20 @@ void SessionModel::rename(ChatEvent& event) {
       shown_in.push_back(new_nick);
       continue;
     }
-    const FoldedName old_key = FoldedName::lookup(old_nick);
-    const std::uint32_t prefixes = conversation->members.value(old_key);
-    const QString user_host = conversation->user_hosts.take(old_key);
-    conversation->members.remove(old_key);
-    emit member_removed(conversation->name, old_nick.toString());
-    conversation->members.insert(FoldedName{new_nick}, prefixes);
+    MemberTable::Member* member = conversation->members.find(old_nick);
+    const Member before{member->nick, member->prefixes};
+    const QString user_host = conversation->user_hosts.take(FoldedName::lookup(old_nick));
+    conversation->members.erase(old_nick);
+    // A nick that only changes case is the same member: its slot is taken again at once.
+    if (MemberTable::Member* clash = conversation->members.find(new_nick)) {
+      const QString gone = shown_member(Member{clash->nick, clash->prefixes});
+      conversation->members.erase(new_nick);
+      emit members_changed(conversation->name, {gone}, {});
+    }
+    conversation->members.insert(new_nick, before.prefixes);
     if (!user_host.isEmpty()) conversation->user_hosts.insert(FoldedName{new_nick}, user_host);
-    emit member_added(conversation->name, shown_member(Member{new_nick, prefixes}));
+    emit members_changed(conversation->name, {shown_member(before)},
+                         {shown_member(Member{new_nick, before.prefixes})});
     shown_in.push_back(name);
   }
   announce_in_each(event, shown_in);
@@ -294,7 +281,8 @@ void SessionModel::names(const ChatEvent& event) {
   // A reply for a channel the user is not in (asked before a kick, or by hand) lists no members
   // of the user's.
   if (channel == nullptr || channel->kind != ConversationKind::Channel || !channel->present) return;
-  QStringList shown;
+  QStringList gone;
+  QStringList came;
   for (QStringView word : event.text.tokenize(u' ', Qt::SkipEmptyParts)) {
     std::uint32_t prefixes = 0;
     qsizetype at = 0;
@@ -308,20 +296,21 @@ void SessionModel::names(const ChatEvent& event) {
       nick = nick.first(bang);
     }
     if (nick.isEmpty()) continue;
-    const FoldedName key = FoldedName::lookup(nick);
-    auto existing = channel->members.find(key);
-    QString kept;
-    if (existing == channel->members.end()) {
-      kept = nick.toString();
-      channel->members.insert(FoldedName{kept}, prefixes);
-    } else {
-      existing.value() = prefixes;
-      kept = existing.key().text;
+    MemberTable::Member* member = channel->members.find(nick);
+    if (member == nullptr) {
+      member = &channel->members.insert(nick.toString(), prefixes);
+      came.push_back(shown_member(Member{member->nick, prefixes}));
+    } else if (member->prefixes != prefixes || member->nick != nick) {
+      // The reply is the server's word: its prefixes and the nick's case.
+      gone.push_back(shown_member(Member{member->nick, member->prefixes}));
+      member->prefixes = prefixes;
+      if (member->nick != nick) member->nick = nick.toString();
+      came.push_back(shown_member(Member{member->nick, prefixes}));
     }
-    if (!user_host.isEmpty()) channel->user_hosts.insert(FoldedName{kept}, user_host.toString());
-    shown.push_back(shown_member(Member{kept, prefixes}));
+    if (!user_host.isEmpty())
+      channel->user_hosts.insert(FoldedName{member->nick}, user_host.toString());
   }
-  emit members_named(channel->name, shown);
+  if (!gone.isEmpty() || !came.isEmpty()) emit members_changed(channel->name, gone, came);
 }
 
 void SessionModel::channel_mode(const ChatEvent& event) {
@@ -349,15 +338,14 @@ void SessionModel::channel_mode(const ChatEvent& event) {
     }
     if (next >= arguments.size()) break;
     const QStringView nick = arguments[next++];
-    auto member = channel->members.find(FoldedName::lookup(nick));
-    if (member == channel->members.end()) continue;
-    const std::uint32_t before = member.value();
-    member.value() = adding ? before | 1u << rank : before & ~(1u << rank);
-    if (member.value() == before) continue;
-    const QString name = member.key().text;
-    const std::uint32_t after = member.value();
-    emit member_removed(channel->name, name);
-    emit member_added(channel->name, shown_member(Member{name, after}));
+    MemberTable::Member* member = channel->members.find(nick);
+    if (member == nullptr) continue;
+    const std::uint32_t before = member->prefixes;
+    member->prefixes = adding ? before | 1u << rank : before & ~(1u << rank);
+    if (member->prefixes == before) continue;
+    const QString gone = shown_member(Member{member->nick, before});
+    const QString came = shown_member(Member{member->nick, member->prefixes});
+    if (gone != came) emit members_changed(channel->name, {gone}, {came});
   }
 }
 
@@ -396,4 +384,5 @@ void SessionModel::apply(ChatEvent& event) {
     if (const Conversation* conversation = find(event.conversation))
       event.conversation_kind = conversation->kind;
   emit this->event(event);
+  if (event.has(EVENT_MENTIONS_ME)) emit mention(event);
 }

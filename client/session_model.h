@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/chat_event.h"
+#include "client/member_table.h"
 
 #include <QHash>
 #include <QObject>
@@ -66,7 +67,7 @@ struct Conversation {
   std::uint64_t opened = 0;  // the order of opening: events of several talks come in this order
   bool present = false;  // a channel the user is in on this connection (its JOIN seen)
   // Members of a channel by nick (empty for other kinds and for a channel the user is not in).
-  QHash<FoldedName, std::uint32_t> members;
+  MemberTable members;
   QHash<FoldedName, QString> user_hosts;  // "user@host" of members it is known for
 };
 
@@ -132,14 +133,14 @@ class SessionModel : public QObject {
   void conversation_opened(const QString& name, ConversationKind kind);
   void conversation_closed(const QString& name);
   void conversation_renamed(const QString& old_name, const QString& new_name);
-  // Every event, after the model has taken it in.
+  // Every event, after the model has taken it in; then, for one that mentions the user, mention.
   void event(const ChatEvent& event);
-  // A channel's member list: emptied; a member added or gone (shown is the text the nick list
-  // shows for it); a NAMES reply line merged (every member it named, as shown).
+  void mention(const ChatEvent& event);
+  // A channel's member list: emptied; or changed: the members in gone left it (or changed how
+  // they show) and those in came joined it (or show anew), each as the nick list shows it. A
+  // change that changes nothing is not announced.
   void members_reset(const QString& channel);
-  void member_added(const QString& channel, const QString& shown);
-  void member_removed(const QString& channel, const QString& nick);
-  void members_named(const QString& channel, const QStringList& shown);
+  void members_changed(const QString& channel, const QStringList& gone, const QStringList& came);
   void prefix_ranks_changed();
 
  private:
@@ -150,6 +151,7 @@ class SessionModel : public QObject {
   void names(const ChatEvent& event);
   void channel_mode(const ChatEvent& event);
   void remove_member(Conversation& channel, QStringView nick);
+  void empty_members(Conversation& channel);
   void announce_in_each(ChatEvent& event, const std::vector<QString>& conversations);
   // The channels that list nick, and its private talk when asked for.
   std::vector<QString> conversations_with(QStringView nick, bool with_private_talk) const;

@@ -3,7 +3,5 @@ if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/chat_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/message_view.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/nick_index.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/nick_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nick_list.cpp)
 endif()

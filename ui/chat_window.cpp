@@ -8,7 +8,6 @@
 #include "ui/client_widgets.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
-#include "ui/nick_index.h"
 
 #include <QScrollBar>
 
@@ -82,7 +81,6 @@ bool create_controls(QWidget* parent, ChatWindow& window, QStringView name, int 
   } else if (kind == CHAT_CHANNEL) {
     window.view = create_view(parent, layout.view_beside_list_rect);
     window.nick_list = create_nick_list(parent, layout.nick_list_rect);
-    window.nick_index = std::make_unique<NickIndex>();
   } else {
     return false;
   }

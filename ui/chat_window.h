@@ -22,7 +22,6 @@
 
 #include <memory>
 
-class NickIndex;
 class QWidget;
 class TabControl;
 
@@ -32,9 +31,6 @@ inline constexpr int CHAT_NAME_SIZE = 256;
 struct ChatWindow {
   QPointer<ChatView> view;       // the message view; null once destroyed
   QPointer<ListBox> nick_list;   // the channel's members; null for CHAT_PLAIN
-  // The nick list's entries by bare nick, so that merging a NAMES reply costs per name, not per
-  // entry (owned; null for CHAT_PLAIN).
-  std::unique_ptr<NickIndex> nick_index;
   ~ChatWindow();
 };
 

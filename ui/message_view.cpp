@@ -9,7 +9,6 @@
 #include "client/chat_thread.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
-#include "ui/nick_list.h"
 
 namespace {
 
@@ -144,37 +143,6 @@ void chat_view_append_all(TabControl* tabs, QStringView text, const ColourRecord
                           int brk) {
   on_window_thread([&] {
     for_each_tab_backwards(tabs, [&](int i) { chat_view_append(tabs, i, text, colour, brk); });
-  });
-}
-
-void chat_view_nick_renamed(TabControl* tabs, QStringView old_nick, QStringView new_nick,
-                            QStringView text, const ColourRecord* colour, int brk) {
-  on_window_thread([&] {
-    for_each_tab_backwards(tabs, [&](int i) {
-      if (nick_list_edit(tabs, i, old_nick, NICK_REMOVE) != 0) return;
-      chat_view_append(tabs, i, text, colour, brk);
-      nick_list_edit(tabs, i, new_nick, NICK_ADD);
-    });
-  });
-}
-
-void chat_view_nick_left(TabControl* tabs, QStringView nick, QStringView text,
-                         const ColourRecord* colour, int brk) {
-  on_window_thread([&] {
-    for_each_tab_backwards(tabs, [&](int i) {
-      if (nick_list_edit(tabs, i, nick, NICK_REMOVE) == 0)
-        chat_view_append(tabs, i, text, colour, brk);
-    });
-  });
-}
-
-void chat_view_append_all_reset(TabControl* tabs, QStringView text, const ColourRecord* colour,
-                                int brk) {
-  on_window_thread([&] {
-    for_each_tab_backwards(tabs, [&](int i) {
-      chat_view_append(tabs, i, text, colour, brk);
-      nick_list_edit(tabs, i, std::nullopt, NICK_REMOVE);
-    });
   });
 }
 

@@ -48,16 +48,6 @@ int chat_view_append_current(TabControl* tabs, QStringView text, const ColourRec
                              int brk);
 // To every tab, from the last to the first.
 void chat_view_append_all(TabControl* tabs, QStringView text, const ColourRecord* colour, int brk);
-// To every channel tab whose nick list held old_nick (by bare nick): that entry is replaced by
-// new_nick exactly as given. Other tabs, a private tab named old_nick included, get nothing.
-void chat_view_nick_renamed(TabControl* tabs, QStringView old_nick, QStringView new_nick,
-                            QStringView text, const ColourRecord* colour, int brk);
-// To every channel tab whose nick list held nick (by bare nick), which is removed.
-void chat_view_nick_left(TabControl* tabs, QStringView nick, QStringView text,
-                         const ColourRecord* colour, int brk);
-// To every tab, each nick list emptied afterwards (the connection or the channel ended).
-void chat_view_append_all_reset(TabControl* tabs, QStringView text, const ColourRecord* colour,
-                                int brk);
 
 // The view's pen behaviour, wired by chat_window_create. After a pen-up: the keyboard focus goes
 // to the input line (ClientWidgets::input_line) and the selection collapses at the end.

@@ -34,10 +34,6 @@ void show_event(const ChatEvent& event) {
   }
 }
 
-void edit_members(const QString& channel, std::optional<QStringView> nick, int mode) {
-  const int index = chat_window_find(tabs(), channel);
-  if (index >= 0) nick_list_edit(tabs(), index, nick, mode);
-}
 
 void rename_tab(const QString& old_name, const QString& new_name) {
   TabControl* bar = tabs();
@@ -72,20 +68,11 @@ void session_view_attach(QWidget* window, SessionModel& model,
   QObject::connect(&model, &SessionModel::conversation_closed, window, close_tab);
   QObject::connect(&model, &SessionModel::conversation_renamed, window, rename_tab);
   QObject::connect(&model, &SessionModel::event, window, show_event);
-  QObject::connect(&model, &SessionModel::members_reset, window, [](const QString& channel) {
-    edit_members(channel, std::nullopt, NICK_REMOVE);
-  });
-  QObject::connect(&model, &SessionModel::member_added, window,
-                   [](const QString& channel, const QString& shown) {
-                     edit_members(channel, QStringView(shown), NICK_ADD);
-                   });
-  QObject::connect(&model, &SessionModel::member_removed, window,
-                   [](const QString& channel, const QString& nick) {
-                     edit_members(channel, QStringView(nick), NICK_REMOVE);
-                   });
-  QObject::connect(&model, &SessionModel::members_named, window,
-                   [](const QString& channel, const QStringList& shown) {
-                     nick_list_merge_shown(tabs(), channel, shown);
+  QObject::connect(&model, &SessionModel::members_reset, window,
+                   [](const QString& channel) { nick_list_clear(tabs(), channel); });
+  QObject::connect(&model, &SessionModel::members_changed, window,
+                   [](const QString& channel, const QStringList& gone, const QStringList& came) {
+                     nick_list_change(tabs(), channel, gone, came);
                    });
   QObject::connect(&model, &SessionModel::prefix_ranks_changed, window, rank_nick_lists);
 }

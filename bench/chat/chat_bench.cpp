@@ -1,13 +1,16 @@
 // The chat layer's hot paths: stamped lines (plain and formatted) appended through
-// chat_view_append to a visible view that trims, and a 10,000-member NAMES merged into an empty
-// nick list and again into the full one.
+// chat_view_append to a visible view that trims, and a 10,000-member NAMES taken in by the
+// session model and shown by its nick list, into an empty list and again into the full one.
 // Run: build-dir/bench/chat/chat_bench
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 #include "ui/layout.h"
-#include "ui/message_view.h"
 #include "ui/nick_list.h"
+#include "ui/message_view.h"
+#include "ui/session_view.h"
 
 #include <QApplication>
 
@@ -42,13 +45,25 @@ struct Client {
     irc_init(&state.session, "localhost", "6667", "", "user", "Real Name", "me", "", "", 0);
     state.settings.code_page = 65001;
     window->resize(480, 640);
-    chat_window_create(window.get(), tabs, u".status", CHAT_PLAIN);
-    chat_window_create(window.get(), tabs, u"#bench", CHAT_CHANNEL);
+    client_widgets().tab_control = tabs;
+    session_model().reset();
+    session_view_attach(window.get(), session_model(), [this](const QString& name, int kind) {
+      chat_window_create(window.get(), tabs, name, kind);
+    });
+    session_model().open(u".status", ConversationKind::Status);
+    ChatEvent join;
+    join.kind = EventKind::Join;
+    join.conversation = u"#bench";
+    join.source.nick = u"me";
+    join.flags = EVENT_OWN;
+    session_model().set_own_nick(u"me");
+    session_model().apply(join);
     chat_window_select(tabs, selected);
     window->show();
     QApplication::processEvents();
   }
   ~Client() {
+    session_model().reset();
     while (tabs->itemCount() > 0) chat_window_close(tabs, tabs->itemCount() - 1);
     window.reset();
     irc_destroy(&client_state().session);
@@ -93,18 +108,20 @@ void BM_AppendFormattedLinesWithTrimming(benchmark::State& state) {
 BENCHMARK(BM_AppendFormattedLinesWithTrimming)->Arg(1000)->Arg(100);
 
 // 200 reply lines of 50 names, one in seven an operator.
-std::vector<std::vector<std::string>> names_reply(int members) {
-  std::vector<std::vector<std::string>> lines((members + 49) / 50);
+QStringList names_reply(int members) {
+  QStringList lines((members + 49) / 50);
   for (int i = 0; i < members; ++i)
-    lines[i / 50].push_back(std::string(i % 7 == 0 ? "@member" : "member").append(std::to_string(i)));
+    lines[i / 50] += QString(i % 7 == 0 ? "@member%1 " : "member%1 ").arg(i);
   return lines;
 }
 
-void merge_all(TabControl* tabs, std::vector<std::vector<std::string>> lines) {
-  for (auto& line : lines) {
-    std::vector<char*> names;
-    for (std::string& name : line) names.push_back(name.data());
-    nick_list_merge_names(tabs, u"#bench", names.data(), static_cast<int>(names.size()));
+void merge_all(const QStringList& lines) {
+  for (const QString& line : lines) {
+    ChatEvent names;
+    names.kind = EventKind::Names;
+    names.conversation = u"#bench";
+    names.text = line;
+    session_model().apply(names);
   }
 }
 
@@ -114,9 +131,10 @@ void BM_MergeNamesIntoEmptyList(benchmark::State& state) {
   const auto lines = names_reply(10000);
   for (auto _ : state) {
     state.PauseTiming();
-    nick_list_edit(client.tabs, 1, std::nullopt, NICK_REMOVE);
+    session_model().find(u"#bench")->members.clear();
+    nick_list_clear(client.tabs, u"#bench");
     state.ResumeTiming();
-    merge_all(client.tabs, lines);
+    merge_all(lines);
   }
 }
 BENCHMARK(BM_MergeNamesIntoEmptyList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -124,8 +142,8 @@ BENCHMARK(BM_MergeNamesIntoEmptyList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisec
 void BM_MergeNamesIntoFullList(benchmark::State& state) {
   Client client(static_cast<int>(state.range(0)));
   const auto lines = names_reply(10000);
-  merge_all(client.tabs, lines);
-  for (auto _ : state) merge_all(client.tabs, lines);
+  merge_all(lines);
+  for (auto _ : state) merge_all(lines);
 }
 BENCHMARK(BM_MergeNamesIntoFullList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

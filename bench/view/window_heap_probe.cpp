@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   const double channel = bytes_each([&](int i) {
     const QString name = QString("#c%1").arg(i);
     chat_window_create(&window, tabs, name, CHAT_CHANNEL);
-    for (const QString& n : names) nick_list_edit(tabs, tabs->itemCount() - 1, n, NICK_ADD);
+    nick_list_change(tabs, name, {}, names);
   });
   const double empty_channel = bytes_each([&](int i) {
     chat_window_create(&window, tabs, QString("#e%1").arg(i), CHAT_CHANNEL);

@@ -14,6 +14,8 @@
 #include "qt_test_support.h"
 #include "session_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr uint32_t kDefault = 0;
@@ -136,6 +138,14 @@ const DispatchCase kCases[] = {
      .shown = {{u"#c", u"a quit", 0x000000EE, true}, {u"#d", u"a quit", 0x000000EE, true}},
      .nick_tab = u"#d",
      .nicks = {u"b"}},
+    {.description = "NickChangeIsShownInEveryTabThatListsTheNick",
+     .setup = {kJoinC, ":me!u@h JOIN :#d", ":me!u@h JOIN :#e", ":srv 353 me = #c :me @a",
+               ":srv 353 me = #d :a", ":srv 353 me = #e :b"},
+     .line = ":a!u@h NICK :robert",
+     .shown = {{u"#c", u"nickchange a -> robert", 0x00800080, true},
+               {u"#d", u"nickchange a -> robert", 0x00800080, true}},
+     .nick_tab = u"#c",
+     .nicks = {u"@robert", u"me"}},
     {.description = "QuitWithMessage",
      .setup = {kJoinC, ":srv 353 me = #c :me a"},
      .line = ":a!u@h QUIT :gone",
@@ -301,6 +311,22 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DispatchTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DispatchCase>& info) {
                            return std::string(info.param.description);
                          });
+
+// A private talk follows its partner's new nick: the tab is renamed, says so, and the new nick's
+// lines land in it rather than in a second tab.
+TEST_F(SessionTest, PrivateTabFollowsTheNick) {
+  write_profile({});
+  open_window();
+  connect_client();
+  server_.send_line(":bob!u@h PRIVMSG me :hi");
+  server_.send_line(":bob!u@h NICK :bobby");
+  server_.send_line(":bobby!u@h PRIVMSG me :still me");
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"bobby"_s}));
+  QStringList shown;
+  for (const QString& line : lines_of(u"bobby"_s)) shown << without_stamp(line);
+  EXPECT_EQ(shown, (QStringList{u"bob: hi"_s, u"bob is now bobby"_s, u"bobby: still me"_s}));
+}
 
 TEST_F(SessionTest, PrivateTabHasNoNickListAndChannelTabHasOne) {
   write_profile({});

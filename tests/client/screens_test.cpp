@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ class ModelTest : public testing::Test {
     std::strcpy(session.chantypes, "#");
     session.channellen = 200;
     session.nicklen = 16;
+    client_state().reader_settings.code_page = 65001;
     std::strcpy(session.prefix_modes, "ov");
     std::strcpy(session.prefix_symbols, "@+");
     session_model().set_own_nick(u"me");
@@ -197,6 +199,107 @@ TEST_F(ModelTest, MembersRankByTheServersPrefixAndKeepEveryPrefix) {
   EXPECT_EQ(shown_members(u"#c").back(), "+foxtrot");
   EXPECT_EQ(session_model().find(u"#c")->modes, QStringLiteral("nlt"));
   EXPECT_EQ(session_model().own_nick(), QStringLiteral("me2"));
+}
+
+// What one NAMES line does to members the channel has: those it does not name stay (a reply spans
+// several lines), those it names take its prefixes and the nick's case, new ones join; each member
+// once, shown with its highest prefix.
+struct MergeCase {
+  const char* description;
+  std::string before;  // a NAMES line first, or nothing
+  std::string reply;
+  std::vector<std::string> after;  // in the nick list's order
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.description; }
+
+class MergeTest : public ModelTest, public testing::WithParamInterface<MergeCase> {};
+
+TEST_P(MergeTest, KeepsReplacesAndAdds) {
+  const MergeCase& c = GetParam();
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  if (!c.before.empty()) dispatch(IRC_RECV_NAMES, {"srv", "#c", c.before});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", c.reply});
+  EXPECT_EQ(shown_members(u"#c"), c.after);
+}
+
+const MergeCase kMergeCases[] = {
+    {"AbsentMembersStayChangedOnesAreReplacedNewOnesAdded", "alice bob", "@bob carol",
+     {"@bob", "alice", "carol"}},
+    {"AnIdenticalReplyChangesNothing", "@bob alice", "alice @bob", {"@bob", "alice"}},
+    {"IntoAnEmptyList", "", "@a +b c", {"@a", "+b", "c"}},
+    {"DroppedPrefix", "@bob", "bob", {"bob"}},
+    {"ANickInAnotherCaseIsTheSameMember", "Bob", "@bob", {"@bob"}},
+    {"ANickNamedTwiceIsOneMember", "bob", "@bob +bob", {"+bob"}},
+    {"EveryPrefixCountsTheHighestShows", "", "+@bob @+carol +dave", {"@bob", "@carol", "+dave"}},
+    {"ALongNickIsAMemberLikeAnyOther", "alice", std::string(17, 'x'),
+     {"alice", std::string(17, 'x')}},
+    {"AFullLengthNickBehindAPrefix", "@sixteencharsnick alice", "@sixteencharsnick alice",
+     {"@sixteencharsnick", "alice"}},
+    {"Utf8Nicks", "jörg @zoë", "@jörg zoë", {"@jörg", "zoë"}},
+    {"AnEmptyReplyChangesNothing", "alice", "", {"alice"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, MergeTest, testing::ValuesIn(kMergeCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+// What the nick list is told of: an identical reply nothing at all, a changed member one text
+// gone and one come, a whole channel's NAMES in a batch per line.
+TEST_F(ModelTest, AnnouncesOnlyWhatChanged) {
+  std::vector<std::string> told;
+  QObject context;
+  QObject::connect(&session_model(), &SessionModel::members_changed, &context,
+                   [&](const QString&, const QStringList& gone, const QStringList& came) {
+                     told.push_back(text(gone.join(u',')) + " / " + text(came.join(u',')));
+                   });
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "@me bob carol"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "carol bob @me"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "+bob"});
+  dispatch(IRC_RECV_PART, {"Carol", "u", "h", "#c"});
+  dispatch(IRC_RECV_PART, {"nobody", "u", "h", "#c"});
+  EXPECT_EQ(told, (std::vector<std::string>{" / @me,bob,carol", "bob / +bob", "carol / "}));
+}
+
+// The local code page is Windows-1252: a reply's bytes are read in it.
+TEST_F(ModelTest, NamesAreReadInTheConnectionsCodePage) {
+  client_state().reader_settings.code_page = 0;
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "@j\xF6rg"});
+  EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"@jörg"}));
+}
+
+// A server's new PREFIX re-ranks the members, who keep the prefixes whose symbols remain.
+TEST_F(ModelTest, ANewPrefixFromTheServerReranksTheMembers) {
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "+carl @op alice"});
+  use_prefix("qaohv", "~&@%+");
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "%hal"});
+  EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"@op", "%hal", "+carl", "alice"}));
+  EXPECT_EQ(session_model().member(u"#c", u"op")->prefixes, 1u << 2);
+}
+
+// 10,000 members in 200 reply lines of 50, merged into an empty channel and again; then one line
+// that gives every second member of the first line voice.
+TEST_F(ModelTest, ATenThousandMemberNamesMergesLikeItsLines) {
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  std::vector<std::string> lines(200);
+  for (int i = 0; i < 10000; ++i)
+    lines[i / 50] += std::string(i % 7 == 0 ? "@user" : "user") + std::to_string(i) + " ";
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& line : lines) dispatch(IRC_RECV_NAMES, {"srv", "#c", line});
+  EXPECT_EQ(session_model().find(u"#c")->members.size(), 10000u);
+  std::string voiced;
+  for (int i = 0; i < 50; i += 2) voiced += "+user" + std::to_string(i) + " ";
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", voiced});
+  EXPECT_EQ(session_model().find(u"#c")->members.size(), 10000u);
+  const auto shown = [](const char* nick) {
+    return text(session_model().shown_member(*session_model().member(u"#c", QString::fromLatin1(nick))));
+  };
+  EXPECT_EQ(shown("user0"), "+user0");
+  EXPECT_EQ(shown("user2"), "+user2");
+  EXPECT_EQ(shown("user1"), "user1");
+  EXPECT_EQ(shown("user7"), "@user7");
 }
 
 // The channels the user is in survive a disconnect with their keys, for the rejoin; a part or a

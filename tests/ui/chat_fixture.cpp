@@ -71,7 +71,9 @@ QStringList ChatFixture::nicks(int index) {
 }
 
 void ChatFixture::fill(int index, const QStringList& entries) {
-  for (const QString& entry : entries) ASSERT_EQ(nick_list_edit(tabs_, index, entry, NICK_ADD), 0);
+  ListBox* l = list(index);
+  ASSERT_NE(l, nullptr) << "tab " << index << " has no nick list";
+  for (const QString& entry : entries) l->addSorted(entry);
 }
 
 int ChatFixture::controls() const {

@@ -1,5 +1,7 @@
 #include "chat_fixture.h"
 
+#include "client/chat_thread.h"
+
 #include "platform/chat_view.h"
 #include "client/window_thread.h"
 
@@ -70,7 +72,10 @@ TEST_F(ChatThreadsTest, ClosingATabWhileAnotherThreadAppendsIsSafe) {
       const int index = chat_window_find(tabs_, u"#busy");
       const int result = chat_view_append(tabs_, index, QString("line %1").arg(i), nullptr,
                                           BREAK_STAMPED);
-      nick_list_edit(tabs_, index, QString("nick%1").arg(i % 50), i % 2 ? NICK_ADD : NICK_REMOVE);
+      const QStringList nick{QString("nick%1").arg(i % 50)};
+      on_window_thread([&] {
+        nick_list_change(tabs_, u"#busy", i % 2 ? QStringList{} : nick, i % 2 ? nick : QStringList{});
+      });
       (result == 0 ? appended : refused)++;
     }
     done = true;

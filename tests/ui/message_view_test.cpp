@@ -285,53 +285,6 @@ TEST_F(MessageViewTest, AnAppendScrollsToTheEndWhereverTheUserWas) {
   EXPECT_TRUE(view(0)->isScrolledToBottom());
 }
 
-// Tabs: .status, #a {@bob, alice}, #b {bob}, #c {carol}, bob (private).
-class NickLinesTest : public ChatFixture {
-protected:
-  void SetUp() override {
-    ChatFixture::SetUp();
-    ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
-    ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
-    ASSERT_EQ(create("#b", CHAT_CHANNEL), 0);
-    ASSERT_EQ(create("#c", CHAT_CHANNEL), 0);
-    ASSERT_EQ(create("bob", CHAT_PLAIN), 0);
-    fill(1, {"@bob", "alice"});
-    fill(2, {"bob"});
-    fill(3, {"carol"});
-  }
-};
-
-TEST_F(NickLinesTest, RenameReachesTheChannelsThatListTheNick) {
-  chat_view_nick_renamed(tabs_, u"bob", u"robert", u"bob is now robert", nullptr, BREAK_STAMPED);
-  EXPECT_EQ(text(1), "\r\n[09:05:09] bob is now robert");
-  EXPECT_EQ(text(2), "\r\n[09:05:09] bob is now robert");
-  EXPECT_EQ(text(0), "");
-  EXPECT_EQ(text(3), "");
-  EXPECT_EQ(text(4), "");  // the private tab keeps its name and gets no line
-  EXPECT_EQ(tabs_->itemText(4), "bob");
-  EXPECT_EQ(nicks(1), (QStringList{"alice", "robert"}));  // no prefix on the new entry
-  EXPECT_EQ(nicks(2), (QStringList{"robert"}));
-  EXPECT_EQ(nicks(3), (QStringList{"carol"}));
-}
-
-TEST_F(NickLinesTest, LeavingReachesTheChannelsThatListTheNick) {
-  chat_view_nick_left(tabs_, u"+bob", u"bob has quit", nullptr, BREAK_PLAIN);
-  EXPECT_EQ(text(1), "\r\nbob has quit");
-  EXPECT_EQ(text(2), "\r\nbob has quit");
-  EXPECT_EQ(text(3), "");
-  EXPECT_EQ(text(4), "");
-  EXPECT_EQ(nicks(1), (QStringList{"alice"}));
-  EXPECT_EQ(nicks(2), QStringList{});
-}
-
-TEST_F(NickLinesTest, ResetGivesEveryTabTheLineAndEmptiesEveryList) {
-  chat_view_append_all_reset(tabs_, u"Disconnected", nullptr, BREAK_STAMPED);
-  for (int i = 0; i < tabs_->itemCount(); ++i) {
-    EXPECT_EQ(text(i), "\r\n[09:05:09] Disconnected") << "tab " << i;
-    EXPECT_EQ(nicks(i), QStringList{}) << "tab " << i;
-  }
-}
-
 // Records the links handed to the desktop instead of opening them.
 class LinkRecorder : public QObject {
   Q_OBJECT
