@@ -16,6 +16,7 @@ constexpr std::size_t kSmallestCapacity = 4;
 
 bool equal_folded(QStringView a, QStringView b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the usual case, compared a block at a time
   for (qsizetype i = 0; i < a.size(); ++i)
     if (fold(a[i].unicode()) != fold(b[i].unicode())) return false;
   return true;

@@ -61,19 +61,24 @@ Conversation& SessionModel::open(QStringView name, ConversationKind kind) {
 }
 
 Conversation* SessionModel::find(QStringView name) {
-  const auto at = conversations_.constFind(FoldedName::lookup(name));
-  return at == conversations_.constEnd() ? nullptr : at.value().get();
+  return const_cast<Conversation*>(std::as_const(*this).find(name));
 }
 
+// A busy channel's lines name it again and again, exactly as before: the last conversation found
+// answers those without folding and hashing the name.
 const Conversation* SessionModel::find(QStringView name) const {
+  if (last_found_ != nullptr && QStringView(last_found_->name) == name) return last_found_;
   const auto at = conversations_.constFind(FoldedName::lookup(name));
-  return at == conversations_.constEnd() ? nullptr : at.value().get();
+  if (at == conversations_.constEnd()) return nullptr;
+  last_found_ = at.value().get();
+  return last_found_;
 }
 
 void SessionModel::close(QStringView name) {
   const auto at = conversations_.find(FoldedName::lookup(name));
   if (at == conversations_.end()) return;
   const QString closed = at.value()->name;
+  if (last_found_ == at.value().get()) last_found_ = nullptr;
   conversations_.erase(at);
   emit conversation_closed(closed);
 }
@@ -250,6 +255,7 @@ void SessionModel::rename(ChatEvent& event) {
         shown_in.push_back(name);
         continue;
       }
+      last_found_ = nullptr;
       auto held = conversations_.take(FoldedName::lookup(name));
       held->name = new_nick;
       conversations_.insert(FoldedName{held->name}, held);

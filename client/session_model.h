@@ -162,6 +162,7 @@ class SessionModel : public QObject {
   ConnectionState state_ = ConnectionState::Offline;
   PrefixRanks ranks_;
   QHash<FoldedName, std::shared_ptr<Conversation>> conversations_;
+  mutable const Conversation* last_found_ = nullptr;  // one of conversations_, or null
   std::vector<JoinedChannel> joined_;
   QHash<FoldedName, QString> pending_keys_;
 };
