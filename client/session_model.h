@@ -5,8 +5,9 @@
 // The receive side hands it one ChatEvent per server line (apply); the model brings its state up
 // to date and then announces the event and every change it made. The screens, the alert rule and
 // any other subscriber connect to its signals; none of them keeps state of its own that the model
-// lacks, and none formats for another. Signals are emitted on the window thread; a subscriber on
-// another thread connects queued and copies what it keeps (StoredChatEvent).
+// lacks, and none formats for another. Signals are emitted on the window thread and connected
+// directly: an event's texts are views (client/chat_event.h), so a subscriber that works on
+// another thread copies each event (StoredChatEvent) and queues the copy to its thread.
 //
 // Names (conversations, nicks) are matched without regard to ASCII case, as the engine compares
 // nicks. Members are ranked by their highest prefix in the server's PREFIX order, then by nick.
