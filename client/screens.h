@@ -1,6 +1,5 @@
 // ClientScreens: what the session layer asks of the client window itself, and the words both
-// sides use for the screens (line breaks, colours, kinds of chat window, soft-key
-// bars).
+// sides use for it (soft-key bars, questions).
 //
 // The connection flows create the client window's children, switch its soft-key bar and put
 // errors and questions to the user; the alerts ask the desktop for attention. What the session
@@ -11,8 +10,6 @@
 //
 // The controls, bars and message boxes are made on the window thread only.
 #pragma once
-
-#include "platform/text_style.h"
 
 #include <QStringView>
 
@@ -25,25 +22,6 @@ class QObject;
 class QString;
 class QWidget;
 class TabControl;
-
-// Line breaks, the last argument of every append.
-inline constexpr int BREAK_STAMPED = 0;  // "\r\n[HH:MM:SS] " (UTC) before the text
-inline constexpr int BREAK_PLAIN = 1;    // "\r\n" before the text
-inline constexpr int BREAK_NONE = 2;     // nothing: the text continues the last line (any other value too)
-
-// The colour of an appended piece: the first word is 0, the second the colour (0x00BBGGRR).
-// Appends take it by pointer; null means ClientState::default_text_colour.
-struct ColourRecord {
-  std::uint32_t reserved = 0;
-  Colour colour = 0;
-};
-
-// Actions ("* nick waves"), the user's own echoed as everybody else's.
-inline constexpr ColourRecord kActionColour{0, 0x00007A7A};
-
-// Kinds of chat window (the kind argument of chat_window_create).
-inline constexpr int CHAT_PLAIN = 0;    // view only: ".status" and private conversations
-inline constexpr int CHAT_CHANNEL = 1;  // view and nick list: channels
 
 // The soft-key bar that shows the connection's state (kOfflineMenuBar, kOnlineMenuBar,
 // kConnectingMenuBar in client/connection.h); None is no bar at all.

@@ -12,7 +12,7 @@
 // index on success, -1 on failure; nothing is reported to the user.
 #pragma once
 
-#include "client/screens.h"
+#include "ui/chat_lines.h"
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
 #include "resources/resource_ids.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "client/chat_event.h"
-#include "client/screens.h"
+#include "ui/chat_lines.h"
 
 #include <QString>
 

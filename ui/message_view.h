@@ -11,7 +11,7 @@
 // characters that would break the line show as visible marks, so one append is one line.
 #pragma once
 
-#include "client/screens.h"
+#include "ui/chat_lines.h"
 #include "platform/chat_view_text.h"
 
 #include <QString>

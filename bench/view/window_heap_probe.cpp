@@ -4,7 +4,7 @@
 // build-dir/bench/view/window_heap_probe
 #include "client/client_state.h"
 #include "ui/client_widgets.h"
-#include "client/screens.h"
+#include "ui/chat_lines.h"
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
