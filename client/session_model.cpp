@@ -211,7 +211,7 @@ void SessionModel::join(ChatEvent& event) {
     conversation->present = true;
     return;
   }
-  if (conversation->members.find(event.source.nick) == nullptr) {
+  if (!event.source.nick.isEmpty() && conversation->members.find(event.source.nick) == nullptr) {
     const QString nick = event.source.nick.toString();
     conversation->members.insert(nick, 0);
     emit members_changed(conversation->name, {}, {nick});
@@ -244,6 +244,11 @@ void SessionModel::quit(ChatEvent& event) {
 void SessionModel::rename(ChatEvent& event) {
   const QStringView old_nick = event.source.nick;
   const QString new_nick = event.subject.toString();
+  // A rename to nothing names nobody: the lines say what the server sent, the members stay.
+  if (new_nick.isEmpty() || old_nick.isEmpty()) {
+    announce_in_each(event, conversations_with(old_nick, false));
+    return;
+  }
   if (is_own(old_nick)) own_nick_ = new_nick;
   const std::vector<QString> names = conversations_with(old_nick, true);
   std::vector<QString> shown_in;

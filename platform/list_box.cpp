@@ -194,7 +194,8 @@ private:
   // The place of text's leading rank symbol, rank_symbols_.size() for a text led by none; kept
   // for each entry (a byte), so that comparing two entries never looks the symbols up.
   std::uint8_t groupOf(const QString& text) const {
-    if (rank_symbols_.isEmpty() || text.isEmpty()) return 0;
+    if (rank_symbols_.isEmpty()) return 0;
+    if (text.isEmpty()) return static_cast<std::uint8_t>(rank_symbols_.size());
     const qsizetype at = rank_symbols_.indexOf(text.front());
     return static_cast<std::uint8_t>(at < 0 ? rank_symbols_.size() : at);
   }

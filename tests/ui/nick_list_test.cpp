@@ -51,6 +51,7 @@ const ChangeCase kChangeCases[] = {
      {"alice"}},
     {"APrefixChangeIsOneGoneAndOneCome", "@+", {"@bob", "alice"}, {"@bob"}, {"+bob"},
      {"+bob", "alice"}},
+    {"AnEmptyTextIsUnranked", "@+", {}, {}, {"bob", "", "@op"}, {"@op", "", "bob"}},
     {"WithoutRankSymbolsTheTextsOrderAlone", "", {"@op", "+voice"}, {}, {"alice", "_x"},
      {"_x", "@op", "+voice", "alice"}},
 };
