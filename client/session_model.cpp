@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/list_order.h"
+
 bool operator==(const FoldedName& a, const FoldedName& b) { return equal_folded(a.text, b.text); }
 
 size_t qHash(const FoldedName& name, size_t seed) { return folded_hash(name.text) ^ seed; }
@@ -104,11 +106,12 @@ std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
   conversation->members.for_each([&](const MemberTable::Member& member) {
     members.push_back(Member{member.nick, member.prefixes});
   });
-  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+  const std::shared_ptr<const ListOrder> order = ListOrder::forLocale();
+  std::sort(members.begin(), members.end(), [&](const Member& a, const Member& b) {
     const unsigned rank_a = static_cast<unsigned>(a.highest_rank());  // -1: after every rank
     const unsigned rank_b = static_cast<unsigned>(b.highest_rank());
     if (rank_a != rank_b) return rank_a < rank_b;
-    return QString::compare(a.nick, b.nick, Qt::CaseInsensitive) < 0;
+    return order->compare(a.nick, b.nick) < 0;
   });
   return members;
 }

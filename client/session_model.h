@@ -43,12 +43,16 @@ struct FoldedName {
 size_t qHash(const FoldedName& name, size_t seed = 0);
 
 // The server's member prefixes in rank order, highest first: modes "ov", symbols "@+" by default.
+// A member's prefixes are a set of ranks in 32 bits: ranks past the 32nd (a PREFIX no server
+// sends) count as no prefix.
 struct PrefixRanks {
+  static constexpr int kMostRanks = 32;
   QString modes = QStringLiteral("ov");
   QString symbols = QStringLiteral("@+");
   // Rank of symbol or mode (0 is the highest), -1 for none.
-  int rank_of_symbol(QChar symbol) const { return static_cast<int>(symbols.indexOf(symbol)); }
-  int rank_of_mode(QChar mode) const { return static_cast<int>(modes.indexOf(mode)); }
+  int rank_of_symbol(QChar symbol) const { return usable(symbols.indexOf(symbol)); }
+  int rank_of_mode(QChar mode) const { return usable(modes.indexOf(mode)); }
+  static int usable(qsizetype rank) { return rank < kMostRanks ? static_cast<int>(rank) : -1; }
   friend bool operator==(const PrefixRanks&, const PrefixRanks&) = default;
 };
 

@@ -302,6 +302,23 @@ TEST_F(ModelTest, ATenThousandMemberNamesMergesLikeItsLines) {
   EXPECT_EQ(shown("user7"), "@user7");
 }
 
+// A PREFIX longer than a member's set of ranks holds: the ranks past it are no prefix at all.
+TEST_F(ModelTest, ALongPrefixFromTheServerCountsOnlyTheRanksThatFit) {
+  std::string modes, symbols;
+  for (int i = 0; i < 40; ++i) {
+    modes += static_cast<char>('A' + i);
+    symbols += static_cast<char>('!' + i);
+  }
+  use_prefix(modes.c_str(), symbols.c_str());
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  const std::string last(1, symbols.back());
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", last + "far " + symbols.substr(31, 1) + "near"});
+  EXPECT_EQ(shown_members(u"#c"),
+            (std::vector<std::string>{symbols.substr(31, 1) + "near", last + "far"}));
+  dispatch(IRC_RECV_CHANNEL_MODE, {"op", "u", "h", "#c", "+" + modes.substr(35, 1), "near"});
+  EXPECT_EQ(session_model().member(u"#c", u"near")->prefixes, 1u << 31);
+}
+
 // The channels the user is in survive a disconnect with their keys, for the rejoin; a part or a
 // kick of the user ends that, and a refusal after the reconnect goes to the channel itself.
 TEST_F(ModelTest, JoinedChannelsWithKeysOutliveTheConnection) {
