@@ -36,6 +36,14 @@ void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
   if (ranks == ranks_) return;
   // Members keep the prefixes whose symbols the new order still has.
   const PrefixRanks old = ranks_;
+  std::vector<std::pair<QString, QStringList>> shown_before;
+  for (const auto& conversation : std::as_const(conversations_)) {
+    QStringList shown;
+    conversation->members.for_each([&](const MemberTable::Member& member) {
+      shown.push_back(shown_member(Member{member.nick, member.prefixes}));
+    });
+    shown_before.emplace_back(conversation->name, shown);
+  }
   ranks_ = ranks;
   for (const auto& conversation : std::as_const(conversations_)) {
     conversation->members.for_each([&](MemberTable::Member& member) {
@@ -48,6 +56,22 @@ void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
     });
   }
   emit prefix_ranks_changed();
+  // A member whose symbol the new order lacks shows differently: the lists hear of it.
+  for (const auto& [name, before] : shown_before) {
+    const Conversation* conversation = find(name);
+    QStringList gone;
+    QStringList came;
+    qsizetype at = 0;
+    conversation->members.for_each([&](const MemberTable::Member& member) {
+      const QString now = shown_member(Member{member.nick, member.prefixes});
+      if (now != before[at]) {
+        gone.push_back(before[at]);
+        came.push_back(now);
+      }
+      ++at;
+    });
+    if (!gone.isEmpty()) emit members_changed(name, gone, came);
+  }
 }
 
 Conversation& SessionModel::open(QStringView name, ConversationKind kind) {
@@ -224,7 +248,7 @@ void SessionModel::join(ChatEvent& event) {
                                     event.source.user.toString() + u'@' + event.source.host.toString());
 }
 
-void SessionModel::leave(const ChatEvent& event, QStringView channel_name, QStringView nick) {
+void SessionModel::leave(QStringView channel_name, QStringView nick) {
   Conversation* channel = find(channel_name);
   if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
   if (!is_own(nick)) {
@@ -234,7 +258,6 @@ void SessionModel::leave(const ChatEvent& event, QStringView channel_name, QStri
   forget_channel(channel_name);
   channel->present = false;
   empty_members(*channel);
-  (void)event;
 }
 
 void SessionModel::quit(ChatEvent& event) {
@@ -369,10 +392,10 @@ void SessionModel::apply(ChatEvent& event) {
       join(event);
       break;
     case EventKind::Part:
-      leave(event, event.conversation, event.source.nick);
+      leave(event.conversation, event.source.nick);
       break;
     case EventKind::Kick:
-      leave(event, event.conversation, event.subject);
+      leave(event.conversation, event.subject);
       break;
     case EventKind::Quit:
       quit(event);

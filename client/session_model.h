@@ -150,7 +150,8 @@ class SessionModel : public QObject {
 
  private:
   void join(ChatEvent& event);
-  void leave(const ChatEvent& event, QStringView channel, QStringView nick);
+  // nick leaves channel (a part or a kick); the user leaving empties it and ends the rejoin.
+  void leave(QStringView channel, QStringView nick);
   void quit(ChatEvent& event);
   void rename(ChatEvent& event);
   void names(const ChatEvent& event);

@@ -277,6 +277,16 @@ TEST_F(ModelTest, ANewPrefixFromTheServerReranksTheMembers) {
   dispatch(IRC_RECV_NAMES, {"srv", "#c", "%hal"});
   EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"@op", "%hal", "+carl", "alice"}));
   EXPECT_EQ(session_model().member(u"#c", u"op")->prefixes, 1u << 2);
+  // A symbol the next order lacks: its members show without it, and the nick list hears so.
+  std::vector<std::string> told;
+  QObject context;
+  QObject::connect(&session_model(), &SessionModel::members_changed, &context,
+                   [&](const QString&, const QStringList& gone, const QStringList& came) {
+                     told.push_back(text(gone.join(u',')) + " / " + text(came.join(u',')));
+                   });
+  use_prefix("ov", "@+");
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "alice"});
+  EXPECT_EQ(told, (std::vector<std::string>{"%hal / hal"}));
 }
 
 // 10,000 members in 200 reply lines of 50, merged into an empty channel and again; then one line
