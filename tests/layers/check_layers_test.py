@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on small scratch trees: what it lets through and what it stops."""
 
-import importlib.util
+import runpy
 import subprocess
 import sys
 import tempfile
@@ -12,12 +12,9 @@ CHECK = sys.argv.pop(1) if len(sys.argv) > 1 else str(
     Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py")
 
 
-def load_check():
-    """The check as a module, for the lists it keeps."""
-    spec = importlib.util.spec_from_file_location("check_layers", CHECK)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+def check_globals():
+    """The check's own names, for the lists it keeps (its main part does not run)."""
+    return runpy.run_path(CHECK, run_name="check_layers")
 
 
 def run_check(files):
@@ -86,7 +83,7 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 0, messages)
 
     def test_client_may_use_the_services_and_text_helpers_of_platform(self):
-        allowed = sorted(load_check().CLIENT_PLATFORM_HEADERS)
+        allowed = sorted(check_globals()["CLIENT_PLATFORM_HEADERS"])
         self.assertIn("platform/notification.h", allowed)
         text = "".join(f'#include "{header}"\n' for header in allowed)
         text += "#include <QString>\n#include <QPointer>\n#include <QCoreApplication>\n"
