@@ -2,8 +2,8 @@
 // connection flows and the alerts share.
 //
 // The window thread writes every field but led_timer; the receive thread reads connected,
-// running, wake_event, reader_settings, window_title and alert_sound_path (and settings and
-// tab_control only inside calls the window thread runs for it), reads and sends
+// running, wake_event, reader_settings, window_title and alert_sound_path (and settings only
+// inside calls the window thread runs for it), reads and sends
 // through session (whose sends take the session's own lock), and writes only led_timer (through
 // the alerts, under their lock). connected and running are read by the receive thread without a
 // lock, so they are atomic. The record is never freed; client_shutdown closes what it holds.
@@ -29,7 +29,6 @@ namespace tarnwick::platform {
 class AutoResetEvent;
 }
 class ClientScreens;
-class TabControl;
 
 // Wide texts of the record hold at most 255 characters and the terminator.
 inline constexpr int kStateTextSize = 256;

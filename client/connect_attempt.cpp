@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <condition_variable>
-#include <cstdint>
 #include <string_view>
 #include <mutex>
 
@@ -66,8 +65,7 @@ bool lists_channel(std::string_view list, std::string_view channel) {
     const std::size_t comma = list.find(',');
     const std::string_view entry = list.substr(0, comma);
     if (entry.size() == channel.size() &&
-        tarnwick::irc::compare_nocase(std::string(entry).c_str(), std::string(channel).c_str(),
-                                      SIZE_MAX) == 0)
+        tarnwick::irc::compare_nocase(entry.data(), channel.data(), channel.size()) == 0)
       return true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);

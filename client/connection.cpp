@@ -92,9 +92,9 @@ void close_wake_event() {
   state.wake_event = nullptr;
 }
 
-bool start_receive_thread(QWidget* window) {
+bool start_receive_thread() {
   try {
-    client_state().receive_thread = std::thread(receive_thread, window);
+    client_state().receive_thread = std::thread(receive_thread);
   } catch (const std::system_error&) {
     return false;
   }
@@ -157,7 +157,7 @@ int client_start(QWidget* window, ClientScreens& screens) {
     show_error(kEventFailed);
     return -1;
   }
-  if (!start_receive_thread(window)) {
+  if (!start_receive_thread()) {
     state.running.store(0);
     show_error(kThreadFailed);
     close_wake_event();

@@ -229,30 +229,27 @@ bool changes_member_modes(const char* modes) {
   return false;
 }
 
+// The channel at w(at), its mode word and, when the line has one, the modes' arguments.
+void apply_channel_mode(const Context& c, ChatEvent event, int at) {
+  event.conversation = c.w(at);
+  event.modes = c.w(at + 1);
+  if (c.n() == at + 3) {
+    event.text = c.w(at + 2);
+    event.flags |= EVENT_HAS_REASON;
+  }
+  apply(event);
+}
+
 // :srv MODE #c +nt [args]   /   :a!u@h MODE #c +o b
 void on_channel_mode(const Context& c) {
   if (c.n() <= 4) {
-    ChatEvent event = from_server(c, EventKind::ChannelMode);
-    event.conversation = c.w(1);
-    event.modes = c.w(2);
-    if (c.n() == 4) {
-      event.text = c.w(3);
-      event.flags |= EVENT_HAS_REASON;
-    }
-    apply(event);
+    apply_channel_mode(c, from_server(c, EventKind::ChannelMode), 1);
     return;
   }
   if (c.n() >= 7) return;
   // The NAMES reply confirms the members' new prefixes.
   if (changes_member_modes(c.p(4))) names_request(c.p(3));
-  ChatEvent event = from_user(c, EventKind::ChannelMode);
-  event.conversation = c.w(3);
-  event.modes = c.w(4);
-  if (c.n() == 6) {
-    event.text = c.w(5);
-    event.flags |= EVENT_HAS_REASON;
-  }
-  apply(event);
+  apply_channel_mode(c, from_user(c, EventKind::ChannelMode), 3);
 }
 
 // :me MODE me :+i   /   :me!u@h MODE me :+i

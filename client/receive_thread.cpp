@@ -136,14 +136,14 @@ void send_names_requests() { names_requests_send(client_state().session); }
 
 // Hands the batch being filled over without waiting for it to run, and goes on with the other
 // one once the window thread has run that.
-void hand_over(QWidget* window, ReceiveScratch& scratch) {
+void hand_over(ReceiveScratch& scratch) {
   Batch& batch = scratch.current();
   if (batch.size == 0) return;
   {
     std::lock_guard guard(scratch.lock);
     batch.on_window_thread = true;
   }
-  post_to_window_thread([window, &scratch, &batch] {
+  post_to_window_thread([&scratch, &batch] {
     run_messages(batch.messages, batch.size);
     scratch.mark_ran(batch);
   });
@@ -156,8 +156,8 @@ void hand_over(QWidget* window, ReceiveScratch& scratch) {
 }
 
 // Every message handed over has been shown: the engine may act on the session again.
-void hand_over_and_wait(QWidget* window, ReceiveScratch& scratch) {
-  hand_over(window, scratch);
+void hand_over_and_wait(ReceiveScratch& scratch) {
+  hand_over(scratch);
   for (const Batch& batch : scratch.batches) scratch.wait_until_ran(batch);
 }
 
@@ -165,19 +165,19 @@ void hand_over_and_wait(QWidget* window, ReceiveScratch& scratch) {
 // in batches, reading on while the window thread works; so a lone message is shown at once and
 // a burst keeps both threads busy. Before the engine may wait or act on the session (a PING is
 // answered only once every line before it is shown), everything handed over has run.
-void read_messages(QWidget* window, ReceiveScratch& scratch) {
+void read_messages(ReceiveScratch& scratch) {
   irc_t& session = client_state().session;
   for (;;) {
     Batch* batch = &scratch.current();
     int kind = irc_recv_message(&session, batch->params[0], &batch->counts[0]);
     while (kind > 0) {
       hold(*batch, kind, session);
-      if (batch->size == kBatchSize) hand_over(window, scratch);
+      if (batch->size == kBatchSize) hand_over(scratch);
       batch = &scratch.current();
       kind = irc_recv_arrived_message(&session, batch->params[batch->size],
                                       &batch->counts[batch->size]);
     }
-    hand_over_and_wait(window, scratch);
+    hand_over_and_wait(scratch);
     send_names_requests();
     if (kind == -1) return;
   }
@@ -216,7 +216,7 @@ void check_connection(FlowStamp connection) {
 
 }  // namespace
 
-int receive_thread(QWidget* window) {
+int receive_thread() {
   ClientState& state = client_state();
   // Not zeroed: only what the messages fill is ever touched.
   auto scratch = std::make_unique_for_overwrite<ReceiveScratch>();
@@ -225,7 +225,7 @@ int receive_thread(QWidget* window) {
     const FlowStamp connection = state.reader_settings.connection.load();
     if (enter_session()) {
       names_requests_reset();
-      read_messages(window, *scratch);
+      read_messages(*scratch);
       leave_session();
     }
     check_connection(connection);

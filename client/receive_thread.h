@@ -7,10 +7,9 @@
 // ClientState::running cleared after a wake.
 #pragma once
 
-class QWidget;
 
-// The thread's procedure; window is the client window. Returns 0 when it ends.
-int receive_thread(QWidget* window);
+// The thread's procedure. Returns 0 when it ends.
+int receive_thread();
 
 // Window thread, before the client closes the session or loads it again: clears
 // ClientState::connected (so the read that now fails counts as the client's own doing), stops a

@@ -9,7 +9,7 @@ bool operator==(const FoldedName& a, const FoldedName& b) { return equal_folded(
 
 size_t qHash(const FoldedName& name, size_t seed) { return folded_hash(name.text) ^ seed; }
 
-int Member::highest_rank() const { return prefixes == 0 ? -1 : std::countr_zero(prefixes); }
+int highest_rank(std::uint32_t prefixes) { return prefixes == 0 ? -1 : std::countr_zero(prefixes); }
 
 SessionModel::SessionModel(QObject* parent) : QObject(parent) {}
 SessionModel::~SessionModel() = default;
@@ -40,7 +40,7 @@ void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
   for (const auto& conversation : std::as_const(conversations_)) {
     QStringList shown;
     conversation->members.for_each([&](const MemberTable::Member& member) {
-      shown.push_back(shown_member(Member{member.nick, member.prefixes}));
+      shown.push_back(shown_as(member.nick, member.prefixes));
     });
     shown_before.emplace_back(conversation->name, shown);
   }
@@ -63,7 +63,7 @@ void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
     QStringList came;
     qsizetype at = 0;
     conversation->members.for_each([&](const MemberTable::Member& member) {
-      const QString now = shown_member(Member{member.nick, member.prefixes});
+      const QString now = shown_as(member.nick, member.prefixes);
       if (now != before[at]) {
         gone.push_back(before[at]);
         came.push_back(now);
@@ -114,13 +114,18 @@ std::optional<Member> SessionModel::member(QStringView channel, QStringView nick
   if (conversation == nullptr) return std::nullopt;
   const MemberTable::Member* found = conversation->members.find(nick);
   if (found == nullptr) return std::nullopt;
-  return Member{found->nick, found->prefixes};
+  return Member{found->nick, found->prefixes,
+                conversation->user_hosts.value(FoldedName::lookup(found->nick))};
 }
 
 QString SessionModel::shown_member(const Member& member) const {
-  const int rank = member.highest_rank();
-  if (rank < 0 || rank >= ranks_.symbols.size()) return member.nick;
-  return ranks_.symbols[rank] + member.nick;
+  return shown_as(member.nick, member.prefixes);
+}
+
+QString SessionModel::shown_as(const QString& nick, std::uint32_t prefixes) const {
+  const int rank = highest_rank(prefixes);
+  if (rank < 0 || rank >= ranks_.symbols.size()) return nick;
+  return ranks_.symbols[rank] + nick;
 }
 
 std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
@@ -128,7 +133,7 @@ std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
   const Conversation* conversation = find(channel);
   if (conversation == nullptr) return members;
   conversation->members.for_each([&](const MemberTable::Member& member) {
-    members.push_back(Member{member.nick, member.prefixes});
+    members.push_back(Member{member.nick, member.prefixes, {}});
   });
   const std::shared_ptr<const ListOrder> order = ListOrder::forLocale();
   std::sort(members.begin(), members.end(), [&](const Member& a, const Member& b) {
@@ -208,7 +213,7 @@ void SessionModel::announce_in_each(ChatEvent& event, const std::vector<QString>
 void SessionModel::remove_member(Conversation& channel, QStringView nick) {
   const MemberTable::Member* member = channel.members.find(nick);
   if (member == nullptr) return;
-  const QString shown = shown_member(Member{member->nick, member->prefixes});
+  const QString shown = shown_as(member->nick, member->prefixes);
   channel.members.erase(nick);
   channel.user_hosts.remove(FoldedName::lookup(nick));
   emit members_changed(channel.name, {shown}, {});
@@ -295,19 +300,19 @@ void SessionModel::rename(ChatEvent& event) {
       continue;
     }
     MemberTable::Member* member = conversation->members.find(old_nick);
-    const Member before{member->nick, member->prefixes};
+    const Member before{member->nick, member->prefixes, {}};
     const QString user_host = conversation->user_hosts.take(FoldedName::lookup(old_nick));
     conversation->members.erase(old_nick);
     // A nick that only changes case is the same member: its slot is taken again at once.
     if (MemberTable::Member* clash = conversation->members.find(new_nick)) {
-      const QString gone = shown_member(Member{clash->nick, clash->prefixes});
+      const QString gone = shown_as(clash->nick, clash->prefixes);
       conversation->members.erase(new_nick);
       emit members_changed(conversation->name, {gone}, {});
     }
     conversation->members.insert(new_nick, before.prefixes);
     if (!user_host.isEmpty()) conversation->user_hosts.insert(FoldedName{new_nick}, user_host);
     emit members_changed(conversation->name, {shown_member(before)},
-                         {shown_member(Member{new_nick, before.prefixes})});
+                         {shown_as(new_nick, before.prefixes)});
     shown_in.push_back(name);
   }
   announce_in_each(event, shown_in);
@@ -336,13 +341,13 @@ void SessionModel::names(const ChatEvent& event) {
     MemberTable::Member* member = channel->members.find(nick);
     if (member == nullptr) {
       member = &channel->members.insert(nick.toString(), prefixes);
-      came.push_back(shown_member(Member{member->nick, prefixes}));
+      came.push_back(shown_as(member->nick, prefixes));
     } else if (member->prefixes != prefixes || member->nick != nick) {
       // The reply is the server's word: its prefixes and the nick's case.
-      gone.push_back(shown_member(Member{member->nick, member->prefixes}));
+      gone.push_back(shown_as(member->nick, member->prefixes));
       member->prefixes = prefixes;
       if (member->nick != nick) member->nick = nick.toString();
-      came.push_back(shown_member(Member{member->nick, prefixes}));
+      came.push_back(shown_as(member->nick, prefixes));
     }
     if (!user_host.isEmpty())
       channel->user_hosts.insert(FoldedName{member->nick}, user_host.toString());
@@ -380,8 +385,8 @@ void SessionModel::channel_mode(const ChatEvent& event) {
     const std::uint32_t before = member->prefixes;
     member->prefixes = adding ? before | 1u << rank : before & ~(1u << rank);
     if (member->prefixes == before) continue;
-    const QString gone = shown_member(Member{member->nick, before});
-    const QString came = shown_member(Member{member->nick, member->prefixes});
+    const QString gone = shown_as(member->nick, before);
+    const QString came = shown_as(member->nick, member->prefixes);
     if (gone != came) emit members_changed(channel->name, {gone}, {came});
   }
 }

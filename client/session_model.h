@@ -60,9 +60,13 @@ struct PrefixRanks {
 struct Member {
   QString nick;
   std::uint32_t prefixes = 0;
-  // The highest prefix's rank, or -1 for a plain member.
+  QString user_host;  // "user@host" where known (a JOIN, userhost-in-names); member() fills it
   int highest_rank() const;
 };
+
+// The highest rank of a set of prefixes (bit r for rank r), or -1 for none: a plain member.
+int highest_rank(std::uint32_t prefixes);
+inline int Member::highest_rank() const { return ::highest_rank(prefixes); }
 
 struct Conversation {
   QString name;
@@ -115,9 +119,8 @@ class SessionModel : public QObject {
   Conversation* find(QStringView name);
   const Conversation* find(QStringView name) const;
   void close(QStringView name);
-  std::size_t conversation_count() const { return conversations_.size(); }
 
-  // A member of channel, or nothing.
+  // A member of channel, with its user@host where known, or nothing.
   std::optional<Member> member(QStringView channel, QStringView nick) const;
   // The channel's members, in the order the nick list shows them.
   std::vector<Member> members_in_order(QStringView channel) const;
@@ -162,6 +165,8 @@ class SessionModel : public QObject {
   // The channels that list nick, and its private talk when asked for.
   std::vector<QString> conversations_with(QStringView nick, bool with_private_talk) const;
   bool is_own(QStringView nick) const;
+  // What the nick list shows for a member with these prefixes.
+  QString shown_as(const QString& nick, std::uint32_t prefixes) const;
 
   std::uint64_t openings_ = 0;
   QString own_nick_;

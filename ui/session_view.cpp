@@ -1,6 +1,5 @@
 #include "ui/session_view.h"
 
-#include "client/client_state.h"
 #include "client/session_model.h"
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
@@ -12,13 +11,13 @@
 
 #include <QWidget>
 
-
 namespace {
 
 TabControl* tabs() { return client_widgets().tab_control; }
 
 void show_event(const ChatEvent& event) {
-  const std::optional<EventLine> line = event_line(event, event.conversation_kind == ConversationKind::Private);
+  const bool private_talk = event.conversation_kind == ConversationKind::Private;
+  const std::optional<EventLine> line = event_line(event, private_talk);
   if (!line) return;
   const ColourRecord* colour = line->colour_or_null();
   switch (event.kind) {
@@ -33,7 +32,6 @@ void show_event(const ChatEvent& event) {
       chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk);
   }
 }
-
 
 void rename_tab(const QString& old_name, const QString& new_name) {
   TabControl* bar = tabs();

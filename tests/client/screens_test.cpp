@@ -199,6 +199,13 @@ TEST_F(ModelTest, MembersRankByTheServersPrefixAndKeepEveryPrefix) {
   EXPECT_EQ(shown_members(u"#c").back(), "+foxtrot");
   EXPECT_EQ(session_model().find(u"#c")->modes, QStringLiteral("nlt"));
   EXPECT_EQ(session_model().own_nick(), QStringLiteral("me2"));
+  // Where a line says who a member is: its JOIN, or a NAMES reply with userhost-in-names.
+  dispatch(IRC_RECV_JOIN, {"golf", "g", "golf.example", "#c"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "+hotel!h@hotel.example"});
+  EXPECT_EQ(session_model().member(u"#c", u"GOLF")->user_host, QStringLiteral("g@golf.example"));
+  EXPECT_EQ(session_model().member(u"#c", u"hotel")->user_host, QStringLiteral("h@hotel.example"));
+  EXPECT_EQ(session_model().shown_member(*session_model().member(u"#c", u"hotel")), "+hotel");
+  EXPECT_TRUE(session_model().member(u"#c", u"echo")->user_host.isEmpty());
 }
 
 // What one NAMES line does to members the channel has: those it does not name stay (a reply spans
