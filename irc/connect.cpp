@@ -4,6 +4,7 @@
 
 #include "irc/answers.h"
 #include "irc/link.h"
+#include "irc/outbox.h"
 #include "irc/readers.h"
 #include "irc/sasl.h"
 #include "irc/send.h"
@@ -89,6 +90,8 @@ int await_welcome(irc_t *irc) {
 
 void release_connection(irc_t *irc) {
   set_link_open(*irc, false);
+  shut_link(*irc);
+  session_outbox(*irc).stop();
   withdraw_link(*irc);
   close_tcp(&irc->net);
   buffer_destroy(&irc->buf);
@@ -121,6 +124,21 @@ int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const
   if (!wait_join_delay(irc, wake)) return -1;
   if (send_list(irc, irc->channels, IRC_SEND_JOIN) != 0) return -1;
   return session_aborted(*irc) ? -1 : 0;
+}
+
+// QUIT goes behind the lines the user queued before it, which are the user's last words.
+void say_goodbye(irc_t *irc, const char *message) {
+  char *args[] = {const_cast<char *>(message)};
+  char line[sizeof irc->send_line];
+  const long length = build_message(irc, IRC_SEND_QUIT, args, message == nullptr ? 0 : 1, line);
+  if (length < 0) return;
+  Outbox &outbox = session_outbox(*irc);
+  const auto end = Clock::now() + kQuitLimit;
+  if (outbox.push(*irc, std::string(line, static_cast<std::size_t>(length)), true) == Queued::yes) {
+    outbox.wait_until_empty(end);
+  } else {
+    send_built_line(irc, line, length, end);
+  }
 }
 
 }  // namespace
@@ -180,11 +198,11 @@ void irc_abort(irc_t *irc) { abort_session(*irc); }
 void irc_disconnect(irc_t *irc, const char *message) {
   set_link_open(*irc, false);
   if (irc->buf.delimiter == nullptr) return;
-  char *args[] = {const_cast<char *>(message)};
-  send_message_by(irc, IRC_SEND_QUIT, args, message == nullptr ? 0 : 1, Clock::now() + kQuitLimit);
-  // Wakes a reader blocked in a receive or in a send (a PONG to a peer that takes nothing);
-  // the socket is closed only once it is out.
+  say_goodbye(irc, message);
+  // Wakes a reader blocked in a receive or in a send (a PONG to a peer that takes nothing) and
+  // the queue's sender; the socket is closed only once the reader is out.
   shut_link(*irc);
+  session_outbox(*irc).stop();
   wait_for_readers(*irc);
   // A sender still inside was woken by the shutdown too: the lock comes free at once.
   if (pthread_mutex_lock(&irc->send_lock) != 0) return;

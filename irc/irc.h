@@ -99,6 +99,18 @@ void irc_destroy(irc_t *irc);
  * not changed. */
 int irc_send_message(irc_t *irc, int code, char **args, int argc);
 
+/* What irc_queue_message returns when its queue is full. */
+enum { IRC_QUEUE_FULL = -2 };
+
+/* irc_send_message for a caller that must never wait for the network: the line is checked and
+ * built now (the own nick as it is now) and sent by the session's own sending thread, after every
+ * line queued before it. 0 when queued; -1 for every refusal of irc_send_message, or when the
+ * record is not connected; IRC_QUEUE_FULL, with nothing queued, when 16 lines wait already (the
+ * server has stopped reading). Never waits for the send lock or the peer. A queued line whose
+ * send fails is dropped as irc_send_message's failure would be; irc_disconnect sends its QUIT
+ * after the queued lines, within its second, and drops what could not go out by then. */
+int irc_queue_message(irc_t *irc, int code, char **args, int argc);
+
 /* Reads lines until one the client acts on: answers PING itself (a token holding CR or LF is
  * answered up to that character), learns 005, skips lines without a prefix. Returns the kind and
  * fills params (room for at least 6) and *count; the entries point into irc->recv_line and stay
@@ -142,10 +154,11 @@ char *find_nocase(const char *text, const char *word);
  * once on a record that irc_abort marked. */
 int irc_connect(irc_t *irc);
 /* Stops the reader (link_open 0), tries QUIT (with message unless it is NULL) for at most 1 s,
- * waiting for the send lock and for the line to go out together, then shuts the link down both
- * ways (a reader or sender blocked on it, in a receive or a send, returns -1), closes it once
- * no reader is inside irc_recv_message, and releases the buffer and send lock. Never blocks
- * longer than that second and the time a woken reader needs to leave. */
+ * behind the lines of irc_queue_message still queued, waiting for them, the send lock and the
+ * line to go out together, then shuts the link down both ways (a reader or sender blocked on it,
+ * in a receive or a send, returns -1), ends the queue's sender (dropping what still waits),
+ * closes the link once no reader is inside irc_recv_message, and releases the buffer and send
+ * lock. Never blocks longer than that second and the time a woken reader needs to leave. */
 void irc_disconnect(irc_t *irc, const char *message);
 /* Ends at once, from any thread, whatever blocking step of irc_connect runs on this record: the
    name lookup, the TCP connect, the registration wait, a send of the perform or join lines, the

@@ -7,9 +7,11 @@
 #include "irc/parse.h"
 
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "irc/isupport.h"
+#include "irc/session_side.h"
 #include "irc/text.h"
 
 namespace tarnwick::irc {
@@ -83,13 +85,12 @@ int on_mode(irc_t &irc, char *rest, Entries &entries) {
 }
 
 // :old!user@host NICK :new
-// Lines that carry the own nick are built under the send lock, possibly on another thread; a
-// rename while connected (the lock exists) takes the lock too, so no line sees half of each name.
+// Lines that carry the own nick are built under the nick's lock, possibly on another thread, so
+// no line sees half of each name. Not the send lock: a send stalled on a peer that reads nothing
+// would hold up the rename and every line built meanwhile.
 void rename_own_nick(irc_t &irc, const char *new_nick) {
-  const bool connected = irc.buf.delimiter != nullptr;
-  if (connected) pthread_mutex_lock(&irc.send_lock);
+  std::lock_guard guard(tarnwick::irc::own_nick_lock(irc));
   copy_bounded(irc.nick, new_nick);
-  if (connected) pthread_mutex_unlock(&irc.send_lock);
 }
 
 int on_nick(irc_t &irc, char *rest, Entries &entries) {

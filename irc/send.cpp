@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "irc/irc.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using tarnwick::irc::Clock;
+using tarnwick::irc::own_nick_lock;
 using tarnwick::irc::session_limits;
 namespace net = tarnwick::net;
 
@@ -99,9 +101,9 @@ long line_length(const Command &command, const Arguments &arguments) {
   return length + kLineBreak <= kLineLimit ? static_cast<long>(length) : -1;
 }
 
-// Copies the own nick in one pass, each byte read once: the receive thread may rename the user
-// meanwhile, and a second reading could be longer than the room the first one measured. The
-// count copied, or -1 when the nick does not fit into room or holds a line break.
+// Copies the own nick in one pass, each byte read once, measuring the room as it goes: a nick
+// measured first and copied after could be longer the second time. The count copied, or -1 when
+// the nick does not fit into room or holds a line break.
 long copy_own_nick(char *to, const char *nick, std::size_t room) {
   const volatile char *from = nick;
   for (std::size_t i = 0;; ++i) {
@@ -147,22 +149,6 @@ bool take_send_lock(irc_t *irc, Clock::time_point deadline) {
   return pthread_mutex_timedlock(&irc->send_lock, &wall) == 0;
 }
 
-int send_line_locked(irc_t *irc, const Command &command, const Arguments &arguments, long length,
-                     Clock::time_point deadline) {
-  const net::SendLimit limit{session_limits(*irc).send, deadline};
-  if (!take_send_lock(irc, deadline)) return -1;
-  int result = -1;
-  // Without a receive buffer the record is not connected: there is no delimiter to stamp.
-  if (irc->buf.delimiter != nullptr) {
-    const long built = format_line(irc->send_line, irc->nick, command, arguments, length);
-    if (built >= 0)
-      result = net::sendtext_tcp_within(&irc->net, &irc->buf, irc->send_line, static_cast<int>(built + kLineBreak),
-                                        limit);
-  }
-  pthread_mutex_unlock(&irc->send_lock);
-  return result;
-}
-
 // Sum of the argument lengths; -1 when one of them is NULL; 0 for argc 0 or less.
 long args_length(char **args, int argc) {
   long total = 0;
@@ -173,7 +159,18 @@ long args_length(char **args, int argc) {
   return total;
 }
 
-int send_command(irc_t *irc, int code, char **args, int argc, Clock::time_point deadline) {
+// The own nick is renamed by the reader under its own lock, never held across a wait, so a line
+// built on any thread sees either name whole.
+long format_with_own_nick(irc_t *irc, char *line, const Command &command, const Arguments &arguments, long length) {
+  std::lock_guard guard(own_nick_lock(*irc));
+  return format_line(line, irc->nick, command, arguments, length);
+}
+
+}  // namespace
+
+namespace tarnwick::irc {
+
+long build_message(irc_t *irc, int code, char **args, int argc, char (&line)[512]) {
   if (args_length(args, argc) < 0) return -1;
   const Command *command = find_command(code, argc);
   if (command == nullptr) return -1;
@@ -181,19 +178,28 @@ int send_command(irc_t *irc, int code, char **args, int argc, Clock::time_point 
   if (!gather_arguments(*command, args, arguments)) return -1;
   const long length = line_length(*command, arguments);
   if (length < 0) return -1;
-  return send_line_locked(irc, *command, arguments, length, deadline);
+  return format_with_own_nick(irc, line, *command, arguments, length);
 }
 
-}  // namespace
-
-namespace tarnwick::irc {
-
-int send_message_by(irc_t *irc, int code, char **args, int argc, Clock::time_point deadline) {
-  return send_command(irc, code, args, argc, deadline);
+int send_built_line(irc_t *irc, const char *line, long length, Clock::time_point deadline) {
+  const net::SendLimit limit{session_limits(*irc).send, deadline};
+  if (!take_send_lock(irc, deadline)) return -1;
+  int result = -1;
+  // Without a receive buffer the record is not connected: there is no delimiter to stamp.
+  if (irc->buf.delimiter != nullptr) {
+    std::memcpy(irc->send_line, line, static_cast<std::size_t>(length));
+    result = net::sendtext_tcp_within(&irc->net, &irc->buf, irc->send_line, static_cast<int>(length + kLineBreak),
+                                      limit);
+  }
+  pthread_mutex_unlock(&irc->send_lock);
+  return result;
 }
 
 }  // namespace tarnwick::irc
 
 extern "C" int irc_send_message(irc_t *irc, int code, char **args, int argc) {
-  return send_command(irc, code, args, argc, tarnwick::net::kNoDeadline);
+  char line[kLineLimit];
+  const long length = tarnwick::irc::build_message(irc, code, args, argc, line);
+  if (length < 0) return -1;
+  return tarnwick::irc::send_built_line(irc, line, length, tarnwick::net::kNoDeadline);
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "irc/outbox.h"
 #include "net/tcp_limits.h"
 
 namespace tarnwick::irc {
@@ -25,6 +26,8 @@ struct Side {
   irc_tls_report_t tls_report{};
   irc_sasl_t sasl{};
   std::string login_failure;
+  std::mutex own_nick;
+  std::unique_ptr<Outbox> outbox;
 };
 
 struct Sides {
@@ -107,6 +110,15 @@ void set_tls_report(const irc_t &irc, const irc_tls_report_t &report) {
 
 irc_tls_report_t tls_report(const irc_t &irc) {
   return with_side(irc, [](Side &side) { return side.tls_report; });
+}
+
+std::mutex &own_nick_lock(const irc_t &irc) { return side_of(irc).own_nick; }
+
+Outbox &session_outbox(const irc_t &irc) {
+  Side &side = side_of(irc);
+  std::lock_guard lock(side.mutex);
+  if (side.outbox == nullptr) side.outbox = std::make_unique<Outbox>();
+  return *side.outbox;
 }
 
 bool session_aborted(const irc_t &irc) {

@@ -1,10 +1,12 @@
 // What the engine keeps for a session beside its record, whose layout is fixed: whether it was
-// aborted, the descriptors other threads may wake (never close), the time limits, and the watch
-// over a link that has gone quiet. Kept per record address until the next irc_init.
+// aborted, the descriptors other threads may wake (never close), the time limits, the watch
+// over a link that has gone quiet, the own nick's lock and the outgoing queue. Kept per record
+// address until the next irc_init (the queue for the record's lifetime).
 #ifndef TARNWICK_IRC_SESSION_SIDE_H
 #define TARNWICK_IRC_SESSION_SIDE_H
 
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include "irc/irc.h"
@@ -38,6 +40,13 @@ void set_session_sasl(const irc_t &irc, const irc_sasl_t &sasl);
 irc_sasl_t session_sasl(const irc_t &irc);
 void set_login_failure(const irc_t &irc, const std::string &reason);
 std::string login_failure(const irc_t &irc);
+
+// Held while the own nick is renamed or copied into a line; never across a wait.
+std::mutex &own_nick_lock(const irc_t &irc);
+
+class Outbox;
+// The record's outgoing queue (outbox.h), made at first use.
+Outbox &session_outbox(const irc_t &irc);
 
 bool session_aborted(const irc_t &irc);
 // irc_abort: marks the record, wakes a connect in progress and shuts the published link down.

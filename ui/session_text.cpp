@@ -5,6 +5,7 @@
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
+#include "ui/message_view.h"
 
 #include <array>
 #include <cstring>
@@ -63,11 +64,27 @@ bool is_status_tab(const char* name) {
   return std::strncmp(name, kStatusTabPrefix, std::strlen(kStatusTabPrefix)) == 0;
 }
 
+namespace {
+
+constexpr char16_t kNotReading[] = u"not sent: the server is not reading";
+
+// Told in the selected tab, where the user typed or chose the command.
+void tell_not_read() {
+  chat_view_append_current(client_widgets().tab_control, QString::fromUtf16(kNotReading), nullptr,
+                           BREAK_STAMPED);
+}
+
+}  // namespace
+
 int session_send(int code, std::initializer_list<const char*> args) {
   std::array<char*, 4> pointers{};
   if (args.size() > pointers.size()) return -1;
   std::size_t count = 0;
-  // irc_send_message reads its arguments only; its C signature is not const-qualified.
+  // irc_queue_message reads its arguments only; its C signature is not const-qualified.
   for (const char* arg : args) pointers[count++] = const_cast<char*>(arg);
-  return irc_send_message(&client_state().session, code, pointers.data(), static_cast<int>(count));
+  // Queued, never sent here: the window must not wait for a server that stops reading.
+  const int result =
+      irc_queue_message(&client_state().session, code, pointers.data(), static_cast<int>(count));
+  if (result == IRC_QUEUE_FULL) tell_not_read();
+  return result == 0 ? 0 : -1;
 }

@@ -29,6 +29,8 @@ bool read_tab_name(int index);
 // True when name (session bytes) names the status tab.
 bool is_status_tab(const char* name);
 
-// irc_send_message on the client's session with these arguments (never changed by the send).
-// 0 when sent, -1 when refused or failed.
+// irc_queue_message on the client's session with these arguments (never changed by the send):
+// the line goes out after every line queued before it, without the window waiting for the
+// server. 0 when queued; -1 when refused, or when the server has taken nothing for so long that
+// the queue is full: then "not sent: the server is not reading" is told in the selected tab.
 int session_send(int code, std::initializer_list<const char*> args);

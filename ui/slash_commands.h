@@ -14,7 +14,7 @@
 //   /clear                empties the tab's view
 //   /help                 lists the commands in the tab
 //
-// Every line goes out through the session's outgoing commands (irc_send_message), so its length
+// Every line goes out through the session's outgoing queue (irc_queue_message), so its length
 // and line-break rules apply to each: a command whose line the session refuses has not happened.
 #pragma once
 

@@ -208,6 +208,19 @@ class ScreenTest : public HangTest {
     keyboard_.tap((*at)[0], (*at)[1]);
   }
 
+  // A soft key by its text.
+  void tap_key_reading(const std::string& text) {
+    const auto window = last_->rect("window");
+    ASSERT_TRUE(window) << last_->text;
+    for (const auto& row : last_->rows) {
+      if (row.size() < 6 || row[0] != "key" || row[5] != text) continue;
+      keyboard_.tap((*window)[0] + std::stoi(row[1]) + std::stoi(row[3]) / 2,
+                    (*window)[1] + std::stoi(row[2]) + std::stoi(row[4]) / 2);
+      return;
+    }
+    FAIL() << "no key " << text << ":\n" << last_->text;
+  }
+
   XvfbDisplay display_;  // first made, last stopped: the program must not outlive its display
   XdotoolKeyboard keyboard_{display_.name(), display_.authority()};
 };
@@ -267,6 +280,68 @@ TEST_F(ScreenTest, DisconnectWhileTheServerStopsReadingThenSignal) {
   signal_and_expect_exit();
   EXPECT_TRUE(server.wait_for_client_close());
 }
+
+}  // namespace
+}  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+std::string input_text(const WindowDump& d) {
+  for (const auto& row : d.rows)
+    if (row.size() >= 1 && row[0] == "input") return row.size() >= 6 ? row[5] : std::string();
+  return {};
+}
+
+bool status_shows(const WindowDump& d, const std::string& line) {
+  const auto lines = d.lines_of(".status");
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(line); });
+}
+
+enum class Ending { signal, close };
+
+class StalledTypingTest : public ScreenTest, public ::testing::WithParamInterface<Ending> {};
+
+// The server stops reading (its PINGs fill the link) while the user types line after line: each
+// is taken at once until the client's queue is full, then refused with a word and kept in the
+// input line; the keys keep arriving, and the signal or the window's close ends the program in
+// time.
+TEST_P(StalledTypingTest, TypingKeepsWorkingAndTheProgramEndsInTime) {
+  PingFloodServer server;
+  start(server.port_text(), {}, "xcb");
+  ASSERT_TRUE(shows(is_connected, "the connection"));
+  ASSERT_TRUE(server.wait_until_client_stuck()) << "the client's answers never filled the link";
+  tap("input");
+  constexpr int kLines = 20;
+  for (int n = 1; n <= kLines; ++n) {
+    keyboard_.type("line " + std::to_string(n));
+    keyboard_.press_return();
+  }
+  keyboard_.type(" typed on");
+  const std::string last_typed = "line " + std::to_string(kLines) + " typed on";
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return input_text(d).ends_with(last_typed); },
+                    "every key typed", 3s));
+  EXPECT_TRUE(status_shows(*last_, "me: line 1")) << last_->text;
+  EXPECT_TRUE(status_shows(*last_, "not sent: the server is not reading")) << last_->text;
+  if (GetParam() == Ending::signal) {
+    signal_and_expect_exit();
+    return;
+  }
+  // Options, then Exit: the third item of its menu.
+  tap_key_reading("Options");
+  std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 3; ++i) keyboard_.press("Down");
+  const auto closed = Clock::now();
+  keyboard_.press("Return");
+  const std::optional<int> code = program_->wait_exit(10s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed);
+  std::cout << "exit " << took.count() << " ms after the close\n";
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(took, kExitLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StalledTypingTest, ::testing::Values(Ending::signal, Ending::close),
+                         [](const auto& info) { return info.param == Ending::signal ? "Signal" : "Close"; });
 
 }  // namespace
 }  // namespace tarnwick::test

@@ -4,9 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "irc/outbox.h"
+#include "irc/session_side.h"
 
 namespace tarnwick::test {
 
@@ -24,6 +28,9 @@ PairSession::PairSession() {
 }
 
 PairSession::~PairSession() {
+  // The queue's sender is woken by the shutdown and gone before the parts it uses are.
+  ::shutdown(irc_.net.socket, SHUT_RDWR);
+  tarnwick::irc::session_outbox(irc_).stop();
   close_tcp(&irc_.net);
   buffer_destroy(&irc_.buf);
   pthread_mutex_destroy(&irc_.send_lock);
@@ -50,6 +57,21 @@ void PairSession::deliver(std::string_view bytes) {
     if (put <= 0) throw std::runtime_error("deliver failed");
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+}
+
+bool PairSession::deliver_within(std::string_view bytes, std::chrono::milliseconds stall) {
+  while (!bytes.empty()) {
+    pollfd writable{peer_, POLLOUT, 0};
+    if (::poll(&writable, 1, static_cast<int>(stall.count())) != 1) return false;
+    const ssize_t put = ::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put < 0 && errno != EAGAIN) throw std::runtime_error("deliver failed");
+    if (put > 0) bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+void PairSession::shrink_engine_send_buffer(int bytes) {
+  ::setsockopt(irc_.net.socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
 void PairSession::close_peer() {

@@ -3,6 +3,7 @@
 #ifndef TARNWICK_TESTS_IRC_PAIR_SESSION_H
 #define TARNWICK_TESTS_IRC_PAIR_SESSION_H
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ class PairSession {
   std::string sent();
   // Bytes as the server would send them.
   void deliver(std::string_view bytes);
+  // deliver, but false once the engine has taken nothing for stall (its reader does not read).
+  bool deliver_within(std::string_view bytes, std::chrono::milliseconds stall);
+  // The engine's end takes at most about this many bytes before a send blocks.
+  void shrink_engine_send_buffer(int bytes);
   // The server's end goes away.
   void close_peer();
 

@@ -88,8 +88,9 @@ const Case kCases[] = {
 
 class OutgoingTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(OutgoingTest, WireBytesOrRefusal) {
-  const Case &c = GetParam();
+using SendFunction = int (*)(irc_t *, int, char **, int);
+
+void expect_wire_or_refusal(const Case &c, SendFunction send) {
   PairSession session;
   std::vector<std::string> storage;
   std::vector<char *> args;
@@ -98,7 +99,7 @@ TEST_P(OutgoingTest, WireBytesOrRefusal) {
     storage.push_back(arg.value_or(""));
     args.push_back(arg ? storage.back().data() : nullptr);
   }
-  const int result = irc_send_message(&session.irc(), c.code, args.data(), static_cast<int>(args.size()));
+  const int result = send(&session.irc(), c.code, args.data(), static_cast<int>(args.size()));
   const std::string wire = session.sent();
   if (c.wire) {
     EXPECT_EQ(result, 0);
@@ -113,6 +114,11 @@ TEST_P(OutgoingTest, WireBytesOrRefusal) {
     }
   }
 }
+
+TEST_P(OutgoingTest, WireBytesOrRefusal) { expect_wire_or_refusal(GetParam(), irc_send_message); }
+
+// The queue builds the very line irc_send_message sends and refuses the same ones, at once.
+TEST_P(OutgoingTest, QueuedWireBytesOrRefusal) { expect_wire_or_refusal(GetParam(), irc_queue_message); }
 
 INSTANTIATE_TEST_SUITE_P(Commands, OutgoingTest, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -133,6 +139,7 @@ TEST(OutgoingUnconnected, FailsWithoutTouchingTheWire) {
   char text[] = "hello";
   char *args[] = {text};
   EXPECT_EQ(irc_send_message(&irc, IRC_SEND_RAW, args, 1), -1);
+  EXPECT_EQ(irc_queue_message(&irc, IRC_SEND_RAW, args, 1), -1);
 }
 
 TEST(OutgoingBrokenPeer, SendFailureIsReported) {

@@ -1,6 +1,9 @@
 // The Send command and the nick lists' menu and double tap, against a scripted server.
 #include "talk_fixture.h"
 
+#include "hostile_servers.h"
+#include "irc/outbox.h"
+
 #include "qt_test_support.h"
 #include "ui/chat_window.h"
 #include "ui/input_line.h"
@@ -11,7 +14,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -89,6 +95,73 @@ TEST_F(TalkFixture, SendAfterTheConnectionBrokeKeepsTheText) {
   EXPECT_EQ(input_send(window_.get()), -1);
   EXPECT_EQ(input_->text(), "hello");
   EXPECT_FALSE(tab_text(tab).contains("me: hello"));
+}
+
+// A server that floods PINGs and reads nothing: the reader's answer holds the link. Every line
+// the user sends is taken or refused at once, never waited for.
+class StalledServerTalk : public TalkFixture {
+ protected:
+  void SetUp() override {
+    TalkFixture::SetUp();
+    irc_t& session = client_state().session;
+    ASSERT_EQ(irc_init(&session, "127.0.0.1", flood_.port_text().c_str(), "", "user", "Real Name",
+                       "me", "", "", 0),
+              0);
+    ASSERT_EQ(irc_connect(&session), 0);
+    client_state().connected = 1;
+    reader_ = std::thread([&session] {
+      char* params[6];
+      int count = 0;
+      while (irc_recv_message(&session, params, &count) != -1) {
+      }
+    });
+    ASSERT_TRUE(flood_.wait_until_client_stuck());
+  }
+  void TearDown() override {
+    disconnect();
+    TalkFixture::TearDown();
+  }
+  // How long the disconnect took, the reader's end included.
+  std::chrono::milliseconds disconnect() {
+    const auto start = std::chrono::steady_clock::now();
+    if (client_state().session.link_open != 0) irc_disconnect(&client_state().session, nullptr);
+    if (reader_.joinable()) reader_.join();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+  // Sends typed with the Send command; its result, the time it took added to longest.
+  int send_timed(const QString& typed) {
+    input_->setText(typed);
+    const auto start = std::chrono::steady_clock::now();
+    const int result = input_send(window_.get());
+    longest_ = std::max(longest_, std::chrono::steady_clock::now() - start);
+    return result;
+  }
+
+  tarnwick::test::PingFloodServer flood_;
+  std::thread reader_;
+  std::chrono::steady_clock::duration longest_{};
+};
+
+TEST_F(StalledServerTalk, LinesAreQueuedAtOnceThenRefusedWithAWordAndKept) {
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  int queued = 0;
+  while (queued < 100 && send_timed(QStringLiteral("line %1").arg(queued + 1)) == 0) ++queued;
+  EXPECT_GE(queued, static_cast<int>(tarnwick::irc::kOutboxLines));
+  EXPECT_LE(queued, static_cast<int>(tarnwick::irc::kOutboxLines) + 1);
+  EXPECT_LT(longest_, std::chrono::milliseconds(50));
+  const QString shown = tab_text(tab);
+  EXPECT_TRUE(shown.contains("me: line 1\r\n")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("me: line %1\r\n[09:05:09] not sent: the server is not reading")
+                                 .arg(queued)))
+      << shown.toStdString();
+  EXPECT_EQ(input_->text(), QStringLiteral("line %1").arg(queued + 1)) << "the refused line stays";
+
+  // A command is refused alike, and the window has not waited for the server anywhere.
+  EXPECT_EQ(send_timed("/msg bob hi"), -1);
+  EXPECT_EQ(input_->text(), "/msg bob hi");
+  EXPECT_TRUE(tab_text(tab).endsWith("not sent: the server is not reading\r\n[09:05:09] not sent: the server is not reading"));
+  EXPECT_LT(longest_, std::chrono::milliseconds(50));
+  EXPECT_LT(disconnect(), std::chrono::milliseconds(1500));
 }
 
 struct NickMenuCase {

@@ -1,0 +1,78 @@
+#include "irc/outbox.h"
+
+#include <system_error>
+#include <utility>
+
+#include "irc/link.h"
+#include "irc/send.h"
+#include "irc/session_side.h"
+#include "net/tcp_limits.h"
+
+namespace tarnwick::irc {
+
+Queued Outbox::push(irc_t &irc, std::string line, bool past_limit) {
+  std::lock_guard lock(mutex_);
+  if (!past_limit && lines_.size() >= kOutboxLines) return Queued::full;
+  if (!sender_.joinable()) {
+    try {
+      sender_ = std::thread([this, record = &irc] { send_lines(record); });
+    } catch (const std::system_error &) {
+      return Queued::failed;
+    }
+  }
+  lines_.push_back(std::move(line));
+  changed_.notify_all();
+  return Queued::yes;
+}
+
+bool Outbox::wait_until_empty(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_until(lock, deadline, [this] { return lines_.empty() && !sending_; });
+}
+
+void Outbox::stop() {
+  std::unique_lock lock(mutex_);
+  if (!sender_.joinable()) return;
+  stopping_ = true;
+  changed_.notify_all();
+  std::thread sender = std::move(sender_);
+  lock.unlock();
+  sender.join();
+  lock.lock();
+  lines_.clear();
+  stopping_ = false;
+}
+
+// A failed send is not the queue's to handle: the send limit has shut the link down, the reader
+// sees the connection end, and the lines after it fail at once until the client disconnects.
+void Outbox::send_lines(irc_t *irc) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || !lines_.empty(); });
+    if (stopping_) return;
+    const std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    sending_ = true;
+    lock.unlock();
+    send_built_line(irc, line.data(), static_cast<long>(line.size()), net::kNoDeadline);
+    lock.lock();
+    sending_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace tarnwick::irc
+
+using namespace tarnwick::irc;
+
+extern "C" int irc_queue_message(irc_t *irc, int code, char **args, int argc) {
+  char line[512];
+  const long length = build_message(irc, code, args, argc, line);
+  if (length < 0 || irc->buf.delimiter == nullptr || !link_is_open(*irc)) return -1;
+  switch (session_outbox(*irc).push(*irc, std::string(line, static_cast<std::size_t>(length)))) {
+    case Queued::yes: return 0;
+    case Queued::full: return IRC_QUEUE_FULL;
+    case Queued::failed: break;
+  }
+  return -1;
+}
