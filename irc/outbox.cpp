@@ -43,8 +43,9 @@ void Outbox::stop() {
   stopping_ = false;
 }
 
-// A failed send is not the queue's to handle: the send limit has shut the link down, the reader
-// sees the connection end, and the lines after it fail at once until the client disconnects.
+// A failed send means the link is gone (or the send limit shut it down, and the reader sees the
+// connection end): the lines behind it can never arrive and are dropped, not each tried and
+// reported. Lines queued after that are tried, as any send on a record not yet disconnected.
 void Outbox::send_lines(irc_t *irc) {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -54,8 +55,9 @@ void Outbox::send_lines(irc_t *irc) {
     lines_.pop_front();
     sending_ = true;
     lock.unlock();
-    send_built_line(irc, line.data(), static_cast<long>(line.size()), net::kNoDeadline);
+    const int sent = send_built_line(irc, line.data(), static_cast<long>(line.size()), net::kNoDeadline);
     lock.lock();
+    if (sent != 0) lines_.clear();
     sending_ = false;
     changed_.notify_all();
   }

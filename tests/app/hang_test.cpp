@@ -1,7 +1,8 @@
 // The real program against small hostile loopback servers: from every state of the connection
 // flows a close signal ends it within two seconds with exit code 0, saying QUIT first when the
-// session was registered; a server that throws the client out at once is not hammered; and what
-// the user clicks or types on the screen during a flow is not replayed once it has ended.
+// session was registered; a server that throws the client out at once is not hammered; what
+// the user clicks or types on the screen during a flow is not replayed once it has ended; and
+// typing to a server that stops reading neither freezes the window nor holds up its end.
 // Each test prints the time from the signal to the exit.
 #include "hostile_servers.h"
 #include "program_runner.h"
@@ -300,6 +301,8 @@ bool status_shows(const WindowDump& d, const std::string& line) {
 
 enum class Ending { signal, close };
 
+void PrintTo(Ending ending, std::ostream* out) { *out << (ending == Ending::signal ? "signal" : "close"); }
+
 class StalledTypingTest : public ScreenTest, public ::testing::WithParamInterface<Ending> {};
 
 // The server stops reading (its PINGs fill the link) while the user types line after line: each
@@ -319,7 +322,8 @@ TEST_P(StalledTypingTest, TypingKeepsWorkingAndTheProgramEndsInTime) {
   }
   keyboard_.type(" typed on");
   const std::string last_typed = "line " + std::to_string(kLines) + " typed on";
-  ASSERT_TRUE(shows([&](const WindowDump& d) { return input_text(d).ends_with(last_typed); },
+  // Not fatal: how long the end then takes is worth seeing too.
+  EXPECT_TRUE(shows([&](const WindowDump& d) { return input_text(d).ends_with(last_typed); },
                     "every key typed", 3s));
   EXPECT_TRUE(status_shows(*last_, "me: line 1")) << last_->text;
   EXPECT_TRUE(status_shows(*last_, "not sent: the server is not reading")) << last_->text;

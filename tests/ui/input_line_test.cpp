@@ -159,7 +159,8 @@ TEST_F(StalledServerTalk, LinesAreQueuedAtOnceThenRefusedWithAWordAndKept) {
   // A command is refused alike, and the window has not waited for the server anywhere.
   EXPECT_EQ(send_timed("/msg bob hi"), -1);
   EXPECT_EQ(input_->text(), "/msg bob hi");
-  EXPECT_TRUE(tab_text(tab).endsWith("not sent: the server is not reading\r\n[09:05:09] not sent: the server is not reading"));
+  EXPECT_TRUE(tab_text(tab).endsWith(
+      "not sent: the server is not reading\r\n[09:05:09] not sent: the server is not reading"));
   EXPECT_LT(longest_, std::chrono::milliseconds(50));
   EXPECT_LT(disconnect(), std::chrono::milliseconds(1500));
 }
