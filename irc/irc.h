@@ -106,9 +106,9 @@ enum { IRC_QUEUE_FULL = -2 };
  * built now (the own nick as it is now) and sent by the session's own sending thread, after every
  * line queued before it. 0 when queued; -1 for every refusal of irc_send_message, or when the
  * record is not connected; IRC_QUEUE_FULL, with nothing queued, when 16 lines wait already (the
- * server has stopped reading). Never waits for the send lock or the peer. A queued line whose
- * send fails is dropped as irc_send_message's failure would be; irc_disconnect sends its QUIT
- * after the queued lines, within its second, and drops what could not go out by then. */
+ * server has stopped reading). Never waits for the send lock or the peer. A send that fails
+ * (the link is gone) drops the lines queued behind it; irc_disconnect sends its QUIT after the
+ * queued lines, within its second, and drops what could not go out by then. */
 int irc_queue_message(irc_t *irc, int code, char **args, int argc);
 
 /* Reads lines until one the client acts on: answers PING itself (a token holding CR or LF is
