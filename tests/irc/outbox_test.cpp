@@ -14,6 +14,7 @@
 #include "hostile_servers.h"
 #include "irc/irc.h"
 #include "irc/outbox.h"
+#include "irc/session_side.h"
 #include "pair_session.h"
 #include "scripted_server.h"
 
@@ -101,7 +102,7 @@ class StalledPair : public ::testing::Test {
   }
   void TearDown() override {
     pair.close_peer();
-    reader.join();
+    if (reader.joinable()) reader.join();
   }
 
   PairSession pair;
@@ -123,6 +124,23 @@ TEST_F(StalledPair, TheQueuedLinesFollowInOrderOnceThePeerReadsAgain) {
   const auto until = Clock::now() + 5s;
   while (wire.find(filling.taken.back()) == std::string::npos && Clock::now() < until) wire += pair.sent();
   EXPECT_EQ(lines_but_pongs(wire), filling.taken);
+}
+
+// The peer goes away with the queue full: the answer in progress and the line on its way fail,
+// and the lines behind it are dropped rather than each tried and reported.
+TEST_F(StalledPair, AFailedSendDropsTheLinesBehindIt) {
+  ASSERT_TRUE(fill_queue(pair.irc(), 100).refused);
+  ::testing::internal::CaptureStderr();
+  pair.close_peer();
+  const bool emptied = irc::session_outbox(pair.irc()).wait_until_empty(Clock::now() + 2s);
+  reader.join();
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(emptied);
+  std::size_t failures = 0;
+  for (std::size_t at = reported.find("send msg failed"); at != std::string::npos;
+       at = reported.find("send msg failed", at + 1))
+    ++failures;
+  EXPECT_EQ(failures, 2u) << reported;
 }
 
 // Over TCP, through irc_connect: a server that floods PINGs and reads nothing.
