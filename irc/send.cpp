@@ -162,6 +162,7 @@ long args_length(char **args, int argc) {
 // The own nick is renamed by the reader under its own lock, never held across a wait, so a line
 // built on any thread sees either name whole.
 long format_with_own_nick(irc_t *irc, char *line, const Command &command, const Arguments &arguments, long length) {
+  if (!arguments.own_nick_first) return format_line(line, irc->nick, command, arguments, length);
   std::lock_guard guard(own_nick_lock(*irc));
   return format_line(line, irc->nick, command, arguments, length);
 }
