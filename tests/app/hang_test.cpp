@@ -315,7 +315,7 @@ TEST_P(StalledTypingTest, TypingKeepsWorkingAndTheProgramEndsInTime) {
   ASSERT_TRUE(shows(is_connected, "the connection"));
   ASSERT_TRUE(server.wait_until_client_stuck()) << "the client's answers never filled the link";
   tap("input");
-  constexpr int kLines = 20;
+  constexpr int kLines = 30;  // well past the queue, should the link free a little room meanwhile
   for (int n = 1; n <= kLines; ++n) {
     keyboard_.type("line " + std::to_string(n));
     keyboard_.press_return();
