@@ -15,6 +15,8 @@ int highest_rank(std::uint32_t prefixes) { return prefixes == 0 ? -1 : std::coun
 
 SessionModel::SessionModel(QObject* parent) : QObject(parent) {
   refusal_report_.setSingleShot(true);
+  // A coarse timer may fire a little early, and the lines must stay a full interval apart.
+  refusal_report_.setTimerType(Qt::PreciseTimer);
   connect(&refusal_report_, &QTimer::timeout, this, &SessionModel::tell_refusals);
 }
 SessionModel::~SessionModel() = default;
