@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <ostream>
 #include <thread>
 
@@ -345,6 +346,36 @@ TEST_F(ConnectionTest, ShutdownWhileTheReceiveThreadWaitsForTheWindowThreadDoesN
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   ASSERT_TRUE(server_.wait_for_close(1));
   EXPECT_EQ(quit_lines(server_.texts()), 1);
+}
+
+// The number N of the last "a: line N" shown in tab, or -1.
+int last_line_number(const QStringList& lines) {
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const QString line = without_stamp(lines[i]);
+    if (line.startsWith(u"a: line "_s)) return line.mid(8).toInt();
+  }
+  return -1;
+}
+
+// The user disconnects while a flood is still coming: of what the client had not read yet, no
+// more than the batches already on their way is shown.
+TEST_F(ConnectionTest, DisconnectDuringAFloodReadsNoFurther) {
+  write_profile({});
+  open_window();
+  connect_client();
+  server_.send_line(":me!u@h JOIN :#c");
+  ASSERT_TRUE(sync_with_receive_thread());
+  constexpr int kLines = 200000;
+  std::string flood;
+  for (int i = 0; i < kLines; ++i) flood += ":a!u@h PRIVMSG #c :line " + std::to_string(i) + "\r\n";
+  std::thread sender([&] { server_.send_raw(flood); });
+  ASSERT_TRUE(spin_until([&] { return last_line_number(lines_of(u"#c"_s)) >= 1000; }));
+  const int before = last_line_number(lines_of(u"#c"_s));
+  client_send_message(UM_DISCONNECT);
+  const int after = last_line_number(lines_of(u"#c"_s));
+  sender.join();  // the client's close ends the send
+  std::cout << "shown after the disconnect: " << after - before << " lines\n";
+  EXPECT_LE(after - before, 200);  // two batches of 64 at most: the one being run, the one filled
 }
 
 TEST_F(ConnectionTest, CloseWhileTheReconnectQuestionIsUpDoesNotHang) {
