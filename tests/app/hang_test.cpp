@@ -233,12 +233,15 @@ TEST_F(HangTest, ServerThatThrowsTheClientOutAtOnceIsNotHammered) {
   report_quit(server);
 }
 
-// A server that goes on joining the user to new channels while the signal comes: what is queued
-// for the window is dropped, and the goodbye still goes out.
+// A server that goes on joining the user to new channels: the window keeps its turns (its dump,
+// written from a timer, shows a new count each second) and the signal ends it all the same, the
+// goodbye said.
 TEST_F(HangTest, ServerThatKeepsJoiningTheUserToChannels) {
   FloodServer server(own_join, INT_MAX);
   start(server.port_text(), {});
-  ASSERT_TRUE(shows([](const WindowDump& d) { return refusals_told(d) > 0; }, "refused windows", 60s));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return refusal_lines(d).size() >= 3; },
+                    "three counts of refused windows", 60s));
+  EXPECT_EQ(last_->tab_names().size(), static_cast<std::size_t>(kMostWindows));
   ASSERT_TRUE(server.wait_until_sent(server.sent() + 20000, 10s)) << "the flood stopped";
   signal_and_expect_exit();
   EXPECT_TRUE(server.wait_for_client_line("QUIT :gone fishing", 1s));
@@ -320,7 +323,7 @@ TEST_F(ScreenTest, DisconnectWhileTheServerStopsReadingThenSignal) {
 
 // A hundred thousand own JOINs: the first channels get windows up to the most the client keeps,
 // ".status" counts every other one in lines a second apart, the status tab answers what is typed,
-// and the memory taken once the windows were full does not grow with the rest.
+// and the memory taken once the windows were full grows by little more with the rest.
 TEST_F(ScreenTest, ServerThatJoinsTheUserToAHundredThousandChannels) {
   constexpr int kChannels = 100000;
   FloodServer server(own_join, kChannels);
@@ -353,7 +356,10 @@ TEST_F(ScreenTest, ServerThatJoinsTheUserToAHundredThousandChannels) {
   const long resident_after = resident_kib(program_->pid());
   std::cout << "resident: " << resident_when_full / 1024 << " MiB with the windows full, "
             << resident_after / 1024 << " MiB after " << kChannels << " joins\n";
-  EXPECT_LT(resident_after, resident_when_full + resident_when_full / 5);
+  // The first thousand windows take tens of MiB: as many again for each thousand more would be
+  // gigabytes. What is left is the joins' own passing cost (more under AddressSanitizer, which
+  // keeps freed memory back a while).
+  EXPECT_LT(resident_after - resident_when_full, 64 * 1024) << "KiB";
   signal_and_expect_exit();
 }
 
