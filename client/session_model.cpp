@@ -111,10 +111,12 @@ void SessionModel::refuse_opening() {
 
 void SessionModel::tell_refusals() {
   if (refused_untold_ == 0) return;
+  // The wording is English, and so are its numbers' thousands separators.
   const QLocale english(QLocale::English);
   const int id = refused_untold_ == 1 ? IDS_TOO_MANY_WINDOWS_ONE : IDS_TOO_MANY_WINDOWS;
   const QString line = QString::fromUtf8(resource_string(id))
-                           .arg(english.toString(kMostConversations), english.toString(refused_untold_));
+                           .arg(english.toString(kMostConversations),
+                                english.toString(refused_untold_));
   refused_untold_ = 0;
   next_refusal_report_ = std::chrono::steady_clock::now() + kRefusalReportInterval;
   tell(kStatusConversation, line);

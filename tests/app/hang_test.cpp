@@ -328,7 +328,8 @@ TEST_F(ScreenTest, ServerThatJoinsTheUserToAHundredThousandChannels) {
   constexpr int kChannels = 100000;
   FloodServer server(own_join, kChannels);
   start(server.port_text(), {}, "xcb");
-  ASSERT_TRUE(shows([](const WindowDump& d) { return refusals_told(d) > 0; }, "refused windows", 60s));
+  ASSERT_TRUE(
+      shows([](const WindowDump& d) { return refusals_told(d) > 0; }, "refused windows", 60s));
   const long resident_when_full = resident_kib(program_->pid());
   tap("input");
   keyboard_.type("/me");
@@ -336,11 +337,12 @@ TEST_F(ScreenTest, ServerThatJoinsTheUserToAHundredThousandChannels) {
   const auto typed = Clock::now();
   ASSERT_TRUE(shows([](const WindowDump& d) {
     const auto lines = d.lines_of(".status");
-    return std::any_of(lines.begin(), lines.end(),
-                       [](const std::string& l) { return l.find("] Usage: /me") != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("] Usage: /me") != std::string::npos;
+    });
   }, "the answer to /me", 5s));
-  std::cout << "/me answered " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count()
-            << " ms after it was typed\n";
+  const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed);
+  std::cout << "/me answered " << answered.count() << " ms after it was typed\n";
   EXPECT_LT(Clock::now() - typed, 2s);
 
   ASSERT_TRUE(server.wait_until_sent(kChannels, 60s)) << server.sent() << " sent";
@@ -351,8 +353,10 @@ TEST_F(ScreenTest, ServerThatJoinsTheUserToAHundredThousandChannels) {
   EXPECT_EQ(last_->tab_names().size(), static_cast<std::size_t>(kMostWindows));
   // Lines of the same second would show the same stamp.
   std::vector<std::string> stamps;
-  for (const std::string& line : refusal_lines(*last_)) stamps.push_back(line.substr(0, line.find(']') + 1));
-  EXPECT_EQ(std::adjacent_find(stamps.begin(), stamps.end()), stamps.end()) << last_->text.substr(0, 4000);
+  for (const std::string& line : refusal_lines(*last_))
+    stamps.push_back(line.substr(0, line.find(']') + 1));
+  EXPECT_EQ(std::adjacent_find(stamps.begin(), stamps.end()), stamps.end())
+      << last_->text.substr(0, 4000);
   const long resident_after = resident_kib(program_->pid());
   std::cout << "resident: " << resident_when_full / 1024 << " MiB with the windows full, "
             << resident_after / 1024 << " MiB after " << kChannels << " joins\n";

@@ -370,7 +370,8 @@ class FloodTest : public ConnectionTest {
     server_.send_line(":me!u@h JOIN :#c");
     ASSERT_TRUE(sync_with_receive_thread());
     std::string flood;
-    for (int i = 0; i < 200000; ++i) flood += ":a!u@h PRIVMSG #c :line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 200000; ++i)
+      flood += ":a!u@h PRIVMSG #c :line " + std::to_string(i) + "\r\n";
     sender_ = std::thread([this, flood = std::move(flood)] { server_.send_raw(flood); });
     ASSERT_TRUE(spin_until([&] { return shown_through() >= 1000; }));
   }

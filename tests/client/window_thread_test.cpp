@@ -129,7 +129,8 @@ TEST(WindowThread, DroppedPostedCallsRunOnlyWhatReplacesThem) {
   post_to_window_thread([&] { ran.push_back("queued, nothing instead"); });
   drop_posted_window_calls(true);
   std::thread worker([&] {
-    post_to_window_thread([&] { ran.push_back("posted"); }, [&] { ran.push_back("instead of posted"); });
+    post_to_window_thread([&] { ran.push_back("posted"); },
+                          [&] { ran.push_back("instead of posted"); });
     run_on_window_thread([&] { ran.push_back("waited for"); });
   });
   join_serving_window_calls(worker);

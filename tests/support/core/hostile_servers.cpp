@@ -172,7 +172,8 @@ void FloodServer::serve() {
     if (::poll(&entry, 1, 50) <= 0) continue;
     if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !read_client(fd)) break;
     if ((entry.revents & POLLOUT) == 0) continue;
-    const ssize_t wrote = ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t wrote =
+        ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (wrote < 0 && errno != EAGAIN) break;
     if (wrote > 0) done += static_cast<std::size_t>(wrote);
   }
