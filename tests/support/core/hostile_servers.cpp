@@ -67,6 +67,14 @@ Written write_or_stall(int fd, const std::string &bytes, std::chrono::millisecon
   return Written::All;
 }
 
+// Ends a server's thread (which watches stopping) and its listener.
+void stop_serving(std::atomic<bool> &stopping, int listen_fd, std::thread &thread) {
+  stopping.store(true);
+  ::shutdown(listen_fd, SHUT_RDWR);
+  thread.join();
+  ::close(listen_fd);
+}
+
 // Accepts the first client unless stopping is set first; its socket, or -1.
 int accept_one(int listen_fd, const std::atomic<bool> &stopping) {
   pollfd waiting{listen_fd, POLLIN, 0};
@@ -99,12 +107,7 @@ PingFloodServer::PingFloodServer(std::string nick) : nick_(std::move(nick)) {
   thread_ = std::thread([this] { serve(); });
 }
 
-PingFloodServer::~PingFloodServer() {
-  stopping_.store(true);
-  ::shutdown(listen_fd_, SHUT_RDWR);
-  thread_.join();
-  ::close(listen_fd_);
-}
+PingFloodServer::~PingFloodServer() { stop_serving(stopping_, listen_fd_, thread_); }
 
 void PingFloodServer::serve() {
   const int fd = accept_one(listen_fd_, stopping_);
@@ -135,12 +138,7 @@ FloodServer::FloodServer(std::function<std::string(int)> line, int count, std::s
   thread_ = std::thread([this] { serve(); });
 }
 
-FloodServer::~FloodServer() {
-  stopping_.store(true);
-  ::shutdown(listen_fd_, SHUT_RDWR);
-  thread_.join();
-  ::close(listen_fd_);
-}
+FloodServer::~FloodServer() { stop_serving(stopping_, listen_fd_, thread_); }
 
 // False once the client has closed the link or it failed.
 bool FloodServer::read_client(int fd) {
