@@ -68,18 +68,21 @@ struct PendingSend {
   }
 };
 
+// A message dropped by the shutdown answers 0, as one the window no longer handles.
 intptr_t send_from_other_thread(int message, intptr_t wparam, intptr_t lparam) {
   auto pending = std::make_shared<PendingSend>();
-  post_to_window_thread([pending, message, wparam, lparam] {
-    deliver_or_hold(message, [pending, message, wparam, lparam] {
-      intptr_t result;
-      {
-        ReceiveThreadCall call;
-        result = deliver(message, wparam, lparam);
-      }
-      pending->complete(result);
-    });
-  });
+  post_to_window_thread(
+      [pending, message, wparam, lparam] {
+        deliver_or_hold(message, [pending, message, wparam, lparam] {
+          intptr_t result;
+          {
+            ReceiveThreadCall call;
+            result = deliver(message, wparam, lparam);
+          }
+          pending->complete(result);
+        });
+      },
+      [pending] { pending->complete(0); });
   return pending->wait();
 }
 

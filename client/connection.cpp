@@ -149,6 +149,7 @@ int client_start(QWidget* window, ClientScreens& screens) {
   client_screens_set(screens);
   ClientState& state = client_state();
   if (WSAinit_tcp() != 0) return -1;
+  drop_posted_window_calls(false);
   state.connected.store(0);
   state.running.store(1);
   state.wake_event = new (std::nothrow) tarnwick::platform::AutoResetEvent;
@@ -185,6 +186,8 @@ void client_shutdown() {
   ClientState& state = client_state();
   const bool was_connected = state.connected.load() != 0;
   state.running.store(0);
+  // Nobody will see what the receive thread handed over and what else was queued for the window.
+  drop_posted_window_calls(true);
   if (was_connected) disconnect_session();
   went_offline();
   client_screens().destroy_controls();

@@ -59,20 +59,23 @@ void mark_if_named(const Context& c, const char* text, ChatEvent& event) {
 }
 
 // A channel message opens (or reopens) the channel's conversation; a private message or action
-// opens the sender's; a notice to the user goes to the status conversation.
+// opens the sender's; a notice to the user goes to the status conversation. A message whose
+// conversation found no room is dropped (the model counts it for ".status").
 void route_message(const Context& c, ChatEvent& event, bool is_notice) {
   SessionModel& model = session_model();
+  const Conversation* talk = nullptr;
   if (irc_validate_channel(&client_state().session, c.p(3)) == 0) {
-    const Conversation& channel = model.open(c.w(3), ConversationKind::Channel);
-    event.conversation = channel.name;
-    event.conversation_kind = channel.kind;
+    talk = model.open(c.w(3), ConversationKind::Channel);
   } else if (is_notice) {
     event.conversation = kStatusConversation;
+    apply(event);
+    return;
   } else {
-    const Conversation& talk = model.open(c.w(0), ConversationKind::Private);
-    event.conversation = talk.name;
-    event.conversation_kind = talk.kind;
+    talk = model.open(c.w(0), ConversationKind::Private);
   }
+  if (talk == nullptr) return;
+  event.conversation = talk->name;
+  event.conversation_kind = talk->kind;
   apply(event);
 }
 

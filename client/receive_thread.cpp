@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -143,10 +144,12 @@ void hand_over(ReceiveScratch& scratch) {
     std::lock_guard guard(scratch.lock);
     batch.on_window_thread = true;
   }
-  post_to_window_thread([&scratch, &batch] {
-    run_messages(batch.messages, batch.size);
-    scratch.mark_ran(batch);
-  });
+  post_to_window_thread(
+      [&scratch, &batch] {
+        run_messages(batch.messages, batch.size);
+        scratch.mark_ran(batch);
+      },
+      [&scratch, &batch] { scratch.mark_ran(batch); });
   scratch.filling = 1 - scratch.filling;
   Batch& next = scratch.current();
   scratch.wait_until_ran(next);
@@ -165,14 +168,23 @@ void hand_over_and_wait(ReceiveScratch& scratch) {
 // in batches, reading on while the window thread works; so a lone message is shown at once and
 // a burst keeps both threads busy. Before the engine may wait or act on the session (a PING is
 // answered only once every line before it is shown), everything handed over has run.
+//
+// Once the window thread asks for the session back (a disconnect or the shutdown), what is still
+// buffered is left unread: a flood in the socket would otherwise keep the reader, and the window
+// thread serving it, busy for as long as it lasts.
 void read_messages(ReceiveScratch& scratch) {
   irc_t& session = client_state().session;
-  for (;;) {
+  const std::atomic<int>& connected = client_state().connected;
+  while (connected.load() != 0) {
     Batch* batch = &scratch.current();
     int kind = irc_recv_message(&session, batch->params[0], &batch->counts[0]);
     while (kind > 0) {
       hold(*batch, kind, session);
       if (batch->size == kBatchSize) hand_over(scratch);
+      if (connected.load() == 0) {
+        kind = -1;
+        break;
+      }
       batch = &scratch.current();
       kind = irc_recv_arrived_message(&session, batch->params[batch->size],
                                       &batch->counts[batch->size]);

@@ -1,9 +1,11 @@
 #include "client/session_model.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <bit>
 
 #include "platform/list_order.h"
+#include "resources/resources.h"
 
 bool operator==(const FoldedName& a, const FoldedName& b) { return equal_folded(a.text, b.text); }
 
@@ -11,7 +13,12 @@ size_t qHash(const FoldedName& name, size_t seed) { return folded_hash(name.text
 
 int highest_rank(std::uint32_t prefixes) { return prefixes == 0 ? -1 : std::countr_zero(prefixes); }
 
-SessionModel::SessionModel(QObject* parent) : QObject(parent) {}
+SessionModel::SessionModel(QObject* parent) : QObject(parent) {
+  refusal_report_.setSingleShot(true);
+  // A coarse timer may fire a little early, and the lines must stay a full interval apart.
+  refusal_report_.setTimerType(Qt::PreciseTimer);
+  connect(&refusal_report_, &QTimer::timeout, this, &SessionModel::tell_refusals);
+}
 SessionModel::~SessionModel() = default;
 
 SessionModel& session_model() {
@@ -74,8 +81,12 @@ void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
   }
 }
 
-Conversation& SessionModel::open(QStringView name, ConversationKind kind) {
-  if (Conversation* existing = find(name)) return *existing;
+Conversation* SessionModel::open(QStringView name, ConversationKind kind) {
+  if (Conversation* existing = find(name)) return existing;
+  if (conversations_.size() >= kMostConversations && kind != ConversationKind::Status) {
+    refuse_opening();
+    return nullptr;
+  }
   auto conversation = std::make_shared<Conversation>();
   conversation->name = name.toString();
   conversation->kind = kind;
@@ -83,7 +94,32 @@ Conversation& SessionModel::open(QStringView name, ConversationKind kind) {
   Conversation& made = *conversation;
   conversations_.insert(FoldedName{made.name}, std::move(conversation));
   emit conversation_opened(made.name, kind);
-  return made;
+  return &made;
+}
+
+// A flood of refusals makes one line a second, not one line each.
+void SessionModel::refuse_opening() {
+  ++refused_untold_;
+  if (refusal_report_.isActive()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= next_refusal_report_) {
+    tell_refusals();
+    return;
+  }
+  refusal_report_.start(std::chrono::ceil<std::chrono::milliseconds>(next_refusal_report_ - now));
+}
+
+void SessionModel::tell_refusals() {
+  if (refused_untold_ == 0) return;
+  // The wording is English, and so are its numbers' thousands separators.
+  const QLocale english(QLocale::English);
+  const int id = refused_untold_ == 1 ? IDS_TOO_MANY_WINDOWS_ONE : IDS_TOO_MANY_WINDOWS;
+  const QString line = QString::fromUtf8(resource_string(id))
+                           .arg(english.toString(kMostConversations),
+                                english.toString(refused_untold_));
+  refused_untold_ = 0;
+  next_refusal_report_ = std::chrono::steady_clock::now() + kRefusalReportInterval;
+  tell(kStatusConversation, line);
 }
 
 Conversation* SessionModel::find(QStringView name) {
@@ -158,6 +194,9 @@ void SessionModel::reset() {
   for (const FoldedName& name : names) close(name.text);
   joined_.clear();
   pending_keys_.clear();
+  refusal_report_.stop();
+  refused_untold_ = 0;
+  next_refusal_report_ = {};
   own_nick_.clear();
   state_ = ConnectionState::Offline;
 }
@@ -226,10 +265,12 @@ void SessionModel::empty_members(Conversation& channel) {
   emit members_reset(channel.name);
 }
 
-void SessionModel::join(ChatEvent& event) {
+// A channel that found no room is not rejoined either: the user never saw it, and a rejoin would
+// bring the same flood again.
+bool SessionModel::join(ChatEvent& event) {
   const QStringView channel = event.conversation;
   if (event.has(EVENT_OWN)) {
-    open(channel, ConversationKind::Channel);
+    if (open(channel, ConversationKind::Channel) == nullptr) return false;
     if (std::none_of(joined_.begin(), joined_.end(),
                      [&](const JoinedChannel& c) { return equal_folded(c.name, channel); })) {
       const QString key = pending_keys_.take(FoldedName::lookup(channel));
@@ -237,11 +278,11 @@ void SessionModel::join(ChatEvent& event) {
     }
   }
   Conversation* conversation = find(channel);
-  if (conversation == nullptr || conversation->kind != ConversationKind::Channel) return;
+  if (conversation == nullptr || conversation->kind != ConversationKind::Channel) return true;
   // The user's own entry comes with the channel's NAMES reply, as the server lists it.
   if (event.has(EVENT_OWN)) {
     conversation->present = true;
-    return;
+    return true;
   }
   if (!event.source.nick.isEmpty() && conversation->members.find(event.source.nick) == nullptr) {
     const QString nick = event.source.nick.toString();
@@ -251,6 +292,7 @@ void SessionModel::join(ChatEvent& event) {
   if (!event.source.user.isEmpty())
     conversation->user_hosts.insert(FoldedName{event.source.nick.toString()},
                                     event.source.user.toString() + u'@' + event.source.host.toString());
+  return true;
 }
 
 void SessionModel::leave(QStringView channel_name, QStringView nick) {
@@ -394,7 +436,7 @@ void SessionModel::channel_mode(const ChatEvent& event) {
 void SessionModel::apply(ChatEvent& event) {
   switch (event.kind) {
     case EventKind::Join:
-      join(event);
+      if (!join(event)) return;
       break;
     case EventKind::Part:
       leave(event.conversation, event.source.nick);

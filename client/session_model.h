@@ -21,7 +21,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +32,14 @@
 enum class ConnectionState : std::uint8_t { Offline, Connecting, Online };
 
 inline constexpr char16_t kStatusConversation[] = u".status";
+
+// At most this many conversations are open at once, ".status" among them. Each is a chat window
+// with its widgets; a server that joins the user to a hundred thousand channels would otherwise
+// make as many, and the memory and the time of every later window grow with them. The status
+// conversation itself is never refused: it is where the refusals are told.
+inline constexpr int kMostConversations = 1000;
+// How often at most ".status" is told of the conversations refused meanwhile.
+inline constexpr std::chrono::seconds kRefusalReportInterval{1};
 
 // A name compared and hashed without regard to ASCII case. A key made by lookup() borrows the
 // characters it is given and must not outlive them.
@@ -113,9 +123,11 @@ class SessionModel : public QObject {
   const PrefixRanks& prefix_ranks() const { return ranks_; }
 
   // Conversations. open returns the one of that name, opening it first when there is none (a
-  // name of another kind is not reopened as this kind). close forgets it; leaving a channel is
+  // name of another kind is not reopened as this kind); null when kMostConversations are open
+  // already, and the refusal is counted for ".status" (told at once, or with the others refused
+  // within kRefusalReportInterval once it has passed). close forgets it; leaving a channel is
   // the caller's business.
-  Conversation& open(QStringView name, ConversationKind kind);
+  Conversation* open(QStringView name, ConversationKind kind);
   Conversation* find(QStringView name);
   const Conversation* find(QStringView name) const;
   void close(QStringView name);
@@ -152,7 +164,10 @@ class SessionModel : public QObject {
   void prefix_ranks_changed();
 
  private:
-  void join(ChatEvent& event);
+  // false when the user's own join found no room: nobody hears of it.
+  bool join(ChatEvent& event);
+  void refuse_opening();
+  void tell_refusals();
   // nick leaves channel (a part or a kick); the user leaving empties it and ends the rejoin.
   void leave(QStringView channel, QStringView nick);
   void quit(ChatEvent& event);
@@ -176,6 +191,9 @@ class SessionModel : public QObject {
   mutable const Conversation* last_found_ = nullptr;  // one of conversations_, or null
   std::vector<JoinedChannel> joined_;
   QHash<FoldedName, QString> pending_keys_;
+  int refused_untold_ = 0;  // openings refused since ".status" was last told
+  std::chrono::steady_clock::time_point next_refusal_report_;
+  QTimer refusal_report_;  // tells the refusals that came too soon after the last report
 };
 
 // The model of the running client (one connection a process). Window thread.

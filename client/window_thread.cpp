@@ -19,6 +19,7 @@ constexpr auto kServePollInterval = 5ms;
 struct QueuedCall {
   std::function<void()> fn;
   std::shared_ptr<bool> finished;  // null for posted calls nobody waits for
+  std::function<void()> instead;   // of a posted fn that is dropped, when given
 };
 
 struct CallQueue {
@@ -27,6 +28,7 @@ struct CallQueue {
   std::condition_variable finished;  // a waited-for call has run
   std::deque<QueuedCall> calls;
   bool drain_posted = false;
+  bool dropping_posted = false;  // read and written on the window thread only
 };
 
 CallQueue& call_queue() {
@@ -73,8 +75,14 @@ void mark_finished(const std::shared_ptr<bool>& finished) {
 }
 
 void run_call(QueuedCall& call) {
-  call.fn();
-  if (call.finished) mark_finished(call.finished);
+  if (call.finished) {
+    call.fn();
+    mark_finished(call.finished);
+  } else if (!call_queue().dropping_posted) {
+    call.fn();
+  } else if (call.instead) {
+    call.instead();
+  }
   call = QueuedCall{};
 }
 
@@ -112,18 +120,22 @@ void run_on_window_thread(const std::function<void()>& fn) {
     return;
   }
   auto finished = std::make_shared<bool>(false);
-  enqueue(QueuedCall{fn, finished});
+  enqueue(QueuedCall{fn, finished, {}});
   CallQueue& queue = call_queue();
   std::unique_lock lock(queue.mutex);
   queue.finished.wait(lock, [&] { return *finished; });
 }
 
-void post_to_window_thread(std::function<void()> fn) {
+void post_to_window_thread(std::function<void()> fn, std::function<void()> instead_of_fn) {
   if (QCoreApplication::instance() == nullptr) {
     fn();
     return;
   }
-  enqueue(QueuedCall{std::move(fn), nullptr});
+  enqueue(QueuedCall{std::move(fn), nullptr, std::move(instead_of_fn)});
+}
+
+void drop_posted_window_calls(bool drop) {
+  if (is_window_thread()) call_queue().dropping_posted = drop;
 }
 
 int serve_window_calls() {

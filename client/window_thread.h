@@ -21,8 +21,14 @@ void run_on_window_thread(const std::function<void()>& fn);
 
 // Queues fn to run on the window thread later and returns at once, from any thread (also from
 // the window thread itself, where it runs after the current event). Without a QApplication the
-// call runs directly.
-void post_to_window_thread(std::function<void()> fn);
+// call runs directly. While posted calls are being dropped (below), instead_of_fn runs in its
+// place, when given: it lets whoever waits for fn's effect go on.
+void post_to_window_thread(std::function<void()> fn, std::function<void()> instead_of_fn = {});
+
+// With drop on, the posted calls that are queued or posted later do not run (their instead_of_fn
+// does): a shutdown need not work through a backlog of windows and lines nobody will see. Calls
+// that a thread waits for (run_on_window_thread) still run. Window thread only.
+void drop_posted_window_calls(bool drop);
 
 // On the window thread: waits until done() returns true, running the calls that other threads
 // queue meanwhile, so a thread that calls in while it is being waited for cannot dead-lock the

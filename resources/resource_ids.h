@@ -43,6 +43,10 @@ enum StringId : int {
   IDS_TLS_REFUSED = 351,
   IDS_TLS_FAILED = 352,
   IDS_LOGIN_FAILED = 353,
+  // Conversations that found no room for their window: "%1" the most windows, "%2" how many were
+  // refused since the last such line (the first form for one).
+  IDS_TOO_MANY_WINDOWS_ONE = 360,
+  IDS_TOO_MANY_WINDOWS = 361,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

@@ -34,6 +34,10 @@ constexpr std::array kStrings{
     StringEntry{IDS_TLS_REFUSED, "TLS: certificate refused: %1; SHA-256 fingerprint %2"},
     StringEntry{IDS_TLS_FAILED, "TLS: handshake failed: %1"},
     StringEntry{IDS_LOGIN_FAILED, "Login failed: %1"},
+    StringEntry{IDS_TOO_MANY_WINDOWS_ONE,
+                "Too many windows (at most %1): %2 join or message not shown"},
+    StringEntry{IDS_TOO_MANY_WINDOWS,
+                "Too many windows (at most %1): %2 joins and messages not shown"},
 };
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -47,6 +50,42 @@ void report_quit(ScriptedServer& server) {
   const bool quit = server.wait_for_line("QUIT", 500ms).has_value();
   std::cout << "QUIT on the wire: " << (quit ? "yes" : "no") << " ("
             << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ")\n";
+}
+
+// The resident memory of process pid in KiB, or 0 when unreadable.
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmRSS:" && status >> word) return std::stol(word);
+  return 0;
+}
+
+// The client's own JOIN of channel #c<i>: the flood of a server that joins it everywhere.
+std::string own_join(int i) { return ":me!u@h JOIN :#c" + std::to_string(i); }
+
+constexpr int kMostWindows = 1000;
+constexpr char kRefusalLine[] = "Too many windows (at most 1,000): ";
+
+// The lines of ".status" that tell of refused windows.
+std::vector<std::string> refusal_lines(const WindowDump& d) {
+  std::vector<std::string> found;
+  for (const std::string& line : d.lines_of(".status"))
+    if (line.find(kRefusalLine) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+// How many windows those lines say were refused, in all.
+long refusals_told(const WindowDump& d) {
+  long total = 0;
+  for (const std::string& line : refusal_lines(d)) {
+    std::string digits;
+    for (char c : line.substr(line.find(kRefusalLine) + std::strlen(kRefusalLine)))
+      if (c >= '0' && c <= '9') digits += c;
+      else if (c != ',') break;
+    total += std::stol(digits);
+  }
+  return total;
 }
 
 int count_lines(const ScriptedServer& server, const std::string& prefix) {
@@ -195,6 +234,20 @@ TEST_F(HangTest, ServerThatThrowsTheClientOutAtOnceIsNotHammered) {
   report_quit(server);
 }
 
+// A server that goes on joining the user to new channels: the window keeps its turns (its dump,
+// written from a timer, shows a new count each second) and the signal ends it all the same, the
+// goodbye said.
+TEST_F(HangTest, ServerThatKeepsJoiningTheUserToChannels) {
+  FloodServer server(own_join, INT_MAX);
+  start(server.port_text(), {});
+  ASSERT_TRUE(shows([](const WindowDump& d) { return refusal_lines(d).size() >= 3; },
+                    "three counts of refused windows", 60s));
+  EXPECT_EQ(last_->tab_names().size(), static_cast<std::size_t>(kMostWindows));
+  ASSERT_TRUE(server.wait_until_sent(server.sent() + 20000, 10s)) << "the flood stopped";
+  signal_and_expect_exit();
+  EXPECT_TRUE(server.wait_for_client_line("QUIT :gone fishing", 1s));
+}
+
 // The real window system: clicks and keys wait in the display's queue while the window thread
 // is busy, which is where a replay after the flow would come from.
 class ScreenTest : public HangTest {
@@ -280,6 +333,52 @@ TEST_F(ScreenTest, DisconnectWhileTheServerStopsReadingThenSignal) {
   std::this_thread::sleep_for(100ms);
   signal_and_expect_exit();
   EXPECT_TRUE(server.wait_for_client_close());
+}
+
+// A hundred thousand own JOINs: the first channels get windows up to the most the client keeps,
+// ".status" counts every other one in lines a second apart, the status tab answers what is typed,
+// and the memory taken once the windows were full grows by little more with the rest.
+TEST_F(ScreenTest, ServerThatJoinsTheUserToAHundredThousandChannels) {
+  constexpr int kChannels = 100000;
+  FloodServer server(own_join, kChannels);
+  start(server.port_text(), {}, "xcb");
+  ASSERT_TRUE(
+      shows([](const WindowDump& d) { return refusals_told(d) > 0; }, "refused windows", 60s));
+  const long resident_when_full = resident_kib(program_->pid());
+  tap("input");
+  keyboard_.type("/me");
+  keyboard_.press_return();
+  const auto typed = Clock::now();
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    const auto lines = d.lines_of(".status");
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("] Usage: /me") != std::string::npos;
+    });
+  }, "the answer to /me", 5s));
+  const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed);
+  std::cout << "/me answered " << answered.count() << " ms after it was typed\n";
+  EXPECT_LT(Clock::now() - typed, 2s);
+
+  ASSERT_TRUE(server.wait_until_sent(kChannels, 60s)) << server.sent() << " sent";
+  const long refused = kChannels - (kMostWindows - 1);  // ".status" is one of the windows
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return refusals_told(d) >= refused; },
+                    "every refusal counted", 30s));
+  EXPECT_EQ(refusals_told(*last_), refused);
+  EXPECT_EQ(last_->tab_names().size(), static_cast<std::size_t>(kMostWindows));
+  // Lines of the same second would show the same stamp.
+  std::vector<std::string> stamps;
+  for (const std::string& line : refusal_lines(*last_))
+    stamps.push_back(line.substr(0, line.find(']') + 1));
+  EXPECT_EQ(std::adjacent_find(stamps.begin(), stamps.end()), stamps.end())
+      << last_->text.substr(0, 4000);
+  const long resident_after = resident_kib(program_->pid());
+  std::cout << "resident: " << resident_when_full / 1024 << " MiB with the windows full, "
+            << resident_after / 1024 << " MiB after " << kChannels << " joins\n";
+  // The first thousand windows take tens of MiB: as many again for each thousand more would be
+  // gigabytes. What is left is the joins' own passing cost (more under AddressSanitizer, which
+  // keeps freed memory back a while).
+  EXPECT_LT(resident_after - resident_when_full, 64 * 1024) << "KiB";
+  signal_and_expect_exit();
 }
 
 }  // namespace

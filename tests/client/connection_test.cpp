@@ -10,9 +10,11 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <ostream>
 #include <thread>
 
+#include "client/session_model.h"
 #include "platform/line_edit.h"
 #include "platform/soft_key_bar.h"
 #include "ui/commands.h"
@@ -343,6 +345,67 @@ TEST_F(ConnectionTest, ShutdownWhileTheReceiveThreadWaitsForTheWindowThreadDoesN
   const auto started = std::chrono::steady_clock::now();
   close_window();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  ASSERT_TRUE(server_.wait_for_close(1));
+  EXPECT_EQ(quit_lines(server_.texts()), 1);
+}
+
+// The number N of the last "a: line N" among lines, or -1.
+int last_line_number(const QStringList& lines) {
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const QString line = without_stamp(lines[i]);
+    if (line.startsWith(u"a: line "_s)) return line.mid(8).toInt();
+  }
+  return -1;
+}
+
+// A connected client in #c, and a flood of "a: line N" into #c far longer than the client reads
+// at once, sent from a thread of its own (its send ends when the client closes).
+class FloodTest : public ConnectionTest {
+ protected:
+  // Returns once the first thousand lines are shown.
+  void start_flood() {
+    write_profile({});
+    open_window();
+    connect_client();
+    server_.send_line(":me!u@h JOIN :#c");
+    ASSERT_TRUE(sync_with_receive_thread());
+    std::string flood;
+    for (int i = 0; i < 200000; ++i)
+      flood += ":a!u@h PRIVMSG #c :line " + std::to_string(i) + "\r\n";
+    sender_ = std::thread([this, flood = std::move(flood)] { server_.send_raw(flood); });
+    ASSERT_TRUE(spin_until([&] { return shown_through() >= 1000; }));
+  }
+  int shown_through() const { return last_line_number(lines_of(u"#c"_s)); }
+  void TearDown() override {
+    close_window();  // the client's close ends the send
+    if (sender_.joinable()) sender_.join();
+    ConnectionTest::TearDown();
+  }
+  std::thread sender_;
+};
+
+// The user disconnects while a flood is coming: of what the client had not read yet, no more than
+// the batches already on their way is shown.
+TEST_F(FloodTest, DisconnectReadsNoFurther) {
+  start_flood();
+  const int before = shown_through();
+  client_send_message(UM_DISCONNECT);
+  const int after = shown_through();
+  std::cout << "shown after the disconnect: " << after - before << " lines\n";
+  EXPECT_LE(after - before, 200);  // two batches of 64 at most: the one being run, the one filled
+}
+
+// The window closes while a flood is coming: what the receive thread had handed over is dropped,
+// not shown to a window that is going away.
+TEST_F(FloodTest, ShutdownDropsWhatWasQueued) {
+  start_flood();
+  int shown_after = 0;
+  QObject counter;
+  QObject::connect(&session_model(), &SessionModel::event, &counter, [&](const ChatEvent& e) {
+    if (e.kind == EventKind::Message) ++shown_after;
+  });
+  close_window();
+  EXPECT_EQ(shown_after, 0);
   ASSERT_TRUE(server_.wait_for_close(1));
   EXPECT_EQ(quit_lines(server_.texts()), 1);
 }

@@ -4,7 +4,10 @@
 // a QApplication the model's signals are direct calls.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -364,6 +367,59 @@ TEST_F(ModelTest, JoinedChannelsWithKeysOutliveTheConnection) {
                                 "join-failed #owners srv (server) \"Cannot join channel (+k)\"",
                                 "join #open me!u@h own",
                                 "server .status srv (server)"}));
+}
+
+// A conversation beyond the most open at once finds no room: its join or message is dropped (not
+// announced, not rejoined, no members kept), and ".status" counts the refusals in lines at least
+// a second apart, the last as soon as its second is over. Once a window closes there is room.
+TEST_F(ModelTest, ConversationsBeyondTheMostAreRefusedAndCountedOnceASecond) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);  // the late count comes from a timer
+  SessionModel& model = session_model();
+  model.open(kStatusConversation, ConversationKind::Status);
+  for (int i = 1; i < kMostConversations; ++i)
+    dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c" + std::to_string(i)});
+  std::vector<std::chrono::steady_clock::time_point> told;  // when ".status" heard of refusals
+  QObject context;
+  QObject::connect(&model, &SessionModel::event, &context, [&](const ChatEvent& e) {
+    if (e.kind == EventKind::ClientNotice) told.push_back(std::chrono::steady_clock::now());
+  });
+  Recorder recorder(model);
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#full"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#full", "@me alice"});
+  dispatch(IRC_RECV_JOIN, {"bob", "u", "h", "#full"});
+  dispatch(IRC_RECV_PRIVMSG, {"alice", "u", "h", "#full", "hello"});
+  dispatch(IRC_RECV_CTCP, {"alice", "u", "h", "#other", "ACTION waves"});
+  dispatch(IRC_RECV_PRIVMSG, {"carol", "u", "h", "me", "psst"});
+  dispatch(IRC_RECV_PRIVMSG, {"alice", "u", "h", "#c1", "still here"});
+  dispatch(IRC_RECV_NOTICE, {"alice", "u", "h", "me", "to status"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (told.size() < 2 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_GE(told[1] - told[0], kRefusalReportInterval);
+  EXPECT_LT(told[1] - told[0], kRefusalReportInterval + std::chrono::milliseconds(500));
+  // What names the channel without opening it goes to nobody's window, as for a closed one.
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{
+                                "client .status  \"Too many windows (at most 1,000): 1 join or "
+                                "message not shown\"",
+                                "names #full srv (server) \"@me alice\"",
+                                "join #full bob!u@h",
+                                "message #c1 alice!u@h \"still here\"",
+                                "notice .status alice!u@h \"to status\"",
+                                "client .status  \"Too many windows (at most 1,000): 3 joins and "
+                                "messages not shown\"",
+                            }));
+  EXPECT_EQ(model.find(u"#full"), nullptr);
+  EXPECT_EQ(model.find(u"carol"), nullptr);
+  EXPECT_EQ(model.joined_channels().size(), static_cast<std::size_t>(kMostConversations - 1));
+
+  model.close(u"#c1");
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#full"});
+  ASSERT_NE(model.find(u"#full"), nullptr);
+  EXPECT_EQ(model.joined_channels().back().name, QStringLiteral("#full"));
+  EXPECT_EQ(told.size(), 2u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,28 @@ TEST(WindowThread, CallsThatKeepComingLeaveOtherEventsTheirTurn) {
   EXPECT_LT(ran_when_the_event_came, 10) << "the event waited for the calls queued after it";
   stopped = true;
   serve_window_calls();
+}
+
+// While posted calls are dropped (the shutdown), none of them runs, whether queued before or
+// posted after: what replaces one runs in its place, so a thread waiting for its effect goes on.
+// A call that its thread waits for still runs; once the drop ends, posted calls run again.
+TEST(WindowThread, DroppedPostedCallsRunOnlyWhatReplacesThem) {
+  std::vector<std::string> ran;
+  post_to_window_thread([&] { ran.push_back("queued"); },
+                        [&] { ran.push_back("instead of queued"); });
+  post_to_window_thread([&] { ran.push_back("queued, nothing instead"); });
+  drop_posted_window_calls(true);
+  std::thread worker([&] {
+    post_to_window_thread([&] { ran.push_back("posted"); },
+                          [&] { ran.push_back("instead of posted"); });
+    run_on_window_thread([&] { ran.push_back("waited for"); });
+  });
+  join_serving_window_calls(worker);
+  drop_posted_window_calls(false);
+  post_to_window_thread([&] { ran.push_back("after the drop"); });
+  EXPECT_TRUE(spin_until([&] { return ran.size() == 4; }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"instead of queued", "instead of posted", "waited for",
+                                           "after the drop"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace tarnwick::test {
@@ -66,6 +67,23 @@ Written write_or_stall(int fd, const std::string &bytes, std::chrono::millisecon
   return Written::All;
 }
 
+// Ends a server's thread (which watches stopping) and its listener.
+void stop_serving(std::atomic<bool> &stopping, int listen_fd, std::thread &thread) {
+  stopping.store(true);
+  ::shutdown(listen_fd, SHUT_RDWR);
+  thread.join();
+  ::close(listen_fd);
+}
+
+// Accepts the first client unless stopping is set first; its socket, or -1.
+int accept_one(int listen_fd, const std::atomic<bool> &stopping) {
+  pollfd waiting{listen_fd, POLLIN, 0};
+  while (!stopping.load() && ::poll(&waiting, 1, 100) == 0) {
+  }
+  if (stopping.load()) return -1;
+  return ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 }  // namespace
 
 FullBacklogServer::FullBacklogServer() {
@@ -89,19 +107,10 @@ PingFloodServer::PingFloodServer(std::string nick) : nick_(std::move(nick)) {
   thread_ = std::thread([this] { serve(); });
 }
 
-PingFloodServer::~PingFloodServer() {
-  stopping_.store(true);
-  ::shutdown(listen_fd_, SHUT_RDWR);
-  thread_.join();
-  ::close(listen_fd_);
-}
+PingFloodServer::~PingFloodServer() { stop_serving(stopping_, listen_fd_, thread_); }
 
 void PingFloodServer::serve() {
-  pollfd waiting{listen_fd_, POLLIN, 0};
-  while (!stopping_.load() && ::poll(&waiting, 1, 100) == 0) {
-  }
-  if (stopping_.load()) return;
-  const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  const int fd = accept_one(listen_fd_, stopping_);
   if (fd < 0) return;
   const std::string welcome = ":srv 001 " + nick_ + " :Welcome\r\n";
   // Long PINGs, so the answers fill the client's side of the link quickly.
@@ -123,6 +132,66 @@ void PingFloodServer::serve() {
   ::close(fd);
 }
 
+FloodServer::FloodServer(std::function<std::string(int)> line, int count, std::string nick)
+    : line_(std::move(line)), count_(count), nick_(std::move(nick)) {
+  listen_fd_ = listen_loopback(1, port_);
+  thread_ = std::thread([this] { serve(); });
+}
+
+FloodServer::~FloodServer() { stop_serving(stopping_, listen_fd_, thread_); }
+
+// False once the client has closed the link or it failed.
+bool FloodServer::read_client(int fd) {
+  char bytes[4096];
+  const ssize_t got = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+  if (got == 0 || (got < 0 && errno != EAGAIN)) return false;
+  if (got > 0) {
+    std::lock_guard guard(received_lock_);
+    received_.append(bytes, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+void FloodServer::serve() {
+  const int fd = accept_one(listen_fd_, stopping_);
+  if (fd < 0) return;
+  std::string out = ":srv 001 " + nick_ + " :Welcome\r\n";
+  std::size_t done = 0;
+  int next = 0;
+  int queued = 0;  // lines in out
+  while (!stopping_.load()) {
+    if (done == out.size()) {
+      sent_.fetch_add(queued);
+      out.clear();
+      done = 0;
+      for (queued = 0; queued < 256 && next < count_; ++queued) out += line_(next++) + "\r\n";
+    }
+    pollfd entry{fd, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0};
+    if (::poll(&entry, 1, 50) <= 0) continue;
+    if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !read_client(fd)) break;
+    if ((entry.revents & POLLOUT) == 0) continue;
+    const ssize_t wrote =
+        ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (wrote < 0 && errno != EAGAIN) break;
+    if (wrote > 0) done += static_cast<std::size_t>(wrote);
+  }
+  closed_.store(!stopping_.load());
+  ::close(fd);
+}
+
+bool FloodServer::wait_for_client_line(const std::string &prefix, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  const std::string wanted = "\n" + prefix;
+  for (;;) {
+    {
+      std::lock_guard guard(received_lock_);
+      if (("\n" + received_).find(wanted) != std::string::npos) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
 namespace {
 
 bool wait_for_flag(const std::atomic<bool> &flag, std::chrono::milliseconds timeout) {
@@ -138,6 +207,16 @@ bool PingFloodServer::wait_until_client_stuck(std::chrono::milliseconds timeout)
 }
 
 bool PingFloodServer::wait_for_client_close(std::chrono::milliseconds timeout) {
+  return wait_for_flag(closed_, timeout);
+}
+
+bool FloodServer::wait_until_sent(int n, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (sent_.load() < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+  return sent_.load() >= n;
+}
+
+bool FloodServer::wait_for_client_close(std::chrono::milliseconds timeout) {
   return wait_for_flag(closed_, timeout);
 }
 
