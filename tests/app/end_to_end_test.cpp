@@ -423,6 +423,16 @@ TEST_F(OnTheDisplay, ChangedCertificateWaitsWhileTheUserTypes) {
   }, "Return answered No"));
   EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
   EXPECT_EQ(input_text(*last_), "hello world");
+
+  // The next connect meets the change again; a signal while its warning is up ends the program.
+  tap_soft_key("Connect");
+  tap_soft_key("Certificate");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("modal") == "Certificate CHANGED"; }, "the warning again"));
+  const auto signalled = std::chrono::steady_clock::now();
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->wait_exit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+  EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
 }
 
 // Qt appended the application's display name to every title ("Tarnwick work — Tarnwick").
