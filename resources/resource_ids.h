@@ -25,7 +25,6 @@ enum StringId : int {
   IDS_EXIT = 308,
   IDS_LAUNCH = 309,
   IDS_EDIT = 310,
-  IDS_CERTIFICATE = 311,  // the soft key that opens the warning of a changed certificate
   // Why a profile value cannot be saved ("%1" is the field's label, "%2" and "%3" numbers).
   IDS_VALUE_LINE_BREAK = 340,
   IDS_VALUE_CONTROL_CHARACTER = 341,
@@ -51,6 +50,7 @@ enum StringId : int {
   IDS_CHANGED_CAPTION = 355,
   IDS_CHANGED_WARNING = 356,
   IDS_TLS_KEPT = 357,
+  IDS_CERTIFICATE = 358,  // the soft key that opens the warning of a changed certificate
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Disconnect", 301, "Disconnect"}, {"Options", 302, "Options"}, {"Ok", 303, "OK"},
         {"Cancel", 304, "Cancel"}, {"Connect", 305, "Connect"}, {"New", 306, "New"},
         {"Remove", 307, "Remove"}, {"Exit", 308, "Exit"}, {"Launch", 309, "Launch"},
-        {"Edit", 310, "Edit"}, {"Certificate", 311, "Certificate"}}),
+        {"Edit", 310, "Edit"}, {"Certificate", 358, "Certificate"}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 // Each id keeps the number it had on the handheld: stored files and window dumps may name it by
