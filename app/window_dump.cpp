@@ -9,6 +9,7 @@
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 
+#include <QApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +25,17 @@ QString geometry_of(const QWidget* window, const QWidget* widget) {
   if (widget == nullptr || !widget->isVisible()) return QStringLiteral("-");
   const QPoint at = widget->mapTo(window, QPoint(0, 0));
   return QStringLiteral("%1\t%2\t%3\t%4").arg(at.x()).arg(at.y()).arg(widget->width()).arg(widget->height());
+}
+
+// The widget keys go to, by its object name (its class when it has none), and the title of a
+// modal box in front: what a test that types must know before it types.
+void dump_focus(QStringList& out) {
+  const QWidget* focus = QApplication::focusWidget();
+  QString name = focus != nullptr ? focus->objectName() : QStringLiteral("-");
+  if (name.isEmpty()) name = QString::fromLatin1(focus->metaObject()->className());
+  out << QStringLiteral("focus\t%1").arg(name);
+  if (const QWidget* modal = QApplication::activeModalWidget())
+    out << QStringLiteral("modal\t%1").arg(modal->windowTitle());
 }
 
 void dump_tab(QStringList& out, TabControl* tabs, int index) {
@@ -49,6 +61,7 @@ QString snapshot(QWidget* window) {
   const QRect frame = window->geometry();
   out << QStringLiteral("window\t%1\t%2\t%3\t%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
   out << QStringLiteral("connected\t%1").arg(state.connected.load());
+  dump_focus(out);
   if (widgets.input_line != nullptr)
     out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, widgets.input_line), widgets.input_line->text());
   out << QStringLiteral("send\t%1").arg(geometry_of(window, widgets.send_button));

@@ -9,6 +9,7 @@
 #include "client/client_state.h"
 #include "client/session_model.h"
 #include "client/connection.h"
+#include "client/tls_trust.h"
 #include "irc/connect.h"
 #include "irc/text.h"
 
@@ -118,9 +119,10 @@ int connect_attempt(const AfterWelcome& steps) {
   return -1;
 }
 
+// Until the user has decided on a changed certificate, every attempt would meet it again.
 int connect_attempts(const AfterWelcome& steps, int left) {
   while (connect_attempt(steps) != 0) {
-    if (!attempt_pause_after_failure() || --left <= 0) return -1;
+    if (tls_certificate_changed() || !attempt_pause_after_failure() || --left <= 0) return -1;
   }
   return 0;
 }

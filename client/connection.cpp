@@ -125,6 +125,12 @@ int run_cancellable(const std::function<int()>& work) {
   return -1;
 }
 
+// Offline, with the key of a changed certificate while one waits for the user's word.
+ConnectionBar offline_bar() {
+  return tls_changed_certificate_waits() ? ConnectionBar::ChangedCertificate
+                                         : ConnectionBar::Offline;
+}
+
 // The end both connect flows share: the attempts run with Cancel open, the TLS outcome is told
 // unless the user ended them, and the client goes online or back offline. 0 or -1.
 int run_attempts(const std::function<int()>& attempts) {
@@ -132,7 +138,7 @@ int run_attempts(const std::function<int()>& attempts) {
   if (!attempts_cancelled()) tls_tell_outcome(result != 0);
   if (result != 0) {
     session_model().set_state(ConnectionState::Offline);
-    client_screens().show_connection_bar(ConnectionBar::Offline);
+    client_screens().show_connection_bar(offline_bar());
     client_send_message(UM_IDLE);
     return -1;
   }
@@ -190,6 +196,7 @@ void client_shutdown() {
   drop_posted_window_calls(true);
   if (was_connected) disconnect_session();
   went_offline();
+  tls_forget_changed_certificate();
   client_screens().destroy_controls();
   session_model().reset();
   client_screens().show_connection_bar(ConnectionBar::None);

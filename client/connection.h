@@ -10,7 +10,8 @@
 //
 // The soft-key bar shows the connection state: kOfflineMenuBar (Connect) while offline,
 // kOnlineMenuBar (Disconnect and the channel commands) while online, kConnectingMenuBar (Cancel)
-// while a connect or reconnect runs.
+// while a connect or reconnect runs, kChangedCertificateMenuBar (Certificate, Options) offline
+// while a changed server certificate waits for the user (client/tls_trust.h).
 //
 // Every blocking step of a flow can be ended at once (client_cancel_flow): the Cancel key does
 // so, and so does a close, which then runs when the flow has ended. A session that the server

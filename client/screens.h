@@ -24,8 +24,9 @@ class QWidget;
 class TabControl;
 
 // The soft-key bar that shows the connection's state (kOfflineMenuBar, kOnlineMenuBar,
-// kConnectingMenuBar in client/connection.h); None is no bar at all.
-enum class ConnectionBar { None, Offline, Online, Connecting };
+// kConnectingMenuBar, kChangedCertificateMenuBar in client/connection.h); None is no bar at all.
+// ChangedCertificate is offline with a changed server certificate waiting for the user's word.
+enum class ConnectionBar { None, Offline, Online, Connecting, ChangedCertificate };
 
 // The button that Enter presses in a question: the one the box picks itself, or No.
 enum class QuestionDefault { Box, No };
@@ -53,9 +54,11 @@ class ClientScreens {
   // shown, and No answered, once that window is gone. An error has an OK button and the program's
   // name as caption; a question has Yes and No, true meaning Yes (a box closed without a button
   // says No). dismiss_messages closes every box shown at the moment as if closed without a
-  // button (window_tell_error, window_ask, message_boxes_dismiss).
+  // button (window_tell_error, window_ask, message_boxes_dismiss). A warning is a question with
+  // the warning icon whose Enter says No (window_warn).
   virtual void tell_error(const QString& text) = 0;
   virtual bool ask(const QString& question, const QString& caption, QuestionDefault enter) = 0;
+  virtual bool warn(const QString& warning, const QString& caption) = 0;
   virtual void dismiss_messages() = 0;
   // Runs call on the window thread once the events queued there now have been handled; never
   // when the client window is gone by then (window_queue).

@@ -49,6 +49,11 @@ int irc_set_tls(irc_t *irc, const irc_tls_t *tls) {
   return 0;
 }
 
+void irc_get_tls(const irc_t *irc, irc_tls_t *tls) {
+  if (irc == nullptr || tls == nullptr) return;
+  *tls = session_tls(*irc);
+}
+
 void irc_get_tls_report(const irc_t *irc, irc_tls_report_t *report) {
   if (irc == nullptr || report == nullptr) return;
   *report = tls_report(*irc);

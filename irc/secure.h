@@ -41,6 +41,10 @@ typedef struct irc_sasl_t {
  * Texts are copied (cut to their fields). -1 when irc or tls is NULL. */
 int irc_set_tls(irc_t *irc, const irc_tls_t *tls);
 
+/* The settings irc_set_tls gave the record (zeroed when none were given since irc_init).
+ * Nothing on NULL. */
+void irc_get_tls(const irc_t *irc, irc_tls_t *tls);
+
 /* SASL for the next irc_connect calls of the record, after irc_init (which clears it). With a
  * mechanism, registration begins with "CAP LS 302", requests sasl (and multi-prefix when the
  * server offers it) and logs in before "CAP END"; a failed login ends irc_connect with -1 before

@@ -58,6 +58,10 @@ constexpr std::array kOnlineBar{MenuBarButton{CMD_DISCONNECT, IDS_DISCONNECT, 0}
                                 MenuBarButton{CMD_OPTIONS, IDS_OPTIONS, kOnlineMenu}};
 // While a connect or reconnect runs: its one key ends the attempt.
 constexpr std::array kConnectingBar{MenuBarButton{CMD_CANCEL_CONNECT, IDS_CANCEL, 0}};
+// Offline while a changed certificate waits: its key opens the warning; Options still connects.
+constexpr std::array kChangedCertificateBar{
+    MenuBarButton{CMD_REVIEW_CERTIFICATE, IDS_CERTIFICATE, 0},
+    MenuBarButton{CMD_OPTIONS, IDS_OPTIONS, kOfflineMenu}};
 constexpr std::array kOkCancelBar{MenuBarButton{CMD_OK, IDS_OK, 0},
                                   MenuBarButton{CMD_CANCEL, IDS_CANCEL, 0}};
 constexpr std::array kManagerBar{
@@ -72,6 +76,7 @@ constexpr std::array kMenuBars{
     MenuBar{kOkCancelMenuBar, kOkCancelBar, false},
     MenuBar{kManagerMenuBar, kManagerBar, true},
     MenuBar{kConnectingMenuBar, kConnectingBar, false},
+    MenuBar{kChangedCertificateMenuBar, kChangedCertificateBar, false},
 };
 
 constexpr std::array kMainAccelerators{Accelerator{'A', ACCEL_CONTROL, CMD_PREFERENCES}};

@@ -43,6 +43,14 @@ enum StringId : int {
   IDS_TLS_REFUSED = 351,
   IDS_TLS_FAILED = 352,
   IDS_LOGIN_FAILED = 353,
+  // A server certificate that is not the pinned one: the line ".status" shows and keeps until
+  // the user decides ("%1" the pinned fingerprint, "%2" the one shown), the warning's caption and
+  // text (the same two), and the line after the user kept the pin.
+  IDS_TLS_CHANGED = 354,
+  IDS_CHANGED_CAPTION = 355,
+  IDS_CHANGED_WARNING = 356,
+  IDS_TLS_KEPT = 357,
+  IDS_CERTIFICATE = 358,  // the soft key that opens the warning of a changed certificate
   // Conversations that found no room for their window: "%1" the most windows, "%2" how many were
   // refused since the last such line (the first form for one).
   IDS_TOO_MANY_WINDOWS_ONE = 360,
@@ -67,6 +75,8 @@ inline constexpr int kOnlineMenuBar = 202;      // Disconnect, Options
 inline constexpr int kOkCancelMenuBar = 203;    // the preferences dialog's OK and Cancel
 inline constexpr int kManagerMenuBar = 205;     // the profile manager's New ... Launch
 inline constexpr int kConnectingMenuBar = 206;  // Cancel, while a connect or reconnect runs
+// Offline while a changed server certificate waits for the user's word: Certificate, Options.
+inline constexpr int kChangedCertificateMenuBar = 207;
 
 // ---- dialog templates -----------------------------------------------------------------------
 
@@ -100,6 +110,7 @@ enum CommandId : int {
   CMD_MENU_CONNECT = 611,
   CMD_MENU_DISCONNECT = 616,
   CMD_CANCEL_CONNECT = 623,  // ends the connect or reconnect in progress
+  CMD_REVIEW_CERTIFICATE = 624,  // the warning of a changed server certificate, and its answer
 
   // The nick menu.
   NICK_MENU_BAN = 612,

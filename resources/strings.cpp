@@ -19,6 +19,7 @@ constexpr std::array kStrings{
     StringEntry{IDS_CONNECT, "Connect"},   StringEntry{IDS_NEW, "New"},
     StringEntry{IDS_REMOVE, "Remove"},     StringEntry{IDS_EXIT, "Exit"},
     StringEntry{IDS_LAUNCH, "Launch"},     StringEntry{IDS_EDIT, "Edit"},
+    StringEntry{IDS_CERTIFICATE, "Certificate"},
     StringEntry{IDS_VALUE_LINE_BREAK, "%1 cannot hold a line break."},
     StringEntry{IDS_VALUE_CONTROL_CHARACTER, "%1 cannot hold control characters."},
     StringEntry{IDS_VALUE_SEMICOLON, "%1 cannot hold a semicolon (;)."},
@@ -34,6 +35,16 @@ constexpr std::array kStrings{
     StringEntry{IDS_TLS_REFUSED, "TLS: certificate refused: %1; SHA-256 fingerprint %2"},
     StringEntry{IDS_TLS_FAILED, "TLS: handshake failed: %1"},
     StringEntry{IDS_LOGIN_FAILED, "Login failed: %1"},
+    StringEntry{IDS_TLS_CHANGED, "TLS: the server's certificate has CHANGED: it is not the one trusted for this "
+                                 "profile (trusted %1, shown now %2). Nothing was sent. The Certificate key "
+                                 "below shows the warning and lets you decide."},
+    StringEntry{IDS_CHANGED_CAPTION, "Certificate CHANGED"},
+    StringEntry{IDS_CHANGED_WARNING, "WARNING: the server's certificate has CHANGED.\n\n"
+                                     "Trusted for this profile:\n%1\n\nShown by the server now:\n%2\n\n"
+                                     "Someone may be listening in on the connection. Trust the new certificate "
+                                     "only if the server's operators announced the change.\n\n"
+                                     "Trust the new certificate and connect?"},
+    StringEntry{IDS_TLS_KEPT, "TLS: the trusted certificate was kept; not connected."},
     StringEntry{IDS_TOO_MANY_WINDOWS_ONE,
                 "Too many windows (at most %1): %2 join or message not shown"},
     StringEntry{IDS_TOO_MANY_WINDOWS,

@@ -18,6 +18,7 @@ int bar_id(ConnectionBar bar) {
     case ConnectionBar::Offline: return kOfflineMenuBar;
     case ConnectionBar::Online: return kOnlineMenuBar;
     case ConnectionBar::Connecting: return kConnectingMenuBar;
+    case ConnectionBar::ChangedCertificate: return kChangedCertificateMenuBar;
     case ConnectionBar::None: break;
   }
   return 0;
@@ -39,6 +40,9 @@ class ChatScreens final : public ClientScreens {
   void tell_error(const QString& text) override { window_tell_error(text); }
   bool ask(const QString& question, const QString& caption, QuestionDefault enter) override {
     return window_ask(question, caption, enter);
+  }
+  bool warn(const QString& warning, const QString& caption) override {
+    return window_warn(warning, caption);
   }
   void dismiss_messages() override { message_boxes_dismiss(); }
   void queue_for_window(std::function<void()> call) override { window_queue(std::move(call)); }

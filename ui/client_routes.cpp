@@ -21,6 +21,7 @@ constexpr CommandRoute kCommandRoutes[] = {
     {CMD_CLOSE_TAB, CMD_CLOSE_TAB, menu_command},      // "x": close the selected tab
     {CMD_SEND, CMD_SEND, send_command},                // "Send" and Enter in the input line
     {CMD_CONNECT, CMD_MENU_DISCONNECT, menu_command},  // the soft keys' and menus' commands
+    {CMD_REVIEW_CERTIFICATE, CMD_REVIEW_CERTIFICATE, menu_command},  // a changed certificate
 };
 
 }  // namespace

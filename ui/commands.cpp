@@ -3,6 +3,7 @@
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/session_model.h"
+#include "client/tls_trust.h"
 #include "ui/client_widgets.h"
 #include "ui/preferences_dialog.h"
 #include "platform/message_box.h"
@@ -133,6 +134,7 @@ int client_command(QWidget* window, int id) {
     case CMD_GET_TOPIC: get_topic(); break;
     case CMD_OPEN_PRIVATE: open_private(window); break;
     case CMD_JOIN_CHANNEL: join_channel(window); break;
+    case CMD_REVIEW_CERTIFICATE: tls_review_changed_certificate(); break;
     default: return -1;
   }
   return 0;

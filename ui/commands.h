@@ -1,7 +1,7 @@
 // The client window's commands: the "x" beside the tab bar (CMD_CLOSE_TAB) and the soft keys and
-// their popup menus (CMD_CONNECT to CMD_MENU_DISCONNECT, resources/resource_ids.h). Each runs at
-// once on the window thread; the client window messages it needs are sent, not posted, so a
-// connection attempt ends inside the command.
+// their popup menus (CMD_CONNECT to CMD_MENU_DISCONNECT and CMD_REVIEW_CERTIFICATE,
+// resources/resource_ids.h). Each runs at once on the window thread; the client window messages
+// it needs are sent, not posted, so a connection attempt ends inside the command.
 #pragma once
 
 #include "resources/resource_ids.h"
@@ -9,8 +9,8 @@
 class QWidget;
 
 // Runs command id for the client window window. Returns 0 when id is CMD_CLOSE_TAB, one of
-// CMD_CONNECT to CMD_MENU_CONNECT or CMD_MENU_DISCONNECT (whatever the command then decided), -1
-// for any other id (nothing happens).
+// CMD_CONNECT to CMD_MENU_CONNECT, CMD_MENU_DISCONNECT or CMD_REVIEW_CERTIFICATE (whatever the
+// command then decided), -1 for any other id (nothing happens).
 int client_command(QWidget* window, int id);
 
 // Closes tab index as the "x" closes the selected tab: a channel is parted with the profile's part

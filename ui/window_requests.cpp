@@ -14,14 +14,26 @@ void window_tell_error(const QString& text) {
     message_box(owner, text, QString(), MessageIcon::Error, MessageButtons::Ok);
 }
 
-bool window_ask(const QString& question, const QString& caption, QuestionDefault enter) {
+namespace {
+
+bool yes_to(const QString& text, const QString& caption, MessageIcon icon, MessageAnswer enter) {
   QWidget* owner = client_widgets().window;
   if (owner == nullptr) return false;
+  return message_box(owner, text, caption, icon, MessageButtons::YesNo, enter) ==
+         MessageAnswer::Yes;
+}
+
+}  // namespace
+
+bool window_ask(const QString& question, const QString& caption, QuestionDefault enter) {
   // Without a default of ours the box picks its own.
   const MessageAnswer preferred =
       enter == QuestionDefault::No ? MessageAnswer::No : MessageAnswer::Ok;
-  return message_box(owner, question, caption, MessageIcon::Question, MessageButtons::YesNo,
-                     preferred) == MessageAnswer::Yes;
+  return yes_to(question, caption, MessageIcon::Question, preferred);
+}
+
+bool window_warn(const QString& warning, const QString& caption) {
+  return yes_to(warning, caption, MessageIcon::Warning, MessageAnswer::No);
 }
 
 void window_queue(std::function<void()> call) {

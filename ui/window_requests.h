@@ -15,9 +15,11 @@ struct NotificationBubble;
 
 // Modal boxes owned by ClientWidgets::window, answered before they return: text with an OK
 // button and the error icon under the program's name, or a Yes/No question with caption, true
-// for Yes. Nothing is shown, and No answered, while that window does not exist.
+// for Yes. A warning is such a question with the warning icon, No on Enter. Nothing is shown,
+// and No answered, while that window does not exist.
 void window_tell_error(const QString& text);
 bool window_ask(const QString& question, const QString& caption, QuestionDefault enter);
+bool window_warn(const QString& warning, const QString& caption);
 
 // Posts call to ClientWidgets::window: it runs once the events queued now have been handled,
 // and never when that window is gone by then (nor when there is none now).

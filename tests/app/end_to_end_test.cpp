@@ -3,6 +3,7 @@
 // user does showing in the right tabs, and lines typed on a private X display (Xvfb, xdotool)
 // reaching the other user.
 #include "ngircd_server.h"
+#include "test_certificates.h"
 #include "other_user.h"
 #include "program_runner.h"
 #include "xdotool_keyboard.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <thread>
 
@@ -357,6 +361,78 @@ TEST_F(OnTheDisplay, KeysChangeTabsAndSendNothing) {
   const auto said = alice_->wait_for("pubmsg\tme\t#b\tdraft", std::chrono::seconds(10), before);
   ASSERT_TRUE(said) << alice_->events();
   EXPECT_EQ(*said, before) << "nothing else reached alice first: " << alice_->events();
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool status_says(const WindowDump& dump, const std::string& part) {
+  const auto lines = dump.lines_of(".status");
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, part); });
+}
+
+std::string input_text(const WindowDump& dump) {
+  const auto row = row_of(dump, "input");
+  return row.size() >= 6 ? row[5] : std::string();
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A changed pinned certificate used to raise the first-use question as the connect failed, Yes
+// on Enter: the keys typed next went to it, and their Return replaced the pin.
+TEST_F(OnTheDisplay, ChangedCertificateWaitsWhileTheUserTypes) {
+  TestCertificates certificates;
+  const std::string pinned =
+      TestCertificates::fingerprint(certificates.make("pinned", "IP:127.0.0.1", Signer::itself).certificate);
+  const CertificateFiles shown = certificates.make("shown", "IP:127.0.0.1", Signer::itself);
+  NgircdOptions options;
+  options.tls_certificate = shown.certificate;
+  options.tls_key = shown.key;
+  const NgircdServer tls_server(options);
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(tls_server.tls_port_text(),
+                                          {{"server/tls", "1"}, {"server/tls_fingerprint", pinned}}));
+  const std::filesystem::path profile = folder_->path() / "work.ini";
+  const std::string pin_line = "tls_fingerprint=" + pinned + "\n";
+  program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+
+  tap("input");
+  keyboard_->type("hello");
+  tap_soft_key("Connect");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, ".status", "FAILED TO CONNECT"); }, "the failure"));
+  keyboard_->type(" world");
+  keyboard_->press_return();
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return input_text(d) == "hello world" && d.value("focus") == "input_line" && !d.value("modal");
+  }, "the draft kept in the focused input line, no box"));
+  for (const char* caption : {"^Certificate CHANGED$", "^Untrusted certificate$"})
+    EXPECT_TRUE(keyboard_->window_names(caption, true).empty()) << caption;
+  EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
+  EXPECT_TRUE(status_says(*last_, "CHANGED")) << last_->text;
+  EXPECT_TRUE(status_says(*last_, TestCertificates::fingerprint(shown.certificate))) << last_->text;
+
+  tap_soft_key("Certificate");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("modal") == "Certificate CHANGED"; }, "the warning"));
+  keyboard_->press_return();
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return !d.value("modal") && has_key(d, "Connect") && d.value("connected") == "0" &&
+           has_line(d, ".status", "TLS: the trusted certificate was kept; not connected.");
+  }, "Return answered No"));
+  EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
+  EXPECT_EQ(input_text(*last_), "hello world");
+
+  // The next connect meets the change again; a signal while its warning is up ends the program.
+  tap_soft_key("Connect");
+  tap_soft_key("Certificate");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("modal") == "Certificate CHANGED"; }, "the warning again"));
+  const auto signalled = std::chrono::steady_clock::now();
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->wait_exit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+  EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
 }
 
 // Qt appended the application's display name to every title ("Tarnwick work — Tarnwick").

@@ -2,15 +2,22 @@
 // reason and fingerprint in ".status", the question that follows trusts it for the profile and
 // the next connect takes it; verification off says so at the connect; a refused login says why
 // and sends none of the perform commands.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 
 #include "client/connection.h"
+#include "platform/soft_key_bar.h"
+#include "resources/resource_ids.h"
 #include "ngircd_server.h"
 #include "qt_test_support.h"
 #include "scripted_server.h"
@@ -114,6 +121,127 @@ TEST_F(SecureConnectionTest, RefusedLoginSaysWhyAndSendsNoPerformCommand) {
                          QStringLiteral("FAILED TO CONNECT")}));
   ASSERT_TRUE(login_server.wait_for_close(1));
   for (const std::string& line : login_server.texts(1)) EXPECT_EQ(line.find("NickServ"), std::string::npos) << line;
+}
+
+// The pinned certificate and another one the server shows instead, both for 127.0.0.1.
+class ChangedCertificateTest : public SecureConnectionTest {
+ protected:
+  void SetUp() override {
+    SecureConnectionTest::SetUp();
+    pinned_ = TestCertificates::fingerprint(certificates_.make("pinned", "IP:127.0.0.1", Signer::itself).certificate);
+    const CertificateFiles shown = certificates_.make("shown", "IP:127.0.0.1", Signer::itself);
+    shown_ = TestCertificates::fingerprint(shown.certificate);
+    tls_server_ = tls_server(shown);
+  }
+  void write_pinned_profile(const std::string& more_keys = "") {
+    TestProfile profile;
+    profile.port = tls_server_->tls_port_text();
+    profile.server_keys = "tls=1\ntls_fingerprint=" + pinned_ + "\n" + more_keys;
+    write_profile(profile);
+  }
+  QString changed_line() const {
+    return QStringLiteral("TLS: the server's certificate has CHANGED: it is not the one trusted for this profile "
+                          "(trusted %1, shown now %2). Nothing was sent. The Certificate key below shows the "
+                          "warning and lets you decide.")
+        .arg(QString::fromStdString(pinned_), QString::fromStdString(shown_));
+  }
+  bool pin_is(const std::string& fingerprint) const {
+    return profile_text().find("tls_fingerprint=" + fingerprint + "\n") != std::string::npos;
+  }
+  // Fails the test when any box comes up within the next watch_ms.
+  void expect_no_box_within(int watch_ms) {
+    QString shown;
+    when_modal_shows(
+        [&shown](QWidget* modal) {
+          shown = modal->windowTitle();
+          modal->close();
+        },
+        watch_ms);
+    spin_for(watch_ms + 100);
+    EXPECT_TRUE(shown.isEmpty()) << "a box came up by itself: " << shown.toStdString();
+  }
+
+  std::string pinned_;
+  std::string shown_;
+  std::unique_ptr<NgircdServer> tls_server_;
+};
+
+struct DecisionCase {
+  const char* name;
+  const char* button;
+  bool trusted;
+};
+
+void PrintTo(const DecisionCase& decision, std::ostream* out) { *out << decision.name; }
+
+class ChangedCertificateDecision : public ChangedCertificateTest,
+                                   public ::testing::WithParamInterface<DecisionCase> {};
+
+// The same question as for a new server used to come up at once, Yes on Enter: one Return
+// replaced the pin, and the login went to whoever now answered.
+TEST_P(ChangedCertificateDecision, WaitsInStatusUntilTheUserOpensTheWarning) {
+  write_pinned_profile("sasl=plain\nsasl_user=me\nsasl_pass=secret\n");
+  open_window();
+  client_send_message(UM_CONNECT);
+  EXPECT_FALSE(connected());
+  EXPECT_EQ(status_without_stamps(), (QStringList{changed_line(), QStringLiteral("FAILED TO CONNECT")}))
+      << "no login was tried";
+  expect_no_box_within(700);
+  EXPECT_TRUE(pin_is(pinned_)) << profile_text();
+  EXPECT_EQ(menu_bar_id(), kChangedCertificateMenuBar);
+  EXPECT_EQ(tls_server_->log().find("User \"me!"), std::string::npos) << "registered: " << tls_server_->log();
+
+  // Yes would connect, and the server offers no SASL: this answer's connect goes without.
+  write_pinned_profile();
+  QString caption, text, enter;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  when_modal_shows([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    text = box->text();
+    if (QPushButton* button = box->defaultButton()) enter = button->text();
+    icon = box->icon();
+    find_button(box, QString::fromUtf8(GetParam().button))->click();
+  });
+  client_widgets().menu_bar->key(0)->click();
+  EXPECT_EQ(caption, QStringLiteral("Certificate CHANGED"));
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(enter, QStringLiteral("&No"));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("WARNING: the server's certificate has CHANGED."))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(pinned_))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(shown_))) << text.toStdString();
+
+  EXPECT_EQ(connected(), GetParam().trusted) << tls_server_->log();
+  EXPECT_TRUE(pin_is(GetParam().trusted ? shown_ : pinned_)) << profile_text();
+  EXPECT_NE(profile_text().find("nick=me"), std::string::npos) << "the rest of the profile is kept";
+  EXPECT_EQ(menu_bar_id(), GetParam().trusted ? kOnlineMenuBar : kOfflineMenuBar);
+  if (!GetParam().trusted) {
+    EXPECT_EQ(status_without_stamps().back(), QStringLiteral("TLS: the trusted certificate was kept; not connected."));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ChangedCertificateDecision,
+                         ::testing::Values(DecisionCase{"Yes", "Yes", true}, DecisionCase{"No", "No", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each attempt of the run met the change again, 7.5 s apart, before the question came.
+TEST_F(ChangedCertificateTest, EndsAReconnectRunAtItsFirstAttempt) {
+  TestProfile plain;
+  write_profile(plain);
+  open_window();
+  connect_client();
+  write_pinned_profile();
+  const auto start = std::chrono::steady_clock::now();
+  client_send_message(UM_RECONNECT);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(connected());
+  EXPECT_LT(took, kReconnectPause) << "a pause followed the failed attempt";
+  EXPECT_EQ(status_without_stamps().count(changed_line()), 1) << status_without_stamps().join(u'\n').toStdString();
+  EXPECT_EQ(status_without_stamps().back(), QStringLiteral("FAILED TO RECONNECT"));
+  EXPECT_EQ(menu_bar_id(), kChangedCertificateMenuBar);
+  expect_no_box_within(700);
+  EXPECT_TRUE(pin_is(pinned_)) << profile_text();
 }
 
 }  // namespace

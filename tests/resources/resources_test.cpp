@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Disconnect", 301, "Disconnect"}, {"Options", 302, "Options"}, {"Ok", 303, "OK"},
         {"Cancel", 304, "Cancel"}, {"Connect", 305, "Connect"}, {"New", 306, "New"},
         {"Remove", 307, "Remove"}, {"Exit", 308, "Exit"}, {"Launch", 309, "Launch"},
-        {"Edit", 310, "Edit"}}),
+        {"Edit", 310, "Edit"}, {"Certificate", 358, "Certificate"}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 // Each id keeps the number it had on the handheld: stored files and window dumps may name it by
@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ID_CASE(kOkCancelMenuBar, 203),
         ID_CASE(kManagerMenuBar, 205),
         ID_CASE(kConnectingMenuBar, 206),
+        ID_CASE(kChangedCertificateMenuBar, 207),
         ID_CASE(kAboutDialog, 401),
         ID_CASE(kPromptDialog, 402),
         ID_CASE(kPreferencesDialog, 403),
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ID_CASE(CMD_MENU_CONNECT, 611),
         ID_CASE(CMD_MENU_DISCONNECT, 616),
         ID_CASE(CMD_CANCEL_CONNECT, 623),
+        ID_CASE(CMD_REVIEW_CERTIFICATE, 624),
         ID_CASE(NICK_MENU_BAN, 612),
         ID_CASE(NICK_MENU_KICK, 613),
         ID_CASE(NICK_MENU_KICK_BAN, 614),
@@ -214,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"Preferences", 203, {"1 OK 0", "2 Cancel 0"}, false},
         {"ProfileManager", 205,
          {"618 New 0", "622 Edit 0", "619 Remove 0", "620 Exit 0", "621 Launch 0"}, true},
-        {"Connecting", 206, {"623 Cancel 0"}, false}}),
+        {"Connecting", 206, {"623 Cancel 0"}, false},
+        {"ChangedCertificate", 207, {"624 Certificate 0", "602 Options 201"}, false}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 TEST(AboutDialog, ItsIconControlNamesIcon101) {

@@ -172,7 +172,8 @@ TEST_P(SoftKeyFit, EveryKeyHoldsItsText) {
 
 INSTANTIATE_TEST_SUITE_P(Bars, SoftKeyFit,
                          ::testing::Values(kOfflineMenuBar, kOnlineMenuBar, kOkCancelMenuBar,
-                                           kManagerMenuBar, kConnectingMenuBar),
+                                           kManagerMenuBar, kConnectingMenuBar,
+                                           kChangedCertificateMenuBar),
                          [](const auto& info) { return std::to_string(info.param); });
 
 // Tab labels with descenders, highlighted (bold) or not, lie whole in a bar of its own row height.
