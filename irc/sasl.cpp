@@ -187,7 +187,7 @@ class Login {
   }
 
  private:
-  // The end of the login the line brings: "" for success, a reason; nothing to read on.
+  // How the line ends the login: "" logged in, else the reason; nothing while it goes on.
   std::optional<std::string> step(const ServerLine &line) {
     if (line.command == "ERROR") return kClosed;
     if (withdraws_sasl(line)) return kWithdrawn;
