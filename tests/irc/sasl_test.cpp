@@ -94,6 +94,7 @@ struct FailedLogin {
   Script script;
   const char *reason;                 // the start of the reason kept for the client
   std::vector<std::string> sent_after;  // what the client sent after its registration lines
+  std::chrono::milliseconds waited{0};  // the least time the attempt waits before it ends
 };
 
 void PrintTo(const FailedLogin &login, std::ostream *out) { *out << login.name; }
@@ -148,7 +149,7 @@ const FailedLogin kFailedLogins[] = {
      "the server withdrew SASL during the login",
      {"CAP REQ :sasl", "AUTHENTICATE PLAIN"}},
     {"LoggedInThenSilent", asked_after_payload({":srv 900 bob bob!u@h bob :You are now logged in as bob"}),
-     "the server did not confirm the login (no 903)", kWholeLogin},
+     "the server did not confirm the login (no 903)", kWholeLogin, std::chrono::milliseconds(4900)},
     {"LoggedInThenWelcomed",
      asked_after_payload({":srv 900 bob bob!u@h bob :You are now logged in as bob", ":srv 001 bob :Welcome"}),
      "the server did not confirm the login (no 903)", kWholeLogin},
@@ -162,7 +163,9 @@ TEST_P(SaslFailure, EndsTheAttemptWithTheReasonAndSendsNothingMore) {
   init(IRC_SASL_PLAIN, "PRIVMSG NickServ :identify other-secret");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(irc_connect(&irc), -1) << server.dump();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(7));
+  EXPECT_GE(took, GetParam().waited);
   EXPECT_TRUE(failure().starts_with(GetParam().reason)) << failure();
   ASSERT_TRUE(server.wait_for_close(1)) << server.dump();
   EXPECT_EQ(sent(), registration_then(GetParam().sent_after)) << server.dump();
