@@ -151,21 +151,23 @@ class LineCheck {
     const std::string nick_before = irc_.nick;
     const int result = tarnwick::irc::classify_line(&irc_, line_, params.get(), &count, &ping);
 
-    if (text_.starts_with("PING")) return check_ping(result, ping);
+    if (text_.starts_with("PING")) return check_ping(result, ping, 0);
     if (!text_.starts_with(':'))
       return (void)findings_.expect(result == kLineSkipped, "an unprefixed line was not skipped");
     LineCursor cursor(text_);
     const auto prefix = cursor.word();
     const auto command = cursor.word();
     if (!command) return (void)findings_.expect(result == -1, "a line without a command was accepted");
+    if (command->starts_with("PING")) return check_ping(result, ping, command->data() - text_.data());
     Expected expected = expect_prefixed(*prefix, *command, cursor, before);
     check_result(expected, result, params.get(), count);
     check_session(expected, before, nick_before);
   }
 
  private:
-  void check_ping(int result, char *ping) {
-    const std::size_t blank = text_.find(' ');
+  // A PING's parameter is what follows the blank after its command, which begins at command.
+  void check_ping(int result, char *ping, std::size_t command) {
+    const std::size_t blank = text_.find(' ', command);
     char *parameter = blank == std::string_view::npos ? nullptr : line_ + blank + 1;
     findings_.expect(result == kLinePing && ping == parameter, "PING misread");
   }

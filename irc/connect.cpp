@@ -1,9 +1,8 @@
 #include "irc/connect.h"
 
-#include <atomic>
-
 #include "irc/answers.h"
 #include "irc/link.h"
+#include "irc/link_timer.h"
 #include "irc/outbox.h"
 #include "irc/readers.h"
 #include "irc/sasl.h"
@@ -11,9 +10,6 @@
 #include "irc/session_side.h"
 #include "irc/text.h"
 #include "net/tcp_limits.h"
-#include "base/timer.h"
-
-using tarnwick::platform::TimerId;
 
 namespace tarnwick::irc {
 
@@ -35,43 +31,11 @@ int send_one(irc_t *irc, int code, const char *argument) {
 
 int send_registration(irc_t *irc) {
   char *user_args[] = {irc->user, irc->realname};
-  if (send_one(irc, IRC_SEND_PASS, irc->password) != 0) return -1;
+  // An empty PASS is a command without its parameter: servers answer it with 461.
+  if (irc->password[0] != '\0' && send_one(irc, IRC_SEND_PASS, irc->password) != 0) return -1;
   if (send_one(irc, IRC_SEND_NICK, irc->nick) != 0) return -1;
   return irc_send_message(irc, IRC_SEND_USER, user_args, 2);
 }
-
-// Runs on the timer's thread: stop the reader and wake its receive. The socket is only shut
-// down: the reader may be between two receives, and a number closed now could be handed to
-// another socket before its next one.
-void connect_timeout(irc_t *irc) {
-  set_link_open(*irc, false);
-  shut_link(*irc);
-}
-
-// The timer is always cancelled (and a running routine waited for) before the record's parts
-// are released, so a late time-out can never touch a newer connection.
-class RegistrationTimer {
- public:
-  RegistrationTimer(irc_t *irc, std::chrono::milliseconds limit)
-      : id_(platform::timer_start(limit, [irc, this](TimerId) {
-          connect_timeout(irc);
-          fired_.store(true);
-        })) {}
-  ~RegistrationTimer() { cancel(); }
-  RegistrationTimer(const RegistrationTimer &) = delete;
-  RegistrationTimer &operator=(const RegistrationTimer &) = delete;
-  bool armed() const { return id_ != 0; }
-  void cancel() {
-    if (id_ != 0) platform::timer_cancel(id_);
-    id_ = 0;
-  }
-  // Valid after cancel: the routine ran, even if a welcome was taken in the meantime.
-  bool fired() const { return fired_.load(); }
-
- private:
-  std::atomic<bool> fired_{false};
-  TimerId id_;
-};
 
 // Waits for 001, answering 433 with random nicks. 0 with irc->nick set to the registered nick.
 int await_welcome(irc_t *irc) {
@@ -102,7 +66,7 @@ int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   const bool sasl = wants_sasl(*irc);
   if (sasl && open_negotiation(irc) != 0) return -1;
   if (send_registration(irc) != 0) return -1;
-  RegistrationTimer timer(irc, welcome_limit);
+  LinkTimer timer(irc, welcome_limit);
   if (!timer.armed()) return -1;
   // The login holds the welcome back, so it counts against the same limit.
   const int welcomed = sasl && negotiate_login(irc) != 0 ? -1 : await_welcome(irc);
@@ -159,6 +123,7 @@ int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (session_aborted(*irc)) return -1;
   set_tls_report(*irc, irc_tls_report_t{});
   set_login_failure(*irc, {});
+  if (refuse_login_in_the_clear(irc) != 0) return -1;
   const ConnectWake wake(*irc);
   if (!wake.ok()) return -1;
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0) return -1;

@@ -147,11 +147,11 @@ void irc_tokenize_nicklist(const irc_t *irc, char *list, char **out, int *count)
  * there is none or text is empty. An empty word is found at the start of a non-empty text. */
 char *find_nocase(const char *text, const char *word);
 
-/* Connects, registers (PASS, NICK, USER; random nicks on 433) and waits up to 30 s for the
- * welcome, then sends the perform commands, waits autojoin_delay ms and joins the channels
- * (at most 10 of each). 0 on success; -1 with everything released otherwise. The name lookup and
- * the TCP connect share one limit of 30 s; a welcome taken after the 30 s ran out fails. -1 at
- * once on a record that irc_abort marked. */
+/* Connects, registers (PASS when the record has a password, NICK, USER; random nicks on 433)
+ * and waits up to 30 s for the welcome, then sends the perform commands, waits autojoin_delay ms
+ * and joins the channels (at most 10 of each). 0 on success; -1 with everything released
+ * otherwise. The name lookup and the TCP connect share one limit of 30 s; a welcome taken after
+ * the 30 s ran out fails. -1 at once on a record that irc_abort marked. */
 int irc_connect(irc_t *irc);
 /* Stops the reader (link_open 0), tries QUIT (with message unless it is NULL) for at most 1 s,
  * behind the lines of irc_queue_message still queued, waiting for them, the send lock and the

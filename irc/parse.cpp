@@ -209,12 +209,30 @@ const Row *match_command(std::string_view command, const char *rest) {
 
 }  // namespace
 
+// Where the command word begins: at the start, or past the prefix and its blanks; npos for a
+// prefix without a command.
+std::size_t command_start(std::string_view line) {
+  if (!line.starts_with(':')) return 0;
+  const std::size_t blank = line.find(' ');
+  return blank == std::string_view::npos ? blank : line.find_first_not_of(' ', blank);
+}
+
+bool is_ping(std::string_view line) {
+  const std::size_t start = command_start(line);
+  return start != std::string_view::npos && line.substr(start).starts_with("PING");
+}
+
+// A server may name itself before its PING (":irc.example PING :token"); the question is the
+// same either way and unanswered it ends the link.
+bool find_ping(char *line, char **parameter) {
+  if (!is_ping(line)) return false;
+  char *blank = std::strchr(line + command_start(line), ' ');
+  *parameter = blank == nullptr ? nullptr : blank + 1;
+  return true;
+}
+
 int classify_line(irc_t *irc, char *line, char **params, int *count, char **ping_parameter) {
-  if (std::strncmp(line, "PING", 4) == 0) {
-    char *blank = std::strchr(line, ' ');
-    *ping_parameter = blank == nullptr ? nullptr : blank + 1;
-    return kLinePing;
-  }
+  if (find_ping(line, ping_parameter)) return kLinePing;
   if (line[0] != ':') return kLineSkipped;
   *count = 0;
   Entries entries{params, count};

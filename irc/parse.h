@@ -4,6 +4,8 @@
 #ifndef TARNWICK_IRC_PARSE_H
 #define TARNWICK_IRC_PARSE_H
 
+#include <string_view>
+
 #include "irc/irc.h"
 
 namespace tarnwick::irc {
@@ -12,9 +14,16 @@ namespace tarnwick::irc {
 inline constexpr int kLineSkipped = 0;  // nothing for the caller: read the next line
 inline constexpr int kLinePing = 1;     // a PING to answer; *ping_parameter is its parameter
 
+// Whether line (NUL-terminated, CR LF removed) is a PING, with or without a prefix: its command
+// word begins with "PING". *parameter is then everything after the blank that ends the command,
+// or NULL when none follows.
+bool find_ping(char *line, char **parameter);
+// The same test on a line not split yet, without its parameter.
+bool is_ping(std::string_view line);
+
 // Classifies one NUL-terminated line (CR LF already removed), splitting it in place.
-//  - kLinePing: the line begins with "PING"; *ping_parameter is everything after its first
-//    blank, or NULL when it has none. params and *count are left alone.
+//  - kLinePing: a PING (find_ping); *ping_parameter is its parameter. params and *count are
+//    left alone.
 //  - kLineSkipped: a line without a prefix, a known command without parameters, a 005 line (its
 //    naming rules are stored in irc), a 353 reply without its three words.
 //  - an IRC_RECV_* kind: *count entries in params (room for 6), pointing into line.

@@ -72,7 +72,7 @@ bool acts_on_session(const irc_t &irc, const char *line, int size) {
   // The line as the classifier will see it: without its CR LF, up to a NUL byte.
   std::string_view text(line, static_cast<std::size_t>(size - 2));
   text = text.substr(0, text.find('\0'));
-  if (text.starts_with("PING")) return true;
+  if (is_ping(text)) return true;
   if (!text.starts_with(':')) return false;
   const std::size_t blank = text.find(' ');
   const std::size_t command_start = text.find_first_not_of(' ', blank);
@@ -136,9 +136,9 @@ int read_registration_line(irc_t *irc) {
   const SessionLimits limits = session_limits(*irc);
   for (;;) {
     if (!link_is_open(*irc) || !read_line(irc, watch, limits)) return -1;
-    if (std::strncmp(irc->recv_line, "PING", 4) != 0) return 0;
-    char *blank = std::strchr(irc->recv_line, ' ');
-    if (blank == nullptr || answer_ping(irc, blank + 1) != 0) return -1;
+    char *parameter = nullptr;
+    if (!find_ping(irc->recv_line, &parameter)) return 0;
+    if (parameter == nullptr || answer_ping(irc, parameter) != 0) return -1;
   }
 }
 

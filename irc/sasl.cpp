@@ -1,9 +1,17 @@
 #include "irc/sasl.h"
 
+#include <arpa/inet.h>
+#include <strings.h>
+
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <set>
 
+#include "base/control_marks.h"
 #include "irc/answers.h"
+#include "irc/link_timer.h"
 #include "irc/secure.h"
 #include "irc/session_side.h"
 
@@ -14,6 +22,18 @@ namespace {
 // The protocol's longest AUTHENTICATE payload per line; a payload of exactly this many bytes is
 // followed by an empty "+" line.
 constexpr std::size_t kPayloadChunk = 400;
+// Far more capability lines than any server sends. A server that never ends its list is not
+// negotiating, and each name it offers is kept until the list ends; at 512 bytes a line this
+// also holds the list under 64 KiB.
+constexpr int kMostOfferLines = 100;
+// A server sends 903 right behind its 900: the login is not confirmed when it takes longer.
+constexpr std::chrono::milliseconds kConfirmLimit{5000};
+
+constexpr char kEnded[] = "the connection ended during the login";
+constexpr char kClosed[] = "the server closed the link";
+constexpr char kWithdrawn[] = "the server withdrew SASL during the login";
+constexpr char kUnconfirmed[] = "the server did not confirm the login (no 903)";
+constexpr char kInTheClear[] = "SASL PLAIN sends the password in the clear: turn TLS on";
 
 int send_raw(irc_t *irc, const std::string &line) {
   char *args[] = {const_cast<char *>(line.c_str())};
@@ -22,10 +42,11 @@ int send_raw(irc_t *irc, const std::string &line) {
 
 const char *mechanism_name(int32_t mechanism) { return mechanism == IRC_SASL_EXTERNAL ? "EXTERNAL" : "PLAIN"; }
 
-// Ends the login with reason; the console line names the reason only.
+// Ends the login with reason; the console line names the reason only. A reason may quote the
+// server, whose controls must not reach a terminal as escapes.
 int fail(irc_t *irc, const std::string &reason) {
   set_login_failure(*irc, reason);
-  std::fprintf(stderr, "login failed: %s\n", reason.c_str());
+  std::fprintf(stderr, "login failed: %s\n", console_text(reason).c_str());
   return -1;
 }
 
@@ -59,6 +80,15 @@ bool is_cap(const ServerLine &line, const char *subcommand) {
   return line.command == "CAP" && line.params.size() >= 3 && line.params[1] == subcommand;
 }
 
+bool lists_word(std::string_view text, std::string_view wanted) {
+  for (const std::string &word : words_of(text))
+    if (word == wanted) return true;
+  return false;
+}
+
+// CAP DEL sasl: the server no longer offers what the login needs (cap-notify comes with 302).
+bool withdraws_sasl(const ServerLine &line) { return is_cap(line, "DEL") && lists_word(line.params.back(), "sasl"); }
+
 struct Offer {
   std::set<std::string> names;
   std::string sasl_mechanisms;  // the value of "sasl=", empty when the server lists none
@@ -66,10 +96,12 @@ struct Offer {
 
 // Reads the capability list, over as many lines as the server needs. "" or the failure's reason.
 std::string read_offer(irc_t *irc, Offer *offer) {
+  int lines = 0;
   for (ServerLine line; next_line(irc, &line);) {
     if (ignores_cap(line)) return "the server does not support capability negotiation";
-    if (line.command == "ERROR") return "the server closed the link";
+    if (line.command == "ERROR") return kClosed;
     if (!is_cap(line, "LS")) continue;
+    if (++lines > kMostOfferLines) return "the server's capability list is too long";
     for (const std::string &word : words_of(line.params.back())) {
       const std::size_t equals = word.find('=');
       const std::string name = word.substr(0, equals);
@@ -79,7 +111,7 @@ std::string read_offer(irc_t *irc, Offer *offer) {
     const bool more = line.params.size() >= 4 && line.params[2] == "*";
     if (!more) return {};
   }
-  return "the connection ended during the login";
+  return kEnded;
 }
 
 std::string check_offer(const Offer &offer, int32_t mechanism) {
@@ -96,17 +128,16 @@ std::string check_offer(const Offer &offer, int32_t mechanism) {
 // Requests the capabilities and waits for the answer. "" or the failure's reason.
 std::string request_capabilities(irc_t *irc, const Offer &offer) {
   const bool multi_prefix = offer.names.count("multi-prefix") != 0;
-  if (send_raw(irc, multi_prefix ? "CAP REQ :sasl multi-prefix" : "CAP REQ :sasl") != 0)
-    return "the connection ended during the login";
+  if (send_raw(irc, multi_prefix ? "CAP REQ :sasl multi-prefix" : "CAP REQ :sasl") != 0) return kEnded;
   for (ServerLine line; next_line(irc, &line);) {
-    if (line.command == "ERROR") return "the server closed the link";
+    if (line.command == "ERROR") return kClosed;
+    if (withdraws_sasl(line)) return kWithdrawn;
     if (is_cap(line, "NAK")) return "the server refused the sasl capability";
     if (!is_cap(line, "ACK")) continue;
-    for (const std::string &word : words_of(line.params.back()))
-      if (word == "sasl") return {};
+    if (lists_word(line.params.back(), "sasl")) return {};
     return "the server refused the sasl capability";
   }
-  return "the connection ended during the login";
+  return kEnded;
 }
 
 std::string plain_payload(const irc_sasl_t &sasl) {
@@ -137,23 +168,73 @@ const char *login_refusal(const std::string &numeric) {
   return nullptr;
 }
 
-std::string authenticate(irc_t *irc, const irc_sasl_t &sasl) {
-  if (send_raw(irc, std::string("AUTHENTICATE ") + mechanism_name(sasl.mechanism)) != 0)
-    return "the connection ended during the login";
-  for (ServerLine line; next_line(irc, &line);) {
-    if (line.command == "ERROR") return "the server closed the link";
-    if (line.command == "AUTHENTICATE" && !line.params.empty() && line.params[0] == "+") {
-      const std::string payload = sasl.mechanism == IRC_SASL_EXTERNAL ? std::string() : plain_payload(sasl);
-      if (send_payload(irc, payload) != 0) return "the connection ended during the login";
-      continue;
-    }
-    if (line.command == "903") return {};
-    if (const char *refusal = login_refusal(line.command)) {
-      const std::string said = line.params.empty() ? std::string() : line.params.back();
-      return std::string(refusal) + " (" + line.command + (said.empty() ? "" : ": " + said) + ")";
-    }
+std::string refusal_reason(const ServerLine &line, const char *refusal) {
+  const std::string said = line.params.empty() ? std::string() : line.params.back();
+  return std::string(refusal) + " (" + line.command + (said.empty() ? "" : ": " + said) + ")";
+}
+
+// The login's lines, from the mechanism to 903. The payload goes once: a server that asks for it
+// again has not taken it, and answering every "+" would hand it the password without end.
+class Login {
+ public:
+  Login(irc_t *irc, const irc_sasl_t &sasl) : irc_(irc), sasl_(sasl) {}
+
+  std::string run() {
+    if (send_raw(irc_, std::string("AUTHENTICATE ") + mechanism_name(sasl_.mechanism)) != 0) return kEnded;
+    for (ServerLine line; next_line(irc_, &line);)
+      if (const std::optional<std::string> outcome = step(line)) return *outcome;
+    return confirmation_overdue() ? kUnconfirmed : kEnded;
   }
-  return "the connection ended during the login";
+
+ private:
+  // How the line ends the login: "" logged in, else the reason; nothing while it goes on.
+  std::optional<std::string> step(const ServerLine &line) {
+    if (line.command == "ERROR") return kClosed;
+    if (withdraws_sasl(line)) return kWithdrawn;
+    if (line.command == "AUTHENTICATE" && !line.params.empty() && line.params[0] == "+") return answer();
+    if (line.command == "900") return logged_in();
+    if (line.command == "903") return std::string();
+    // A welcome before 903: the server went on without finishing the login.
+    if (line.command == "001") return kUnconfirmed;
+    if (const char *refusal = login_refusal(line.command)) return refusal_reason(line, refusal);
+    return std::nullopt;
+  }
+
+  std::optional<std::string> answer() {
+    if (payload_sent_) return "the server asked for the login a second time";
+    payload_sent_ = true;
+    const std::string payload = sasl_.mechanism == IRC_SASL_EXTERNAL ? std::string() : plain_payload(sasl_);
+    if (send_payload(irc_, payload) != 0) return kEnded;
+    return std::nullopt;
+  }
+
+  bool confirmation_overdue() {
+    if (confirm_ == nullptr) return false;
+    confirm_->cancel();  // a routine still running has shut the link already
+    return confirm_->fired();
+  }
+
+  std::optional<std::string> logged_in() {
+    if (confirm_ == nullptr) confirm_ = std::make_unique<LinkTimer>(irc_, kConfirmLimit);
+    return std::nullopt;
+  }
+
+  irc_t *irc_;
+  const irc_sasl_t &sasl_;
+  bool payload_sent_ = false;
+  std::unique_ptr<LinkTimer> confirm_;  // from the 900 on
+};
+
+// Whether host names this machine, so that nothing sent to it crosses a network: a loopback
+// address or the name every resolver keeps for one.
+bool is_loopback_host(const char *host) {
+  if (strcasecmp(host, "localhost") == 0 || strcasecmp(host, "localhost.") == 0) return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host, &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 }  // namespace
@@ -203,13 +284,18 @@ bool wants_sasl(const irc_t &irc) { return session_sasl(irc).mechanism != IRC_SA
 
 int open_negotiation(irc_t *irc) { return send_raw(irc, "CAP LS 302"); }
 
+int refuse_login_in_the_clear(irc_t *irc) {
+  const char *refusal = irc_clear_login_refusal(irc->host, session_tls(*irc).enabled, session_sasl(*irc).mechanism);
+  return refusal == nullptr ? 0 : fail(irc, refusal);
+}
+
 int negotiate_login(irc_t *irc) {
   const irc_sasl_t sasl = session_sasl(*irc);
   Offer offer;
   std::string reason = read_offer(irc, &offer);
   if (reason.empty()) reason = check_offer(offer, sasl.mechanism);
   if (reason.empty()) reason = request_capabilities(irc, offer);
-  if (reason.empty()) reason = authenticate(irc, sasl);
+  if (reason.empty()) reason = Login(irc, sasl).run();
   if (!reason.empty()) return fail(irc, reason);
   return send_raw(irc, "CAP END");
 }
@@ -230,6 +316,11 @@ int irc_set_sasl(irc_t *irc, const irc_sasl_t *sasl) {
   std::snprintf(copy.password, sizeof copy.password, "%s", sasl->password);
   set_session_sasl(*irc, copy);
   return 0;
+}
+
+const char *irc_clear_login_refusal(const char *host, int32_t tls_enabled, int32_t mechanism) {
+  if (mechanism != IRC_SASL_PLAIN || tls_enabled != 0 || host == nullptr || is_loopback_host(host)) return nullptr;
+  return kInTheClear;
 }
 
 void irc_get_login_failure(const irc_t *irc, char *out, int size) {

@@ -15,6 +15,9 @@ namespace tarnwick::irc {
 bool wants_sasl(const irc_t &irc);
 // Sends "CAP LS 302"; 0 or -1 as a send.
 int open_negotiation(irc_t *irc);
+// Before anything is connected: -1 with the reason kept for irc_get_login_failure when the
+// session's login would send its password in the clear (irc_clear_login_refusal); 0 otherwise.
+int refuse_login_in_the_clear(irc_t *irc);
 // After NICK and USER: reads the capability list, requests sasl (and multi-prefix when offered),
 // logs in and sends "CAP END". 0 when logged in; -1 otherwise, with the reason kept for
 // irc_get_login_failure and nothing more sent.

@@ -48,8 +48,14 @@ void irc_get_tls(const irc_t *irc, irc_tls_t *tls);
 /* SASL for the next irc_connect calls of the record, after irc_init (which clears it). With a
  * mechanism, registration begins with "CAP LS 302", requests sasl (and multi-prefix when the
  * server offers it) and logs in before "CAP END"; a failed login ends irc_connect with -1 before
- * anything else is sent. -1 when irc or sasl is NULL or the mechanism is unknown. */
+ * anything else is sent, and a login irc_clear_login_refusal refuses ends it before connecting. -1 when irc or sasl is NULL or the mechanism is unknown. */
 int irc_set_sasl(irc_t *irc, const irc_sasl_t *sasl);
+
+/* Why a login with mechanism to host, over TLS or not (tls_enabled), would send the password in
+ * the clear, or NULL when it would not: SASL PLAIN without TLS to a host that is not this machine
+ * (a loopback address, 127.0.0.0/8 or ::1, or "localhost"), as a local bouncer is. irc_connect
+ * refuses such a session before connecting, with this text as its login failure. */
+const char *irc_clear_login_refusal(const char *host, int32_t tls_enabled, int32_t mechanism);
 
 /* Why the last irc_connect's login failed, into out (size bytes, always terminated); empty when
  * it did not fail there. Nothing on NULL or a size below 1. */

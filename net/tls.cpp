@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,7 +129,7 @@ int verify_with_file_too(X509_STORE_CTX *checked) {
   return verified;
 }
 
-int verify_directory_then_file(X509_STORE_CTX *checked, void *) {
+int verify_directory_then_file(X509_STORE_CTX *checked) {
   if (api().X509_verify_cert(checked) == 1) return 1;
   api().ERR_clear_error();
   return verify_with_file_too(checked);
@@ -143,7 +145,45 @@ void trust_directory_first(SSL_CTX *ctx) {
   // X509_LOOKUP_add_dir with the default type: SSL_CERT_DIR, else the system's directory.
   if (directory != nullptr) api().X509_LOOKUP_ctrl(directory, X509_L_ADD_DIR, nullptr, X509_FILETYPE_DEFAULT, nullptr);
   api().ERR_clear_error();
-  api().SSL_CTX_set_cert_verify_callback(ctx, verify_directory_then_file, nullptr);
+}
+
+// What the judge of one handshake works with; it lives as long as the handshake.
+struct Judgement {
+  const TlsSettings &settings;
+  TlsReport &report;
+};
+
+// The verdict on the server's chain, given inside the handshake: a refused certificate ends it
+// before the client has shown its own (tls_cert), which would tell whoever stands in for the
+// server who the user is. The fingerprint and the reason are kept for the offer to trust it.
+int judge_in_handshake(X509_STORE_CTX *checked, void *argument) {
+  const Judgement &judgement = *static_cast<const Judgement *>(argument);
+  TlsReport &report = judgement.report;
+  report.fingerprint = hex_fingerprint(api().X509_STORE_CTX_get0_cert(checked));
+  const TlsSettings &settings = judgement.settings;
+  if (!settings.fingerprint.empty()) {
+    const std::string pinned = normalized_fingerprint(settings.fingerprint);
+    if (!pinned.empty() && normalized_fingerprint(report.fingerprint) == pinned) return 1;
+    report.untrusted = true;
+    report.reason = "certificate does not match the trusted fingerprint";
+    api().X509_STORE_CTX_set_error(checked, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+  }
+  if (!settings.verify) {
+    report.unchecked = true;
+    return 1;
+  }
+  if (verify_directory_then_file(checked) == 1) return 1;
+  report.untrusted = true;
+  report.reason = api().X509_verify_cert_error_string(api().X509_STORE_CTX_get_error(checked));
+  return 0;
+}
+
+// Past its handshake a link takes no other certificate (renegotiation is off as well): its judge
+// is gone.
+int refuse_after_handshake(X509_STORE_CTX *checked, void *) {
+  api().X509_STORE_CTX_set_error(checked, X509_V_ERR_APPLICATION_VERIFICATION);
+  return 0;
 }
 
 Ctx client_context(const TlsSettings &settings, std::string *reason) {
@@ -153,14 +193,14 @@ Ctx client_context(const TlsSettings &settings, std::string *reason) {
     return nullptr;
   }
   // A server that closes without a close_notify has still closed: the reader reports the end as
-  // for a plain link rather than as a protocol failure.
-  api().SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // for a plain link rather than as a protocol failure. A renegotiation would show a certificate
+  // that nobody judges.
+  api().SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
   set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  // The verdict is read after the handshake, so that a refused certificate can still be named by
-  // its fingerprint; the default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
-  api().SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+  // The verdict is judge_in_handshake's, which start_tls installs.
+  api().SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
   // A pinned certificate or none checked needs no authorities: the system's bundle is left
-  // unread.
+  // unread. The default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
   if (settings.verify && settings.fingerprint.empty()) trust_directory_first(ctx.get());
   if (settings.client_cert.empty()) return ctx;
   const char *file = settings.client_cert.c_str();
@@ -173,6 +213,42 @@ Ctx client_context(const TlsSettings &settings, std::string *reason) {
   return ctx;
 }
 
+// A write to a peer that has gone raises SIGPIPE, whose default ends the process. A plain link
+// sends with MSG_NOSIGNAL; OpenSSL writes to the socket itself, so for as long as one of its calls
+// runs the signal is held back for this thread, and one it raised is taken away unseen.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pending_before_ = pending();
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~PipeSignalHeld() {
+    const int error = errno;  // what the call left, for its caller
+    if (!pending_before_ && pending()) {
+      const timespec at_once{};
+      while (sigtimedwait(&pipe_, nullptr, &at_once) == -1 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = error;
+  }
+  PipeSignalHeld(const PipeSignalHeld &) = delete;
+  PipeSignalHeld &operator=(const PipeSignalHeld &) = delete;
+
+ private:
+  bool pending() const {
+    sigset_t waiting;
+    sigpending(&waiting);
+    return sigismember(&waiting, SIGPIPE) == 1;
+  }
+
+  sigset_t pipe_;
+  sigset_t previous_;
+  bool pending_before_ = false;
+};
+
 bool name_the_host(SSL *ssl, const std::string &host) {
   if (is_address(host))
     return api().X509_VERIFY_PARAM_set1_ip_asc(api().SSL_get0_param(ssl), host.c_str()) == 1;
@@ -183,7 +259,10 @@ bool name_the_host(SSL *ssl, const std::string &host) {
 std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd) {
   for (;;) {
     api().ERR_clear_error();
-    const int result = api().SSL_connect(ssl);
+    const int result = [ssl] {
+      const PipeSignalHeld held;
+      return api().SSL_connect(ssl);
+    }();
     if (result == 1) return {};
     const int error = api().SSL_get_error(ssl, result);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
@@ -196,27 +275,6 @@ std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd)
       case Readiness::failed: return "the connection failed during the handshake";
     }
   }
-}
-
-// The verdict on the server's certificate; report holds its fingerprint already.
-void judge_certificate(SSL *ssl, const TlsSettings &settings, TlsReport *report) {
-  const std::string pinned = normalized_fingerprint(settings.fingerprint);
-  if (!settings.fingerprint.empty()) {
-    if (pinned.empty() || normalized_fingerprint(report->fingerprint) != pinned) {
-      report->untrusted = true;
-      report->reason = "certificate does not match the trusted fingerprint";
-    }
-    return;
-  }
-  if (!settings.verify) {
-    report->unchecked = true;
-    report->reason = "certificate not verified (verification is off)";
-    return;
-  }
-  const long verdict = api().SSL_get_verify_result(ssl);
-  if (verdict == X509_V_OK) return;
-  report->untrusted = true;
-  report->reason = api().X509_verify_cert_error_string(verdict);
 }
 
 void remember_link(int fd, Ssl ssl) {
@@ -240,6 +298,7 @@ template <typename Call>
 int locked_call(TlsLink &link, int *error, Call call) {
   std::lock_guard guard(link.lock);
   api().ERR_clear_error();
+  const PipeSignalHeld held;
   errno = 0;  // SSL_ERROR_SYSCALL with errno 0 is the peer's end of stream
   const int result = call(link.ssl.get());
   *error = result > 0 ? SSL_ERROR_NONE : api().SSL_get_error(link.ssl.get(), result);
@@ -285,19 +344,21 @@ int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point dea
   std::string reason;
   Ctx ctx = client_context(settings, &reason);
   if (ctx == nullptr) return fail_handshake(report, reason);
+  Judgement judgement{settings, *report};
+  api().SSL_CTX_set_cert_verify_callback(ctx.get(), judge_in_handshake, &judgement);
   Ssl ssl(api().SSL_new(ctx.get()));
   if (ssl == nullptr || !set_nonblocking(fd) || api().SSL_set_fd(ssl.get(), fd) != 1 ||
       !name_the_host(ssl.get(), settings.host))
     return fail_handshake(report, queued_reason("TLS set-up failed"));
   reason = handshake(ssl.get(), fd, deadline, wake_fd);
-  if (X509 *certificate = api().SSL_get1_peer_certificate(ssl.get())) {
-    report->fingerprint = hex_fingerprint(certificate);
-    api().X509_free(certificate);
+  api().SSL_CTX_set_cert_verify_callback(ctx.get(), refuse_after_handshake, nullptr);
+  // A refused certificate's own reason stands; any other failure says what ended the handshake.
+  if (!reason.empty()) {
+    report->unchecked = false;
+    return fail_handshake(report, report->untrusted ? std::string() : reason);
   }
-  if (!reason.empty()) return fail_handshake(report, reason);
   if (report->fingerprint.empty()) return fail_handshake(report, "the server showed no certificate");
-  judge_certificate(ssl.get(), settings, report);
-  if (report->untrusted) return fail_handshake(report, {});
+  if (report->unchecked) report->reason = "certificate not verified (verification is off)";
   remember_link(fd, std::move(ssl));
   report_done("tls handshake...done\n");
   return 0;

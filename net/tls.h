@@ -24,14 +24,15 @@ struct TlsSettings {
 // What the handshake learnt. reason is empty after a success with a checked certificate; it
 // says why otherwise, and for a certificate taken unchecked. Never holds key material.
 struct TlsReport {
-  bool untrusted = false;   // the handshake worked but the certificate was refused
+  bool untrusted = false;   // the certificate was refused, which ended the handshake
   bool unchecked = false;   // taken because verify was off
   std::string reason;
   std::string fingerprint;  // the server certificate's SHA-256, "AB:CD:...", when one was seen
 };
 
 // Runs a TLS 1.2+ client handshake on the connected record within deadline; a readable wake_fd
-// (-1 for none) ends it as the deadline does. 0 with the link switched to TLS; -1 with the
+// (-1 for none) ends it as the deadline does. The server's certificate is judged inside the
+// handshake, so a refused server never sees the client certificate. 0 with the link switched to TLS; -1 with the
 // record left connected but unusable (the caller closes it) and report saying why. Prints
 // "tls handshake...done" or "tls handshake failed: <reason>".
 int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point deadline, int wake_fd,

@@ -31,8 +31,7 @@ bool find_all(void *handle, TlsLibrary &library) {
          TARNWICK_FIND(SSL_CTX_check_private_key) && TARNWICK_FIND(SSL_new) && TARNWICK_FIND(SSL_free) &&
          TARNWICK_FIND(SSL_ctrl) && TARNWICK_FIND(SSL_set_fd) && TARNWICK_FIND(SSL_set1_host) &&
          TARNWICK_FIND(SSL_get0_param) && TARNWICK_FIND(SSL_connect) && TARNWICK_FIND(SSL_read) &&
-         TARNWICK_FIND(SSL_write) && TARNWICK_FIND(SSL_get_error) && TARNWICK_FIND(SSL_get_verify_result) &&
-         TARNWICK_FIND(SSL_get1_peer_certificate) && TARNWICK_FIND(X509_free) && TARNWICK_FIND(X509_digest) &&
+         TARNWICK_FIND(SSL_write) && TARNWICK_FIND(SSL_get_error) && TARNWICK_FIND(X509_digest) &&
          TARNWICK_FIND(X509_verify_cert_error_string) && TARNWICK_FIND(X509_VERIFY_PARAM_set1_ip_asc) &&
          TARNWICK_FIND(X509_VERIFY_PARAM_set1) && TARNWICK_FIND(X509_STORE_add_lookup) &&
          TARNWICK_FIND(X509_LOOKUP_hash_dir) && TARNWICK_FIND(X509_LOOKUP_file) && TARNWICK_FIND(X509_LOOKUP_ctrl) &&

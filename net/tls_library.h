@@ -34,9 +34,6 @@ struct TlsLibrary {
   decltype(&::SSL_read) SSL_read;
   decltype(&::SSL_write) SSL_write;
   decltype(&::SSL_get_error) SSL_get_error;
-  decltype(&::SSL_get_verify_result) SSL_get_verify_result;
-  decltype(&::SSL_get1_peer_certificate) SSL_get1_peer_certificate;
-  decltype(&::X509_free) X509_free;
   decltype(&::X509_digest) X509_digest;
   decltype(&::X509_verify_cert_error_string) X509_verify_cert_error_string;
   decltype(&::X509_VERIFY_PARAM_set1_ip_asc) X509_VERIFY_PARAM_set1_ip_asc;

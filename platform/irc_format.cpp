@@ -2,6 +2,8 @@
 
 #include "platform/readable_colour.h"
 
+#include "base/control_marks.h"
+
 #include <array>
 #include <optional>
 
@@ -16,16 +18,6 @@ constexpr char16_t kReverse = 0x16;
 constexpr char16_t kItalic = 0x1D;
 constexpr char16_t kStrike = 0x1E;
 constexpr char16_t kUnderline = 0x1F;
-
-constexpr char16_t kTab = 0x09;
-constexpr char16_t kDelete = 0x7F;
-constexpr char16_t kNextLine = 0x85;
-constexpr char16_t kLineSeparator = 0x2028;
-constexpr char16_t kParagraphSeparator = 0x2029;
-constexpr char16_t kControlPictures = 0x2400; // U+2400 + c pictures the C0 control c
-constexpr char16_t kNewlinePicture = 0x2424;  // SYMBOL FOR NEWLINE
-constexpr char16_t kDeletePicture = 0x2421;
-constexpr char16_t kPilcrow = 0x00B6;
 
 // RRGGBB as a colour 0x00BBGGRR.
 constexpr Colour rgb(std::uint32_t rrggbb) {
@@ -57,24 +49,6 @@ bool is_code(char16_t c) {
   default:
     return false;
   }
-}
-
-// What is shown for a character that must not be shown as itself; 0 for an ordinary one.
-char16_t visible_mark(char16_t c) {
-  if (c < 0x20)
-    return c == kTab ? 0 : static_cast<char16_t>(kControlPictures + c);
-  switch (c) {
-  case kDelete: return kDeletePicture;
-  case kNextLine:
-  case kLineSeparator: return kNewlinePicture;
-  case kParagraphSeparator: return kPilcrow;
-  default: return 0;
-  }
-}
-
-bool needs_care(char16_t c) {
-  return (c < 0x20 && c != kTab) || c == kDelete || c == kNextLine || c == kLineSeparator ||
-         c == kParagraphSeparator;
 }
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -191,7 +165,7 @@ void scan(std::u16string_view text, State& state, Visible visible, Changed chang
       changed();
       continue;
     }
-    const char16_t mark = visible_mark(c);
+    const char16_t mark = control_mark(c);
     visible(mark != 0 ? mark : c);
   }
 }
@@ -215,7 +189,7 @@ bool is_printable_ascii(std::u16string_view text) {
 bool is_plain_text(std::u16string_view text) {
   if (is_printable_ascii(text)) return true;
   for (char16_t c : text)
-    if (needs_care(c)) return false;
+    if (control_mark(c) != 0) return false;
   return true;
 }
 

@@ -12,8 +12,9 @@
 //
 // Codes never reach the visible text. Neither does anything else that would break a line or be
 // drawn as a box: line and paragraph separators (CR, LF, VT, FF, NEL, U+2028, U+2029) and the
-// other C0 controls and DEL become visible marks (the Unicode control pictures, ¶ for U+2029), so
-// outside text can never start a line of its own. Tabs stay.
+// other C0 controls and DEL become visible marks (the Unicode control pictures, ¶ for U+2029;
+// base/control_marks.h, which the console lines share), so outside text can never start a line of
+// its own. Tabs stay.
 #pragma once
 
 #include "platform/text_style.h"

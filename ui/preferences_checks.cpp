@@ -1,7 +1,10 @@
 #include "ui/preferences_checks.h"
+// A C header, before Qt's (see the header).
+#include "irc/secure.h"
 
 #include <QLineEdit>
 
+#include <cstring>
 #include <span>
 
 #include "platform/dialog_builder.h"
@@ -95,6 +98,16 @@ std::optional<FormRefusal> number_refusal(const ProfileValues& values, const Num
   return FormRefusal{setting.id, QString::fromUtf8(setting.when_negative)};
 }
 
+// SASL PLAIN over plain TCP hands the password to anyone on the way: refused unless the server is
+// on this machine, as a local bouncer is. The engine refuses the same login when a hand-edited
+// file asks for it; the rule and its words are the engine's.
+std::optional<FormRefusal> clear_login_refusal(const ProfileValues& values) {
+  const int32_t mechanism = std::strcmp(values.sasl, "plain") == 0 ? IRC_SASL_PLAIN : IRC_SASL_NONE;
+  const char* refusal = irc_clear_login_refusal(values.host, values.tls, mechanism);
+  if (refusal == nullptr) return std::nullopt;
+  return FormRefusal{PREF_TLS_ID, QString::fromUtf8(refusal)};
+}
+
 void keep_first(std::optional<FormRefusal>& first, std::optional<FormRefusal> candidate) {
   if (candidate && (!first || candidate->box_id < first->box_id)) first = std::move(candidate);
 }
@@ -115,5 +128,6 @@ std::optional<FormRefusal> preferences_first_refusal(const TemplateDialog& dialo
   std::optional<FormRefusal> first;
   for (const TextSetting& setting : kTexts) keep_first(first, text_refusal(dialog, setting));
   for (const NumberSetting& setting : kNumbers) keep_first(first, number_refusal(values, setting));
+  keep_first(first, clear_login_refusal(values));
   return first;
 }

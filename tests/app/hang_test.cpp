@@ -189,7 +189,8 @@ TEST_F(HangTest, ReconnectAttemptThatIsNeverWelcomed) {
   ASSERT_TRUE(shows(is_connected, "the connection"));
   server.close_connection();
   ASSERT_TRUE(server.wait_for_connections(2, 12s)) << server.dump();
-  ASSERT_TRUE(server.wait_for_line("NICK", 5s, 3)) << server.dump();
+  // The second connection's NICK: the lines of the first come before it.
+  ASSERT_TRUE(server.wait_for_line("NICK", 5s, server.texts(1).size())) << server.dump();
   std::this_thread::sleep_for(300ms);
   signal_and_expect_exit();
   std::this_thread::sleep_for(500ms);

@@ -244,4 +244,25 @@ TEST_F(ChangedCertificateTest, EndsAReconnectRunAtItsFirstAttempt) {
   EXPECT_TRUE(pin_is(pinned_)) << profile_text();
 }
 
+// A hand-edited profile that would send its SASL password over plain TCP to another machine:
+// 0.0.0.0 is no loopback address, yet Linux takes a connect to it to this machine, so a client
+// that went ahead would reach the scripted server and nothing would leave the machine.
+TEST_F(SecureConnectionTest, PlainLoginWithoutTlsElsewhereIsNotAttempted) {
+  tarnwick::test::ScriptedServer login_server;
+  login_server.add_script({{"USER", {":srv CAP * LS :sasl"}}, {"CAP REQ", {":srv CAP * ACK :sasl"}}});
+  TestProfile profile;
+  profile.host = "0.0.0.0";
+  profile.port = login_server.port_text();
+  profile.reconnect_retries = 0;
+  profile.server_keys = "tls=0\nsasl=plain\nsasl_user=me\nsasl_pass=s3cret\n";
+  write_profile(profile);
+  open_window();
+  client_send_message(UM_CONNECT);
+  EXPECT_FALSE(connected());
+  EXPECT_EQ(status_without_stamps(),
+            (QStringList{QStringLiteral("Login failed: SASL PLAIN sends the password in the clear: turn TLS on"),
+                         QStringLiteral("FAILED TO CONNECT")}));
+  EXPECT_FALSE(login_server.wait_for_connections(1, std::chrono::milliseconds(300))) << login_server.dump();
+}
+
 }  // namespace

@@ -145,6 +145,56 @@ TEST_F(PreferencesDialog, SecureConnectionSettingsAreShownAndStored) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
+struct ClearLoginCase {
+  const char* name;
+  const char* host;
+  bool tls;
+  int sasl_index;  // none, plain, external
+  bool refused;
+  friend void PrintTo(const ClearLoginCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const ClearLoginCase kClearLoginCases[] = {
+    {"PlainWithoutTlsElsewhereRefused", "irc.example.net", false, 1, true},
+    {"PlainWithoutTlsToALoopbackAddress", "127.0.0.1", false, 1, false},
+    {"PlainWithoutTlsToLocalhost", "localhost", false, 1, false},
+    {"PlainWithTls", "irc.example.net", true, 1, false},
+    {"ExternalWithoutTls", "irc.example.net", false, 2, false},
+};
+
+class PreferencesClearLogin : public PreferencesDialog, public testing::WithParamInterface<ClearLoginCase> {};
+
+TEST_P(PreferencesClearLogin, PasswordInTheClearToAnotherMachineIsRefusedOnOk) {
+  const ClearLoginCase& c = GetParam();
+  write("work.ini", "[server]\nhost=irc.example.net\nport=6667\ntls=1\nsasl=none\n[client]\nnick=renee\n");
+  const std::string before = read("work.ini");
+  SeenBox seen;
+  const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
+    box(dialog, PREF_HOST_ID)->setText(c.host);
+    dialog->controlAs<QCheckBox>(PREF_TLS_ID)->setChecked(c.tls);
+    dialog->controlAs<QComboBox>(PREF_SASL_ID)->setCurrentIndex(c.sasl_index);
+    if (c.refused) answer_box(&seen, "OK");
+    press(dialog, "OK");
+    if (!c.refused) return;
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+    EXPECT_EQ(dialog->focusWidget(), dialog->control(PREF_TLS_ID)) << "TLS is the box to correct";
+    press(dialog, "Cancel");
+  });
+  if (!c.refused) {
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(read("work.ini").find(std::string("host=") + c.host), std::string::npos) << read("work.ini");
+    return;
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.text, "SASL PLAIN sends the password in the clear: turn TLS on");
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(read("work.ini"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, PreferencesClearLogin, testing::ValuesIn(kClearLoginCases),
+                         [](const testing::TestParamInfo<ClearLoginCase>& info) { return info.param.name; });
+
 struct Edit {
   int id;
   const char* text;

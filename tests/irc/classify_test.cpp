@@ -74,7 +74,6 @@ const Case kCases[] = {
     {"user_mode", ":bob MODE bob :+i", IRC_RECV_USER_MODE, {"bob", "bob", "+i"}},
     {"other_numeric_keeps_the_rest", ":server 372 bob :- hello", IRC_RECV_OTHER, {"server", "bob :- hello"}},
     {"other_rest_loses_one_leading_colon", ":server FOO :bar baz", IRC_RECV_OTHER, {"server", "bar baz"}},
-    {"ping_with_prefix_is_other", ":srv PING :abc", IRC_RECV_OTHER, {"srv", "abc"}},
     {"known_command_without_parameters_skipped", ":server PONG", kLineSkipped, {}},
     {"privmsg_without_parameters_skipped", ":alice!a@h PRIVMSG", kLineSkipped, {}},
     {"line_without_prefix_skipped", "ERROR :Closing link", kLineSkipped, {}},
@@ -161,14 +160,23 @@ TEST_F(ClassifierRecord, NickChangeFollowsOnlyAnExactMatchOfTheOwnNick) {
   EXPECT_STREQ(irc.nick, "robert");
 }
 
-TEST_F(ClassifierRecord, PingHandsBackItsParameter) {
-  std::string line = "PING :abc";
-  char *ping = nullptr;
-  EXPECT_EQ(classify_line(&irc, line.data(), params, &count, &ping), kLinePing);
-  EXPECT_STREQ(ping, ":abc");
-  line = "PING";
-  EXPECT_EQ(classify_line(&irc, line.data(), params, &count, &ping), kLinePing);
-  EXPECT_EQ(ping, nullptr);
+TEST_F(ClassifierRecord, PingHandsBackItsParameterWithOrWithoutAPrefix) {
+  struct Form {
+    const char *line;
+    const char *parameter;  // null: none
+  };
+  for (const Form &form : {Form{"PING :abc", ":abc"}, Form{":srv PING :abc", ":abc"},
+                           Form{":irc.example   PING tok en", "tok en"}, Form{"PING", nullptr},
+                           Form{":srv PING", nullptr}}) {
+    SCOPED_TRACE(form.line);
+    std::string line = form.line;
+    char *ping = nullptr;
+    EXPECT_EQ(classify_line(&irc, line.data(), params, &count, &ping), kLinePing);
+    if (form.parameter == nullptr)
+      EXPECT_EQ(ping, nullptr);
+    else
+      EXPECT_STREQ(ping, form.parameter);
+  }
 }
 
 }  // namespace

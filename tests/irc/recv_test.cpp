@@ -102,13 +102,16 @@ TEST_F(ReadingLoop, BufferedTakesOnlyCompleteLinesAlreadyReceived) {
 }
 
 TEST_F(ReadingLoop, BufferedLeavesAPingForTheWaitingCallToAnswer) {
-  session.deliver(":a!u@h PRIVMSG #c :one\r\nPING :tok\r\n:b!u@h PRIVMSG #c :two\r\n");
-  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
-  EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
-  EXPECT_EQ(session.sent(), "");
-  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
-  EXPECT_STREQ(params[4], "two");
-  EXPECT_EQ(session.sent(), "PONG :tok\r\n");
+  for (const char *ping : {"PING :tok", ":srv PING :tok"}) {
+    SCOPED_TRACE(ping);
+    session.deliver(std::string(":a!u@h PRIVMSG #c :one\r\n") + ping + "\r\n:b!u@h PRIVMSG #c :two\r\n");
+    ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+    EXPECT_EQ(take_buffered(), IRC_RECV_NONE);
+    EXPECT_EQ(session.sent(), "");
+    ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+    EXPECT_STREQ(params[4], "two");
+    EXPECT_EQ(session.sent(), "PONG :tok\r\n");
+  }
 }
 
 TEST_F(ReadingLoop, BufferedLeavesA005SoEarlierMessagesKeepTheOldRules) {
@@ -250,6 +253,8 @@ const PingTokenCase kPingTokens[] = {
     {"lone_cr_inside", "PING :ab\rcd", "PONG :ab"},
     {"lone_lf_inside", "PING :ab\ncd", "PONG :ab"},
     {"lone_cr_first", "PING \rcd", "PONG "},
+    {"server_named_first", ":irc.example PING :abc", "PONG :abc"},
+    {"server_named_first_then_blanks", ":irc.example   PING abc", "PONG abc"},
 };
 
 class PingToken : public ReadingLoop, public ::testing::WithParamInterface<PingTokenCase> {};

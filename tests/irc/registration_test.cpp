@@ -34,15 +34,33 @@ class Registration : public ::testing::Test {
   irc_t irc{};
 };
 
-TEST_F(Registration, SendsPassNickUserAndTakesTheNickOfTheWelcome) {
+struct Opening {
+  const char *name;
+  const char *password;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const Opening &opening, std::ostream *out) { *out << opening.name; }
+
+// A PASS without its password is a command short of its parameter (461 on most servers).
+const Opening kOpenings[] = {
+    {"WithoutPassword", "", {"NICK bob", "USER bobuser 8 * :Bob Smith"}},
+    {"WithPassword", "s3cret", {"PASS s3cret", "NICK bob", "USER bobuser 8 * :Bob Smith"}},
+};
+
+class RegistrationOpening : public Registration, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(RegistrationOpening, SendsPassOnlyWithAPasswordAndTakesTheNickOfTheWelcome) {
   server.add_script({{"USER", {":srv NOTICE * :Looking up", ":srv 001 bobby :Welcome bobby"}}});
-  init("", "");
+  init("", "", 0, GetParam().password);
   ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
   EXPECT_STREQ(irc.nick, "bobby");
   EXPECT_EQ(irc.link_open, 1);
-  EXPECT_EQ(sent(), (std::vector<std::string>{"PASS ", "NICK bob", "USER bobuser 8 * :Bob Smith"}))
-      << server.dump();
+  EXPECT_EQ(sent(), GetParam().lines) << server.dump();
 }
+
+INSTANTIATE_TEST_SUITE_P(Registration, RegistrationOpening, ::testing::ValuesIn(kOpenings),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Registration, NickInUseTwiceIsAnsweredWithRandomNicks) {
   server.add_script({{"USER", {":srv 433 * bob :Nickname is already in use"}},
@@ -52,8 +70,8 @@ TEST_F(Registration, NickInUseTwiceIsAnsweredWithRandomNicks) {
   ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
   EXPECT_STREQ(irc.nick, "tarnwick77");
   const std::vector<std::string> lines = sent();
-  ASSERT_EQ(lines.size(), 5u) << server.dump();
-  for (const std::string &line : {lines[3], lines[4]}) {
+  ASSERT_EQ(lines.size(), 4u) << server.dump();
+  for (const std::string &line : {lines[2], lines[3]}) {
     ASSERT_TRUE(line.starts_with("NICK ")) << line;
     EXPECT_TRUE(is_random_nick(line.substr(5))) << line;
   }
@@ -67,8 +85,7 @@ TEST_F(Registration, PerformSkipsEmptyEntriesAndJoinsStopAtTen) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
-  std::vector<std::string> expected = {"PASS ", "NICK bob", "USER bobuser 8 * :Bob Smith", "PRIVMSG a :x",
-                                       "MODE bob +i"};
+  std::vector<std::string> expected = {"NICK bob", "USER bobuser 8 * :Bob Smith", "PRIVMSG a :x", "MODE bob +i"};
   for (int i = 1; i <= 10; ++i) expected.push_back("JOIN :#c" + std::to_string(i));
   ASSERT_TRUE(server.wait_for_line("JOIN :#c10"));
   EXPECT_EQ(sent(), expected) << server.dump();
@@ -83,7 +100,7 @@ TEST_F(Registration, EmptyChannelListStillWaitsAndSucceeds) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(irc_connect(&irc), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
-  EXPECT_EQ(sent().size(), 3u) << server.dump();
+  EXPECT_EQ(sent().size(), 2u) << server.dump();
 }
 
 TEST_F(Registration, ServerPingDuringRegistrationIsAnswered) {

@@ -4,16 +4,20 @@
 // fingerprint is required; verification off takes any certificate and says so.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -353,7 +357,7 @@ class TlsLink : public ::testing::Test {
     ASSERT_EQ(irc_connect(&irc_), 0) << server_->log();
   }
   void TearDown() override {
-    server_->thaw();
+    if (server_ != nullptr) server_->thaw();
     if (irc_.buf.delimiter != nullptr) irc_disconnect(&irc_, nullptr);
   }
 
@@ -377,6 +381,19 @@ TEST_F(TlsLink, SendToAServerThatTakesNothingFailsWithinTheLimit) {
   EXPECT_LT(stalled, 2.0);
 }
 
+// OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a send to a server that has gone
+// must fail as on a plain link, not raise SIGPIPE, whose default ends the program.
+TEST_F(TlsLink, SendToAServerThatHasGoneFailsAndTheProgramGoesOn) {
+  server_.reset();
+  char *args[] = {const_cast<char *>("linker"), const_cast<char *>("anyone there?")};
+  int result = 0;
+  for (int sent = 0; sent < 100 && result == 0; ++sent) {
+    result = irc_send_message(&irc_, IRC_SEND_PRIVMSG, args, 2);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(result, -1);
+}
+
 TEST_F(TlsLink, DisconnectWakesAReaderBlockedInARead) {
   auto reader = std::async(std::launch::async, [this] {
     char *params[6];
@@ -395,10 +412,10 @@ TEST_F(TlsLink, DisconnectWakesAReaderBlockedInARead) {
   EXPECT_EQ(reader.get(), -1);
 }
 
-// A server that accepts the TCP connect and never answers the TLS handshake.
-class SilentTlsPeer {
+// A listening socket on a free loopback port.
+class Listener {
  public:
-  SilentTlsPeer() {
+  Listener() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -409,13 +426,142 @@ class SilentTlsPeer {
     ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
     port_ = ntohs(address.sin_port);
   }
-  ~SilentTlsPeer() { ::close(fd_); }
+  ~Listener() { ::close(fd_); }
+  Listener(const Listener &) = delete;
+  Listener &operator=(const Listener &) = delete;
   std::string port_text() const { return std::to_string(port_); }
+  // The next connection, or -1 when none came within limit.
+  int accept_one(std::chrono::milliseconds limit) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return -1;
+    return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
 
  private:
   int fd_ = -1;
   int port_ = 0;
 };
+
+// A server that accepts the TCP connect and never answers the TLS handshake.
+class SilentTlsPeer {
+ public:
+  std::string port_text() const { return listener_.port_text(); }
+
+ private:
+  Listener listener_;
+};
+
+// A TLS server of one protocol version on a free loopback port: it asks its one client for a
+// certificate, records whether one arrived, and closes once the handshake has ended either way.
+class CertificateAskingPeer {
+ public:
+  CertificateAskingPeer(const CertificateFiles &files, int version) : listener_(), files_(files), version_(version) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~CertificateAskingPeer() { thread_.join(); }
+  std::string port_text() const { return listener_.port_text(); }
+  // Whether the client showed a certificate; waits for the handshake to end.
+  bool client_certificate_seen() {
+    std::unique_lock guard(mutex_);
+    ended_changed_.wait_for(guard, 10s, [this] { return ended_; });
+    return seen_;
+  }
+
+ private:
+  static int take_any(X509_STORE_CTX *, void *argument) {
+    auto *peer = static_cast<CertificateAskingPeer *>(argument);
+    std::lock_guard guard(peer->mutex_);
+    peer->seen_ = true;
+    return 1;
+  }
+
+  void serve() {
+    const int fd = listener_.accept_one(10s);
+    if (fd >= 0) handshake(fd);
+    std::lock_guard guard(mutex_);
+    ended_ = true;
+    ended_changed_.notify_all();
+  }
+
+  void handshake(int fd) {
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(ctx, version_);
+    SSL_CTX_set_max_proto_version(ctx, version_);
+    SSL_CTX_use_certificate_chain_file(ctx, files_.certificate.c_str());
+    SSL_CTX_use_PrivateKey_file(ctx, files_.key.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(ctx, take_any, this);
+    SSL *ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    // Either way the client's certificate, if it sends one, comes before its Finished, which
+    // ends the server's side of the handshake (in TLS 1.3 too).
+    SSL_accept(ssl);
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    ::close(fd);
+  }
+
+  Listener listener_;
+  CertificateFiles files_;
+  int version_;
+  std::mutex mutex_;
+  std::condition_variable ended_changed_;
+  bool ended_ = false;
+  bool seen_ = false;
+  std::thread thread_;
+};
+
+struct ShownCertificateCase {
+  const char *name;
+  int version;
+  Signer server_signer;
+  bool pin_another;  // the profile pins a fingerprint the server's certificate does not have
+  bool refused;
+};
+
+void PrintTo(const ShownCertificateCase &c, std::ostream *out) { *out << c.name; }
+
+const ShownCertificateCase kShownCertificateCases[] = {
+    {"Tls12Refused", TLS1_2_VERSION, Signer::itself, false, true},
+    {"Tls13Refused", TLS1_3_VERSION, Signer::itself, false, true},
+    {"Tls12PinMismatch", TLS1_2_VERSION, Signer::authority, true, true},
+    {"Tls13PinMismatch", TLS1_3_VERSION, Signer::authority, true, true},
+    {"Tls12Trusted", TLS1_2_VERSION, Signer::authority, false, false},
+    {"Tls13Trusted", TLS1_3_VERSION, Signer::authority, false, false},
+};
+
+class ClientCertificate : public ::testing::TestWithParam<ShownCertificateCase> {};
+
+// The client certificate names the user: a server whose certificate is refused, which may be
+// anyone standing in for the real one, never sees it. A trusted one does, so the peer can tell.
+TEST_P(ClientCertificate, IsShownOnlyToATrustedServer) {
+  const ShownCertificateCase &c = GetParam();
+  const CertificateFiles server_files = certificates().make(c.name, "IP:127.0.0.1", c.server_signer);
+  const CertificateFiles client = certificates().make(std::string(c.name) + "client", "DNS:client.example", Signer::itself);
+  CertificateAskingPeer peer(server_files, c.version);
+  const std::string other_pin = TestCertificates::fingerprint(client.certificate);
+  irc_tls_t tls = tls_settings(true, c.pin_another ? other_pin : "");
+  std::snprintf(tls.client_cert, sizeof tls.client_cert, "%s", client.combined.c_str());
+  irc_t irc{};
+  ASSERT_TRUE(init_tls_session(&irc, peer.port_text(), "shown", "", tls));
+  EXPECT_EQ(irc_connect(&irc), -1);
+  irc_tls_report_t report{};
+  irc_get_tls_report(&irc, &report);
+  EXPECT_EQ(peer.client_certificate_seen(), !c.refused);
+  EXPECT_EQ(report.untrusted, c.refused ? 1 : 0) << report.reason;
+  // Still named, for the offer to trust it.
+  EXPECT_EQ(std::string(report.fingerprint), TestCertificates::fingerprint(server_files.certificate));
+  if (c.refused) {
+    EXPECT_STREQ(report.reason, c.pin_another ? "certificate does not match the trusted fingerprint"
+                                              : "self-signed certificate");
+  }
+  irc_destroy(&irc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, ClientCertificate, ::testing::ValuesIn(kShownCertificateCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Tls, AbortEndsAHandshakeThatIsNeverAnswered) {
   SilentTlsPeer peer;
