@@ -118,9 +118,9 @@ int connect_attempt(const AfterWelcome& steps) {
   return -1;
 }
 
-int connect_attempts(const AfterWelcome& steps, int left) {
-  while (connect_attempt(steps) != 0) {
-    if (!attempt_pause_after_failure() || --left <= 0) return -1;
+int connect_attempts(const AfterWelcome& steps, int left, int& made) {
+  for (made = 1; connect_attempt(steps) != 0; ++made) {
+    if (!attempt_pause_after_failure() || made >= left) return -1;
   }
   return 0;
 }

@@ -34,7 +34,8 @@ bool attempts_cancelled();
 // Helper thread. One attempt: 0 with the session registered, its perform commands sent and its
 // channels joined; -1 with everything released otherwise (also at once when cancelled).
 int connect_attempt(const AfterWelcome& steps);
-// left attempts (at least one), each failure followed by the reconnect pause; 0 or -1.
-int connect_attempts(const AfterWelcome& steps, int left);
+// Up to left attempts (at least one), each failure followed by the reconnect pause; 0 or -1.
+// made counts the attempts begun, the one that succeeded included.
+int connect_attempts(const AfterWelcome& steps, int left, int& made);
 // The reconnect pause; false when the flow was cancelled meanwhile.
 bool attempt_pause_after_failure();
