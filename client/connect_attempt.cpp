@@ -21,6 +21,8 @@ bool flow_cancelled = false;
 // Whether the attempt in progress is still inside irc_connect (which the engine's abort ends) or
 // past the welcome, where a stop says goodbye to the registered session instead.
 bool attempt_registered = false;
+// When the last attempt got its welcome: a session's length counts from there.
+std::chrono::steady_clock::time_point registered_at;
 
 bool cancelled() {
   std::lock_guard guard(cancel_lock);
@@ -38,6 +40,7 @@ void set_cancelled(bool value) {
 void set_registered(bool value) {
   std::lock_guard guard(cancel_lock);
   attempt_registered = value;
+  if (value) registered_at = std::chrono::steady_clock::now();
 }
 
 // Waits for length; false when the flow was cancelled meanwhile.
@@ -144,5 +147,10 @@ void attempts_cancel() {
 }
 
 bool attempts_cancelled() { return cancelled(); }
+
+std::chrono::steady_clock::time_point attempt_registered_at() {
+  std::lock_guard guard(cancel_lock);
+  return registered_at;
+}
 
 bool attempt_pause_after_failure() { return wait_unless_cancelled(kReconnectPause); }

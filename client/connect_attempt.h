@@ -30,6 +30,8 @@ void attempts_arm();
 // Window thread: ends the flow's attempt or pause at once. Idempotent.
 void attempts_cancel();
 bool attempts_cancelled();
+// When the last attempt that got as far as the welcome got it.
+std::chrono::steady_clock::time_point attempt_registered_at();
 
 // Helper thread. One attempt: 0 with the session registered, its perform commands sent and its
 // channels joined; -1 with everything released otherwise (also at once when cancelled).

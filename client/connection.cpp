@@ -34,7 +34,8 @@ bool session_machinery_up = false;
 // Window thread only.
 FlowStamp connection_stamp = 0;
 FlowStamp state_stamp = 1;
-std::chrono::steady_clock::time_point online_since;
+// The welcome of the session now up (or last up).
+std::chrono::steady_clock::time_point registered_at;
 // The attempts that the reconnect run behind the session now up has made, the one that made it
 // included; 0 when the session came from a connect. A short session of that run spends no more.
 int run_attempts_made = 0;
@@ -71,7 +72,7 @@ void went_online() {
   ClientState& state = client_state();
   ++connection_stamp;
   ++state_stamp;
-  online_since = std::chrono::steady_clock::now();
+  registered_at = attempt_registered_at();
   take_connection_snapshot();
   state.connected.store(1);
   session_model().set_own_nick(QString::fromUtf8(state.session.nick));
@@ -108,7 +109,7 @@ int attempts_per_run(int retries) { return retries > 1 ? retries : 1; }
 // The server ended the session soon after its registration: as good as a failed attempt, so
 // the reconnect pause comes first. The user's own reconnect is never one.
 bool is_short_session(bool lost_link) {
-  return lost_link && std::chrono::steady_clock::now() - online_since < kShortSession;
+  return lost_link && std::chrono::steady_clock::now() - registered_at < kShortSession;
 }
 
 // The flow's blocking part, with the Cancel key shown and open to the user meanwhile.

@@ -108,3 +108,22 @@ TEST_F(ConnectionTest, LostConnectionWithRetriesReconnectsWithoutAQuestion) {
   EXPECT_TRUE(sync_with_receive_thread());
   EXPECT_FALSE(asked);
 }
+
+// A session's length counts from its welcome, the join delay included: one that the server ends
+// past kShortSession after the welcome lasted, though the joins came later, and the reconnect
+// follows at once, without the pause.
+TEST_F(ConnectionTest, SessionEndedPastTheShortWindowAfterItsWelcomeReconnectsAtOnce) {
+  TestProfile profile;
+  profile.delay = 4000;
+  profile.reconnect_retries = 1;
+  write_profile(profile);
+  open_window();
+  connect_client();
+  const auto welcomed = server_.accept_times().at(0);
+  spin_for(static_cast<int>((welcomed + 31s - std::chrono::steady_clock::now()) / 1ms));
+  const auto lost = std::chrono::steady_clock::now();
+  server_.close_connection();
+  ASSERT_TRUE(spin_until([&] { return server_.connections() >= 2; }, 12000)) << server_.dump();
+  EXPECT_LT(server_.accept_times().at(1) - lost, 2s) << "paused as after a short session";
+  ASSERT_TRUE(spin_until([&] { return connected(); }, 10000));
+}
