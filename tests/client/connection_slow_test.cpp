@@ -40,9 +40,7 @@ TEST_P(ReconnectRunTest, EveryAttemptIsMadeEachPausedAfterThenTheClientGivesUp) 
   server_.add_script(c.later_connections);
   TestProfile profile;
   profile.reconnect_retries = c.reconnect_retries;
-  write_profile(profile);
-  open_window();
-  connect_client();
+  connect_with(profile);
   const auto lost = std::chrono::steady_clock::now();
   server_.close_connection();
   const int run_ms = (c.reconnect_retries + 1) * (kPause + kPauseSlack) / 1ms;
@@ -116,9 +114,7 @@ TEST_F(ConnectionTest, SessionEndedPastTheShortWindowAfterItsWelcomeReconnectsAt
   TestProfile profile;
   profile.delay = 4000;
   profile.reconnect_retries = 1;
-  write_profile(profile);
-  open_window();
-  connect_client();
+  connect_with(profile);
   const auto welcomed = server_.accept_times().at(0);
   spin_for(static_cast<int>((welcomed + 31s - std::chrono::steady_clock::now()) / 1ms));
   const auto lost = std::chrono::steady_clock::now();

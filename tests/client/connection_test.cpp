@@ -128,9 +128,7 @@ class OwnReconnectTest : public SessionTest, public ::testing::WithParamInterfac
 TEST_P(OwnReconnectTest, RightAfterConnectingReconnectsAtOnce) {
   TestProfile profile;
   profile.reconnect_retries = GetParam();
-  write_profile(profile);
-  open_window();
-  connect_client();
+  connect_with(profile);
   answer_next_modal(u"Yes"_s);
   const auto asked = std::chrono::steady_clock::now();
   client_close_tab(window_.get(), 0);

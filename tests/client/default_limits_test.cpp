@@ -28,9 +28,7 @@ struct DefaultLimit {
 class DefaultLimitsTest : public SessionTest {};
 
 TEST_F(DefaultLimitsTest, EveryLimitKeepsItsDefault) {
-  write_profile({});
-  open_window();
-  connect_client();
+  connect_with({});
   const tarnwick::irc::SessionLimits engine = tarnwick::irc::session_limits(client_state().session);
   const DefaultLimit limits[] = {
       {"lookup and TCP connect of the transport's connect_tcp", tarnwick::net::kConnectLimit, 30s},
