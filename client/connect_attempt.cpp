@@ -22,6 +22,8 @@ bool flow_cancelled = false;
 // Whether the attempt in progress is still inside irc_connect (which the engine's abort ends) or
 // past the welcome, where a stop says goodbye to the registered session instead.
 bool attempt_registered = false;
+// When the last attempt got its welcome: a session's length counts from there.
+std::chrono::steady_clock::time_point registered_at;
 
 bool cancelled() {
   std::lock_guard guard(cancel_lock);
@@ -39,6 +41,7 @@ void set_cancelled(bool value) {
 void set_registered(bool value) {
   std::lock_guard guard(cancel_lock);
   attempt_registered = value;
+  if (value) registered_at = std::chrono::steady_clock::now();
 }
 
 // Waits for length; false when the flow was cancelled meanwhile.
@@ -120,9 +123,9 @@ int connect_attempt(const AfterWelcome& steps) {
 }
 
 // Until the user has decided on a changed certificate, every attempt would meet it again.
-int connect_attempts(const AfterWelcome& steps, int left) {
-  while (connect_attempt(steps) != 0) {
-    if (tls_certificate_changed() || !attempt_pause_after_failure() || --left <= 0) return -1;
+int connect_attempts(const AfterWelcome& steps, int left, int& made) {
+  for (made = 1; connect_attempt(steps) != 0; ++made) {
+    if (tls_certificate_changed() || !attempt_pause_after_failure() || made >= left) return -1;
   }
   return 0;
 }
@@ -146,5 +149,10 @@ void attempts_cancel() {
 }
 
 bool attempts_cancelled() { return cancelled(); }
+
+std::chrono::steady_clock::time_point attempt_registered_at() {
+  std::lock_guard guard(cancel_lock);
+  return registered_at;
+}
 
 bool attempt_pause_after_failure() { return wait_unless_cancelled(kReconnectPause); }

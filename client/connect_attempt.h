@@ -30,12 +30,15 @@ void attempts_arm();
 // Window thread: ends the flow's attempt or pause at once. Idempotent.
 void attempts_cancel();
 bool attempts_cancelled();
+// When the last attempt that got as far as the welcome got it.
+std::chrono::steady_clock::time_point attempt_registered_at();
 
 // Helper thread. One attempt: 0 with the session registered, its perform commands sent and its
 // channels joined; -1 with everything released otherwise (also at once when cancelled).
 int connect_attempt(const AfterWelcome& steps);
-// left attempts (at least one), each failure followed by the reconnect pause; 0 or -1. A server
-// certificate that is not the pinned one ends them at once.
-int connect_attempts(const AfterWelcome& steps, int left);
+// Up to left attempts (at least one), each failure followed by the reconnect pause; 0 or -1.
+// made counts the attempts begun, the one that succeeded included. A server certificate that is
+// not the pinned one ends them at once.
+int connect_attempts(const AfterWelcome& steps, int left, int& made);
 // The reconnect pause; false when the flow was cancelled meanwhile.
 bool attempt_pause_after_failure();

@@ -34,9 +34,11 @@ bool session_machinery_up = false;
 // Window thread only.
 FlowStamp connection_stamp = 0;
 FlowStamp state_stamp = 1;
-std::chrono::steady_clock::time_point online_since;
-// Failed attempts of the current reconnect run that were short sessions (see kShortSession).
-int short_sessions = 0;
+// The welcome of the session now up (or last up).
+std::chrono::steady_clock::time_point registered_at;
+// The attempts that the reconnect run behind the session now up has made, the one that made it
+// included; 0 when the session came from a connect. A short session of that run spends no more.
+int run_attempts_made = 0;
 bool flow_in_progress = false;
 
 void show_error(const char16_t* text) { client_screens().tell_error(QString::fromUtf16(text)); }
@@ -70,7 +72,7 @@ void went_online() {
   ClientState& state = client_state();
   ++connection_stamp;
   ++state_stamp;
-  online_since = std::chrono::steady_clock::now();
+  registered_at = attempt_registered_at();
   take_connection_snapshot();
   state.connected.store(1);
   session_model().set_own_nick(QString::fromUtf8(state.session.nick));
@@ -104,9 +106,10 @@ bool start_receive_thread() {
 // A run of r gives r attempts (one for 0 or 1).
 int attempts_per_run(int retries) { return retries > 1 ? retries : 1; }
 
-// A short session that the server ended is the run's failed attempt, paused after as any.
-bool counts_as_failed_attempt(bool lost_link) {
-  return lost_link && std::chrono::steady_clock::now() - online_since < kShortSession;
+// The server ended the session soon after its registration: as good as a failed attempt, so
+// the reconnect pause comes first. The user's own reconnect is never one.
+bool is_short_session(bool lost_link) {
+  return lost_link && std::chrono::steady_clock::now() - registered_at < kShortSession;
 }
 
 // The flow's blocking part, with the Cancel key shown and open to the user meanwhile.
@@ -223,7 +226,7 @@ int client_connect() {
     return -1;
   }
   ++state_stamp;
-  short_sessions = 0;
+  run_attempts_made = 0;
   const AfterWelcome steps = take_after_welcome_steps();
   return run_attempts([&steps] { return connect_attempt(steps); });
 }
@@ -232,7 +235,7 @@ int client_reconnect(bool lost_link) {
   ClientState& state = client_state();
   if (state.connected.load() == 0) return -1;
   client_send_message(UM_BUSY);
-  const bool short_session = counts_as_failed_attempt(lost_link);
+  const bool short_session = is_short_session(lost_link);
   disconnect_session();
   went_offline();
   // Held only from here: until the receive thread is out of the session, its calls must run.
@@ -244,15 +247,17 @@ int client_reconnect(bool lost_link) {
     show_error(kConfigInvalid);
     return -1;
   }
-  short_sessions = short_session ? short_sessions + 1 : 0;
-  const int left = attempts_per_run(state.settings.reconnect_retries) - short_sessions;
+  // A short session of a reconnect was that attempt failing: its run goes on with what it has
+  // left. Every other reconnect begins a run of its own.
+  const int made_before = short_session ? run_attempts_made : 0;
+  const int left = attempts_per_run(state.settings.reconnect_retries) - made_before;
   const AfterWelcome steps = take_after_welcome_steps();
-  const int result = run_attempts([&steps, short_session, left] {
-    if (short_session && (!attempt_pause_after_failure() || left <= 0)) return -1;
-    return connect_attempts(steps, left);
+  int made = 0;
+  const int result = run_attempts([&steps, &made, short_session, left] {
+    if (short_session && !attempt_pause_after_failure()) return -1;
+    return left > 0 ? connect_attempts(steps, left, made) : -1;
   });
-  // A run that gave up ends the count of its short sessions.
-  if (result != 0) short_sessions = 0;
+  run_attempts_made = result == 0 ? made_before + made : 0;
   return result;
 }
 

@@ -15,9 +15,10 @@
 //
 // Every blocking step of a flow can be ended at once (client_cancel_flow): the Cancel key does
 // so, and so does a close, which then runs when the flow has ended. A session that the server
-// ends within kShortSession of its registration counts as a failed attempt of the reconnect
-// that follows, so a server that throws the client out at once sees at most reconnect_retries
-// connections in a row.
+// ends within kShortSession of its registration is followed by the reconnect pause, as a failed
+// attempt is; when a reconnect made it, it counts as that attempt failing. So a server that
+// throws the client out at once sees reconnect_retries reconnects after the first loss, 7.5 s
+// apart, and then the client gives up.
 #pragma once
 
 #include <chrono>
@@ -68,10 +69,11 @@ int client_connect();
 
 // Disconnects and connects again with the reloaded profile, trying reconnect_retries times (at
 // least once) with kReconnectPause after each failure. lost_link is true when the receive thread
-// asks because the server ended the session: a short session then counts as one failed attempt
-// of the run (its pause comes first). -1 when offline, when the profile is invalid, when it was
-// cancelled or every attempt failed, leaving the client offline; the caller shows "FAILED TO
-// RECONNECT".
+// asks because the server ended the session: a short session then has its pause first, and when
+// a reconnect made it, that attempt failed and the run goes on with the attempts it has left.
+// Otherwise (the user's own reconnect, a session that lasted) a new run begins. -1 when offline,
+// when the profile is invalid, when it was cancelled or every attempt failed, leaving the client
+// offline; the caller shows "FAILED TO RECONNECT".
 int client_reconnect(bool lost_link = false);
 
 // Sends QUIT with the profile's quit message and closes the connection; nothing while offline.

@@ -96,3 +96,8 @@ void names_requests_answer_limit_set(std::chrono::milliseconds limit) {
   std::lock_guard guard(requests_lock);
   answer_limit = limit;
 }
+
+std::chrono::milliseconds names_requests_answer_limit() {
+  std::lock_guard guard(requests_lock);
+  return answer_limit;
+}

@@ -34,3 +34,4 @@ void names_requests_send(irc_t& session);
 // For tests: how long a request waits for its reply before a further one may go (by default
 // kNamesAnswerLimit).
 void names_requests_answer_limit_set(std::chrono::milliseconds limit);
+std::chrono::milliseconds names_requests_answer_limit();

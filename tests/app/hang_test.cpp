@@ -219,20 +219,25 @@ TEST_F(HangTest, ServerThatStopsReadingWhileConnected) {
 }
 
 // A server that throws the client out right after the welcome, at every connection: each short
-// session counts as a failed attempt, so a run of two retries makes two connections 7.5 s apart.
+// session is followed by the pause, and the reconnect's own short session is that attempt
+// failing, so two retries make two reconnects, 7.5 s apart, and the client gives up.
 TEST_F(HangTest, ServerThatThrowsTheClientOutAtOnceIsNotHammered) {
   ScriptedServer server;
   server.add_script(thrown_out_script());
   start(server.port_text(), {{"connection/reconnect_retries", "2"}});
-  ASSERT_TRUE(server.wait_for_connections(1)) << server.dump();
-  const auto first = Clock::now();
-  ASSERT_TRUE(server.wait_for_connections(2, 10s)) << server.dump();
-  EXPECT_GE(Clock::now() - first, 7s) << "the pause comes before the next attempt";
+  ASSERT_TRUE(server.wait_for_connections(3, 20s)) << server.dump();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return left_key_reads(d, "Connect"); },
+                    "offline after the run", 10s));
+  const auto lines = last_->lines_of(".status");
+  ASSERT_FALSE(lines.empty()) << last_->text;
+  EXPECT_EQ(lines.back(), "FAILED TO RECONNECT") << last_->text;
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(server.connections(), 2) << server.dump();
+  const auto accepted = server.accept_times();
+  ASSERT_EQ(accepted.size(), 3u) << server.dump();
+  for (std::size_t i = 1; i < accepted.size(); ++i)
+    EXPECT_GE(accepted[i] - accepted[i - 1], 7s) << "the pause comes before attempt " << i;
   signal_and_expect_exit();
-  EXPECT_EQ(server.connections(), 2);
-  report_quit(server);
+  EXPECT_EQ(server.connections(), 3);
 }
 
 // A server that goes on joining the user to new channels: the window keeps its turns (its dump,

@@ -123,6 +123,29 @@ TEST_F(ConnectionTest, ConnectWhileConnectedFailsAndStaysOnline) {
   EXPECT_EQ(menu_bar_id(), kOnlineMenuBar);
 }
 
+// The user's own Reconnect (closing ".status", then Yes) right after connecting is no failed
+// attempt, whatever reconnect_retries says: the client connects again at once, without a pause.
+class OwnReconnectTest : public SessionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OwnReconnectTest, RightAfterConnectingReconnectsAtOnce) {
+  TestProfile profile;
+  profile.reconnect_retries = GetParam();
+  connect_with(profile);
+  answer_next_modal(u"Yes"_s);
+  const auto asked = std::chrono::steady_clock::now();
+  client_close_tab(window_.get(), 0);
+  ASSERT_TRUE(spin_until([&] { return lines_of(u".status"_s).size() >= 3; }, 12000))
+      << lines_of(u".status"_s).join(u'|').toStdString();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << "paused as after a failed attempt";
+  EXPECT_EQ(lines_of(u".status"_s), (QStringList{u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s}));
+  EXPECT_TRUE(connected());
+  EXPECT_EQ(server_.connections(), 2) << server_.dump();
+  EXPECT_EQ(quit_lines(server_.texts(1)), 1) << server_.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Retries, OwnReconnectTest, ::testing::Values(0, 1, 3),
+                         [](const auto& info) { return "Retries" + std::to_string(info.param); });
+
 struct QuestionCase {
   const char* description;
   const char* answer;

@@ -6,6 +6,7 @@ if(TARNWICK_BUILD_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/dispatch_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/outside_text_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/connection_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/default_limits_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/secure_connection_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core tarnwick_loopback)

@@ -85,6 +85,12 @@ void SessionTest::connect_client() {
   ASSERT_TRUE(connected()) << server_.dump();
 }
 
+void SessionTest::connect_with(const TestProfile& profile) {
+  write_profile(profile);
+  open_window();
+  connect_client();
+}
+
 void SessionTest::close_window() { window_.reset(); }
 
 bool SessionTest::sync_with_receive_thread() {

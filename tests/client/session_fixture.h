@@ -46,6 +46,8 @@ class SessionTest : public ::testing::Test {
   void open_window(const std::string& file = "test.ini");
   // The scripted server welcomes "me"; sends UM_CONNECT and ASSERTs the client is online.
   void connect_client();
+  // The three above for profile: a client window of it, connected.
+  void connect_with(const TestProfile& profile);
   // Closes the window as the shutdown would see it (the window object is destroyed).
   void close_window();
 

@@ -99,6 +99,7 @@ void ScriptedServer::accept_client() {
   close_client_locked();
   client_fd_ = fd;
   ++connection_;
+  accept_times_.push_back(std::chrono::steady_clock::now());
   pending_.clear();
   step_ = 0;
   step_from_ = lines_.size();
@@ -235,6 +236,11 @@ std::vector<std::string> ScriptedServer::texts(int connection) const {
 int ScriptedServer::connections() const {
   std::lock_guard lock(mutex_);
   return connection_;
+}
+
+std::vector<std::chrono::steady_clock::time_point> ScriptedServer::accept_times() const {
+  std::lock_guard lock(mutex_);
+  return accept_times_;
 }
 
 std::string ScriptedServer::dump() const {

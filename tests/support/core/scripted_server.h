@@ -70,6 +70,8 @@ class ScriptedServer {
   // Texts of the lines of one connection.
   std::vector<std::string> texts(int connection = 1) const;
   int connections() const;
+  // When each connection was accepted, in order: how often a client comes back, seen from here.
+  std::vector<std::chrono::steady_clock::time_point> accept_times() const;
   // Every recorded line, one per row with its connection number: for failure messages.
   std::string dump() const;
 
@@ -93,6 +95,7 @@ class ScriptedServer {
   int client_fd_ = -1;
   int connection_ = 0;
   std::vector<int> closed_connections_;
+  std::vector<std::chrono::steady_clock::time_point> accept_times_;
   std::string pending_;  // bytes of an unfinished client line
   std::vector<RecordedLine> lines_;
   std::vector<Script> scripts_;
