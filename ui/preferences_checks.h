@@ -1,6 +1,6 @@
 // The checks the preferences dialog makes on OK: every value must be one that the profile file
-// holds and reads back byte for byte, and the settings that must not be empty or negative are
-// neither.
+// holds and reads back byte for byte, the settings that must not be empty are not, and every
+// number (the port included) lies in its setting's range, which the refusal names.
 #pragma once
 
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
