@@ -1,7 +1,8 @@
 // A look at the running program from outside, for its end-to-end tests and the screenshot
 // script: when TARNWICK_WINDOW_DUMP names a file, the main window's title, tabs, their lines and
-// nick lists, and where the input line, "Send" and the soft keys lie are written to it as
-// tab-separated lines whenever they change; when TARNWICK_WINDOW_GRAB names a file, a PNG picture
+// nick lists, where the input line, "Send" and the soft keys lie, the profile manager's rows and
+// labels, and the message boxes shown with their buttons are written to it as tab-separated lines
+// whenever they change; when TARNWICK_WINDOW_GRAB names a file, a PNG picture
 // of the window is written there too. Without either variable nothing happens.
 #pragma once
 
