@@ -144,11 +144,12 @@ void ProfileManager::removeRow(int slot) {
 
 bool ProfileManager::trashProfileFile(const QString& file_name) {
   const QString path = program_file_path(file_name);
-  // A file that is gone already is as good as removed; one that stays would be listed again at
-  // the next start, so its row stays too. The desktop's trash keeps it for the user to restore:
-  // a profile holds passwords and settings typed by hand.
-  // The trash of the home folder is made inside the data folder, which a new account may lack.
+  // The desktop's trash keeps the file for the user to restore: a profile holds passwords and
+  // settings typed by hand. The trash of the home folder is made inside the data folder, which a
+  // new account may lack.
   QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  // A file that is gone already is as good as removed; one that stays would be listed again at
+  // the next start, so its row stays too.
   if (!path.isEmpty() && (QFile::moveToTrash(path) || !QFileInfo::exists(path))) return true;
   tell(this, QString::fromUtf8(resource_string(IDS_PROFILE_NOT_REMOVED)).arg(file_name),
        MessageIcon::Error);
@@ -242,40 +243,41 @@ void ProfileManager::editProfiles() {
     preferences_dialog_show(this, QString::fromUtf16(kPreferencesCallerManager), file_name);
 }
 
+ProfileManager::Removal ProfileManager::planRemoval() const {
+  Removal plan;
+  for (int slot : tickedSlots()) {
+    const QString file_name = rows_[slot]->text();
+    if (std::unique_ptr<SingleInstance> claim = claim_profile(file_name)) {
+      plan.claims.push_back(std::move(claim));
+      plan.to_remove.push_back(slot);
+      plan.names << file_name;
+    } else {
+      plan.running << file_name;
+    }
+  }
+  return plan;
+}
+
 void ProfileManager::removeProfiles() {
-  const std::vector<int> ticked = tickedSlots();
-  if (ticked.empty()) {
+  if (tickedSlots().empty()) {
     tell(this, QStringLiteral("No profile is ticked: tick the profiles to remove first."),
          MessageIcon::Information);
     return;
   }
-  // Claimed before the question, so that the profiles it names are still not running when the
-  // answer comes.
-  std::vector<std::unique_ptr<SingleInstance>> claims;
-  std::vector<int> removable;
-  QStringList names;
-  QStringList running;
-  for (int slot : ticked) {
-    const QString file_name = rows_[slot]->text();
-    if (std::unique_ptr<SingleInstance> claim = claim_profile(file_name)) {
-      claims.push_back(std::move(claim));
-      removable.push_back(slot);
-      names << file_name;
-    } else {
-      running << file_name;
-    }
-  }
-  if (removable.empty()) {
-    tell(this, running_note(running), MessageIcon::Information);
+  // The claims are held from before the question, so the profiles it names are still not running
+  // when the answer comes.
+  const Removal plan = planRemoval();
+  if (plan.to_remove.empty()) {
+    tell(this, running_note(plan.running), MessageIcon::Information);
     return;
   }
-  QString question = QStringLiteral("Move these profiles to the trash?\n\n") + names.join(QLatin1Char('\n'));
-  if (!running.isEmpty()) question += QStringLiteral("\n\n") + running_note(running);
+  QString question = QStringLiteral("Move these profiles to the trash?\n\n") + plan.names.join(QLatin1Char('\n'));
+  if (!plan.running.isEmpty()) question += QStringLiteral("\n\n") + running_note(plan.running);
   const MessageAnswer answer = message_box(this, question, QStringLiteral("Confirmation"),
                                            MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::No);
   if (answer != MessageAnswer::Yes) return;
   // From the last to the first, so the slots still to go keep their numbers.
-  for (auto slot = removable.rbegin(); slot != removable.rend(); ++slot)
+  for (auto slot = plan.to_remove.rbegin(); slot != plan.to_remove.rend(); ++slot)
     if (trashProfileFile(rows_[*slot]->text())) removeRow(*slot);
 }
 

@@ -9,12 +9,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "resources/resource_ids.h"
 
 class QCheckBox;
 class QLabel;
+class SingleInstance;
 
 class ProfileManager : public QWidget {
   Q_OBJECT
@@ -55,6 +57,16 @@ class ProfileManager : public QWidget {
   void placeAll();
   std::vector<int> tickedSlots() const;
   QStringList tickedFiles() const;
+
+  // The ticked profiles split into those to remove (their clients' locks held by the plan, so
+  // that none starts meanwhile) and those whose clients run.
+  struct Removal {
+    std::vector<std::unique_ptr<SingleInstance>> claims;
+    std::vector<int> to_remove;  // slot numbers, in slot order
+    QStringList names;
+    QStringList running;
+  };
+  Removal planRemoval() const;
 
   void newProfile();
   void editProfiles();
