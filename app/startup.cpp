@@ -11,6 +11,7 @@
 #include "ui/client_window.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -58,6 +59,12 @@ std::unique_ptr<QWidget> create_main_window(const QString& command_line) {
 }
 
 }  // namespace
+
+QString command_line_of(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments.join(QLatin1Char(' '));
+}
 
 int program_run(int argc, char** argv) {
   termination_signals_install();

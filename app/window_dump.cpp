@@ -8,8 +8,12 @@
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/profile_manager.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -53,6 +57,33 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
       out << QStringLiteral("nick\t%1\t%2").arg(prefix, chat->nick_list->textAt(i));
 }
 
+// One line per text line, so a box's text keeps to its row.
+QString escaped(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral("\\n")); }
+
+void dump_manager(QStringList& out, const ProfileManager& manager) {
+  for (std::size_t slot = 0; slot < manager.rows().size(); ++slot) {
+    const QCheckBox* row = manager.rows()[slot];
+    out << QStringLiteral("row\t%1\t%2\t%3").arg(slot).arg(row->isChecked()).arg(row->text());
+  }
+  for (const QLabel* label : manager.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    out << QStringLiteral("label\t%1").arg(escaped(label->text()));
+}
+
+// The message boxes on screen, their buttons where a pen would tap them (screen coordinates).
+void dump_boxes(QStringList& out) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const auto* box = qobject_cast<QMessageBox*>(top);
+    if (box == nullptr || !box->isVisible()) continue;
+    out << QStringLiteral("box\t%1\t%2").arg(box->windowTitle(), escaped(box->text()));
+    for (const QAbstractButton* button : box->buttons()) {
+      const QPoint at = button->mapToGlobal(QPoint(0, 0));
+      out << QStringLiteral("boxbutton\t%1\t%2\t%3\t%4\t%5")
+                 .arg(at.x()).arg(at.y()).arg(button->width()).arg(button->height())
+                 .arg(button->text().remove(QLatin1Char('&')));
+    }
+  }
+}
+
 QString snapshot(QWidget* window) {
   const ClientState& state = client_state();
   const ClientWidgets& widgets = client_widgets();
@@ -76,6 +107,8 @@ QString snapshot(QWidget* window) {
       out << QStringLiteral("key\t%1\t%2").arg(geometry_of(window, key), key->text());
   if (TabControl* tabs = widgets.tab_control)
     for (int i = 0; i < tabs->itemCount(); ++i) dump_tab(out, tabs, i);
+  if (const auto* manager = qobject_cast<const ProfileManager*>(window)) dump_manager(out, *manager);
+  dump_boxes(out);
   return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

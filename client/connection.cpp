@@ -1,6 +1,7 @@
 #include "client/connection.h"
 
 #include "base/event.h"
+#include "config/profile_folder.h"
 
 #include <QString>
 #include <cstring>
@@ -42,6 +43,14 @@ int run_attempts_made = 0;
 bool flow_in_progress = false;
 
 void show_error(const char16_t* text) { client_screens().tell_error(QString::fromUtf16(text)); }
+
+// A profile that cannot be loaded; when there is no folder for profiles at all, that is why.
+void show_config_invalid() {
+  QString text = QString::fromUtf16(kConfigInvalid);
+  if (const std::string refusal = profile_folder_refusal(); !refusal.empty())
+    text += QStringLiteral("\n\nNo folder for profiles: %1.").arg(QString::fromStdString(refusal));
+  client_screens().tell_error(text);
+}
 
 // Loading re-initialises the session, so the receive thread must be done with it first.
 int reload_profile() {
@@ -175,7 +184,7 @@ int client_start(QWidget* window, ClientScreens& screens) {
   }
   user_or_program_file_path(kAlertSound, state.alert_sound_path);
   if (profile_load(&state.session, &state.settings, state.profile_file) != 0) {
-    show_error(kConfigInvalid);
+    show_config_invalid();
     end_receive_thread();
     close_wake_event();
     return -1;
@@ -222,7 +231,7 @@ int client_connect() {
   client_send_message(UM_BUSY);
   if (reload_profile() != 0) {
     client_send_message(UM_IDLE);
-    show_error(kConfigInvalid);
+    show_config_invalid();
     return -1;
   }
   ++state_stamp;
@@ -244,7 +253,7 @@ int client_reconnect(bool lost_link) {
   if (reload_profile() != 0) {
     client_screens().show_connection_bar(ConnectionBar::Offline);
     client_send_message(UM_IDLE);
-    show_error(kConfigInvalid);
+    show_config_invalid();
     return -1;
   }
   // A short session of a reconnect was that attempt failing: its run goes on with what it has

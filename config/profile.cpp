@@ -47,7 +47,10 @@ int program_dir_path(const char16_t *file_name, char16_t *out) {
   out[0] = u'\0';
   const std::u16string_view name(file_name);
   if (!is_plain_file_name(name)) return -1;
-  return join_path(profile_folder(), name, out) ? 0 : -1;
+  // No folder: a bare name would be taken from the working folder instead.
+  const std::u16string folder = profile_folder();
+  if (folder.empty()) return -1;
+  return join_path(folder, name, out) ? 0 : -1;
 }
 
 int user_or_program_file_path(const char16_t *file_name, char16_t *out) {

@@ -27,8 +27,8 @@ struct ProfileSettings {
 inline constexpr int kProfilePathSize = 256;
 
 // Writes into out (kProfilePathSize units) the profile folder, its '/' included, followed by
-// file_name. -1, with out emptied, when the result would exceed 255 units or file_name is empty,
-// "." or "..", or holds a '/' (a file name, not a path).
+// file_name. -1, with out emptied, when there is no profile folder, the result would exceed 255
+// units, or file_name is empty, "." or "..", or holds a '/' (a file name, not a path).
 int program_dir_path(const char16_t *file_name, char16_t *out);
 
 // As program_dir_path, but when no such file is in the profile folder and the program's own

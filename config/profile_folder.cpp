@@ -1,22 +1,21 @@
 #include "config/profile_folder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "config/module_path.h"
+#include "config/private_folder.h"
 #include "base/codepage.h"
 
 namespace {
 
 std::mutex folder_mutex;
 std::u16string chosen_folder;  // guarded by folder_mutex; empty: the program's folder
+std::string refusal;           // guarded by folder_mutex; set: no folder at all
 
 std::u16string wide_of(const std::string& utf8) {
   std::u16string wide(utf8.size() + 1, u'\0');
@@ -40,15 +39,9 @@ std::string absolute_env(const char* name) {
   return value;
 }
 
-// mkdir -p with mode 0700 for every folder it makes; existing folders are left as they are.
-bool make_folders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+std::string without_slash(std::string path) {
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 bool writable_folder(const std::u16string& folder) {
@@ -67,13 +60,20 @@ std::u16string program_folder() {
 std::u16string profile_folder() {
   {
     std::lock_guard lock(folder_mutex);
+    if (!refusal.empty()) return {};
     if (!chosen_folder.empty()) return chosen_folder;
   }
   return program_folder();
 }
 
+std::string profile_folder_refusal() {
+  std::lock_guard lock(folder_mutex);
+  return refusal;
+}
+
 void profile_folder_set(std::u16string_view folder) {
   std::lock_guard lock(folder_mutex);
+  refusal.clear();
   chosen_folder.assign(folder);
   if (!chosen_folder.empty() && chosen_folder.back() != u'/') chosen_folder += u'/';
 }
@@ -89,17 +89,35 @@ std::u16string profile_folder_xdg() {
   return wide_of(base + "/tarnwick/");
 }
 
+namespace {
+
+// Why the XDG folder cannot hold profiles; empty when it can (made if missing).
+std::string xdg_folder_refusal(const std::string& path) {
+  if (path.empty()) return "neither XDG_CONFIG_HOME nor HOME is an absolute path";
+  const std::string folder = path.substr(0, path.size() - 1);
+  if (std::string problem = private_folder_make(folder); !problem.empty()) return problem;
+  return private_folder_refusal(folder, false);
+}
+
+void refuse(const std::string& reason) {
+  std::fprintf(stderr, "tarnwick: no folder for profiles: %s\n", reason.c_str());
+  std::lock_guard lock(folder_mutex);
+  refusal = reason;
+  chosen_folder.clear();
+}
+
+}  // namespace
+
 bool profile_folder_decide() {
-  if (writable_folder(program_folder())) {
+  const std::u16string beside = program_folder();
+  // A program folder that others may write is no place for profiles even when we may write it.
+  if (writable_folder(beside) && private_folder_refusal(without_slash(utf8_of(beside)), false).empty()) {
     profile_folder_set(u"");
     return true;
   }
   const std::u16string xdg = profile_folder_xdg();
-  const std::string path = utf8_of(xdg);
-  if (path.empty() || !make_folders(path.substr(0, path.size() - 1))) {
-    std::fprintf(stderr, "tarnwick: no folder for profiles: %s\n",
-                 path.empty() ? "neither XDG_CONFIG_HOME nor HOME is an absolute path"
-                              : std::strerror(errno));
+  if (const std::string reason = xdg_folder_refusal(utf8_of(xdg)); !reason.empty()) {
+    refuse(reason);
     return false;
   }
   profile_folder_set(xdg);

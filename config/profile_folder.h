@@ -8,21 +8,26 @@
 #include <string>
 #include <string_view>
 
-// The folder of profiles, ending in '/': the chosen one, else the program file's folder (empty
-// when the program path is unknown).
+// The folder of profiles, ending in '/': the chosen one, else the program file's folder; empty
+// when the program path is unknown or profile_folder_decide refused every folder.
 std::u16string profile_folder();
 
-// Applies the rule: beside the program when its folder is writable for this user, else the XDG
-// folder, created (mode 0700, parents too) when missing. False, with a line on stderr and the
-// program's folder kept, when the XDG folder cannot be found or made.
+// Applies the rule: beside the program when its folder is writable for this user and by nobody
+// else, else the XDG folder, created (mode 0700, parents too) when missing. The folder taken must
+// be the user's own, which no other user may write: a profile names the server that receives the
+// user's passwords. False, with a line on stderr and no folder at all, when no folder qualifies.
 bool profile_folder_decide();
+
+// Why profile_folder_decide found no folder ("/x/file is not a folder"); empty when it found one.
+std::string profile_folder_refusal();
 
 // The folder that profile_folder_decide would take when the program's folder is not writable:
 // $XDG_CONFIG_HOME/tarnwick/ when that variable holds an absolute path, else $HOME/.config/tarnwick/;
 // empty when neither is usable.
 std::u16string profile_folder_xdg();
 
-// Chooses the folder directly (tests); an empty folder returns to the program's folder.
+// Chooses the folder directly (tests), forgetting a refusal; an empty folder returns to the
+// program's folder.
 void profile_folder_set(std::u16string_view folder);
 
 // The program file's folder, ending in '/'; empty when the program path is unknown.

@@ -13,17 +13,42 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/private_folder.h"
+
 namespace {
 
 // Well below NAME_MAX, leaving room for the prefix, the hash and the extension.
 constexpr std::size_t kMaxEncodedTitle = 160;
 
-std::string lock_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return runtime;
+std::string temporary_folder() {
   std::error_code error;
   std::filesystem::path temp = std::filesystem::temp_directory_path(error);
   return error ? std::string("/tmp") : temp.string();
+}
+
+// Where the locks live: $XDG_RUNTIME_DIR when it is a private folder of this user, as it should
+// be; else a folder of our own in the temporary folder. A lock in a folder that others may write
+// could be made, held or replaced by them, and so keep this user's program from starting.
+// *refused says why $XDG_RUNTIME_DIR was passed over, when it was set.
+std::string lock_folder(std::string* refused = nullptr) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') {
+    std::string refusal = private_folder_refusal(runtime, false);
+    if (refusal.empty()) return runtime;
+    if (refused != nullptr) *refused = std::move(refusal);
+  }
+  return temporary_folder() + "/tarnwick-" + std::to_string(::geteuid());
+}
+
+// Makes the lock folder when it is the temporary one: why it cannot be used, or empty.
+std::string prepare_lock_folder(const std::string& folder) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && folder == runtime) return {};
+  // Not mkdir -p: the temporary folder itself is there, and its parents are not ours to make.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return "cannot make " + folder + ": " + std::strerror(errno);
+  // Another user may have made it first, or put a link there.
+  return private_folder_refusal(folder, true);
 }
 
 bool is_plain_name_char(unsigned char c) {
@@ -62,16 +87,27 @@ std::string encode_title(const std::string& title) {
   return encoded;
 }
 
+std::string lock_path_in(const std::string& folder, const std::string& title) {
+  return folder + "/tarnwick-" + std::to_string(::geteuid()) + "-" + encode_title(title) + ".lock";
+}
+
 }  // namespace
 
 std::string single_instance_lock_path(const std::string& title) {
-  return lock_folder() + "/tarnwick-" + std::to_string(::geteuid()) + "-" + encode_title(title) +
-         ".lock";
+  return lock_path_in(lock_folder(), title);
 }
 
-SingleInstance::SingleInstance(const std::string& title)
-    : path_(single_instance_lock_path(title)) {
-  take();
+SingleInstance::SingleInstance(const std::string& title) {
+  std::string runtime_refused;
+  const std::string folder = lock_folder(&runtime_refused);
+  path_ = lock_path_in(folder, title);
+  if (!runtime_refused.empty())
+    std::fprintf(stderr, "tarnwick: XDG_RUNTIME_DIR is not used for the lock: %s\n",
+                 runtime_refused.c_str());
+  if (const std::string refusal = prepare_lock_folder(folder); !refusal.empty())
+    problem_ = "no single-instance lock, running without one: " + refusal;
+  else
+    take();
   if (!problem_.empty()) std::fprintf(stderr, "tarnwick: %s\n", problem_.c_str());
 }
 

@@ -7,10 +7,11 @@
 class SingleInstance {
  public:
   // Tries to take the lock of title at once (never waits). The lock file lives in
-  // $XDG_RUNTIME_DIR, else the temporary folder; its name carries the user id, so users who
-  // share a temporary folder never meet. A lock that cannot be made (no such folder, a file of
-  // that name that belongs to someone else, a file system without locks) is written as one line
-  // on standard error, and the process runs without it.
+  // $XDG_RUNTIME_DIR when that is a folder of this user's that nobody else may write, else in a
+  // folder tarnwick-<user id> of the temporary folder, made with mode 0700; the file's name
+  // carries the user id too. A lock that cannot be made (that folder taken by another user, a
+  // file at the lock's name that is not ours, a file system without locks) is written as one
+  // line on standard error, and the process runs without it.
   explicit SingleInstance(const std::string& title);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;

@@ -27,7 +27,7 @@ constexpr std::array kStrings{
     StringEntry{IDS_VALUE_EDGE_BLANK, "%1 cannot begin or end with a blank."},
     StringEntry{IDS_VALUE_TOO_LONG, "%1 is too long: it takes %2 bytes, at most %3 fit."},
     StringEntry{IDS_PROFILE_NOT_SAVED, "The profile could not be saved: %1 cannot be written."},
-    StringEntry{IDS_PROFILE_NOT_REMOVED, "The profile could not be removed: %1 cannot be deleted."},
+    StringEntry{IDS_PROFILE_NOT_REMOVED, "The profile could not be removed: %1 cannot be moved to the trash."},
     StringEntry{IDS_UNTRUSTED_CAPTION, "Untrusted certificate"},
     StringEntry{IDS_TRUST_QUESTION, "The server's certificate was refused.\n\nSHA-256 fingerprint:\n%1\n\n"
                                     "Trust this certificate for this profile?"},

@@ -19,9 +19,15 @@ struct TextSetting {
   const char* when_empty;  // null: may be empty
 };
 
+// A number the form reads into values, with the range it must lie in. The ranges keep each
+// setting to what it can sensibly mean, so that a typo of a few digits too many is shown to the
+// user instead of being saved, or cut to the largest number the field holds.
 struct NumberSetting {
   int id;
-  const char* when_negative;
+  const char* label;
+  int32_t lowest;
+  int32_t highest;
+  const char* unit;  // after the range, with its blank; empty for counts and indexes
   int32_t ProfileValues::*field;
 };
 
@@ -41,11 +47,18 @@ constexpr TextSetting kTexts[] = {
 };
 
 constexpr NumberSetting kNumbers[] = {
-    {PREF_JOIN_DELAY_ID, "Auto-join Delay is invalid.", &ProfileValues::delay},
-    {PREF_RECONNECT_RETRIES_ID, "Reconnect Retries is invalid.", &ProfileValues::reconnect_retries},
-    {PREF_BUBBLE_DURATION_ID, "Bubble Duration is invalid.", &ProfileValues::bubble},
-    {PREF_LED_INTERVAL_ID, "Led Interval is invalid.", &ProfileValues::led_interval},
+    {PREF_JOIN_DELAY_ID, "Auto-join Delay", 0, 600'000, " milliseconds", &ProfileValues::delay},
+    {PREF_RECONNECT_RETRIES_ID, "Reconnect Retries", 0, 100, "", &ProfileValues::reconnect_retries},
+    {PREF_BUBBLE_DURATION_ID, "Bubble Duration", 0, 3'600, " seconds", &ProfileValues::bubble},
+    // -1 is "no LED"; no device folder holds hundreds of LEDs.
+    {PREF_LED_NUMBER_ID, "Led Number", -1, 255, "", &ProfileValues::led_number},
+    {PREF_LED_INTERVAL_ID, "Led Interval", 0, 60'000, " milliseconds", &ProfileValues::led_interval},
 };
+
+// The port is a text setting that must hold a TCP port number: digits alone, none of the service
+// names or signs the resolver would also take.
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
 
 QString resource_text(int id) { return QString::fromUtf8(resource_string(id)); }
 
@@ -93,9 +106,37 @@ std::optional<FormRefusal> text_refusal(const TemplateDialog& dialog, const Text
   return FormRefusal{setting.id, message};
 }
 
+QString range_message(const char* label, int lowest, int highest, const char* unit) {
+  return QStringLiteral("%1 is invalid: it must be a number from %2 to %3%4.")
+      .arg(QString::fromUtf8(label))
+      .arg(lowest)
+      .arg(highest)
+      .arg(QString::fromUtf8(unit));
+}
+
 std::optional<FormRefusal> number_refusal(const ProfileValues& values, const NumberSetting& setting) {
-  if (values.*setting.field >= 0) return std::nullopt;
-  return FormRefusal{setting.id, QString::fromUtf8(setting.when_negative)};
+  const int32_t value = values.*setting.field;
+  if (value >= setting.lowest && value <= setting.highest) return std::nullopt;
+  return FormRefusal{setting.id,
+                     range_message(setting.label, setting.lowest, setting.highest, setting.unit)};
+}
+
+bool is_port_number(const QString& text) {
+  // Six digits already exceed the range, and so cannot overflow the sum below.
+  if (text.isEmpty() || text.size() > 6) return false;
+  int number = 0;
+  for (const QChar digit : text) {
+    if (digit < u'0' || digit > u'9') return false;
+    number = number * 10 + (digit.unicode() - u'0');
+  }
+  return number >= kLowestPort && number <= kHighestPort;
+}
+
+// An empty port is the text check's to report, with its own message.
+std::optional<FormRefusal> port_refusal(const TemplateDialog& dialog) {
+  const QString port = box_text(dialog, PREF_PORT_ID);
+  if (port.isEmpty() || is_port_number(port)) return std::nullopt;
+  return FormRefusal{PREF_PORT_ID, range_message("Port", kLowestPort, kHighestPort, "")};
 }
 
 // SASL PLAIN over plain TCP hands the password to anyone on the way: refused unless the server is
@@ -127,6 +168,7 @@ std::optional<FormRefusal> preferences_first_refusal(const TemplateDialog& dialo
                                                      const ProfileValues& values) {
   std::optional<FormRefusal> first;
   for (const TextSetting& setting : kTexts) keep_first(first, text_refusal(dialog, setting));
+  keep_first(first, port_refusal(dialog));
   for (const NumberSetting& setting : kNumbers) keep_first(first, number_refusal(values, setting));
   keep_first(first, clear_login_refusal(values));
   return first;

@@ -1,6 +1,7 @@
 // The checks the preferences dialog makes on OK: every value must be one that the profile file
-// holds and reads back byte for byte, and the settings that must not be empty or negative are
-// neither; a SASL PLAIN password does not go to another machine without TLS.
+// holds and reads back byte for byte, the settings that must not be empty are not, every number
+// (the port included) lies in its setting's range, which the refusal names, and a SASL PLAIN
+// password does not go to another machine without TLS.
 #pragma once
 
 // The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.

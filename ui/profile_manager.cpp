@@ -2,6 +2,7 @@
 #include "client/client_state.h"
 #include "config/module_path.h"
 #include "config/profile.h"
+#include "config/profile_folder.h"
 #include "config/profile_values.h"
 
 #include "ui/profile_manager.h"
@@ -12,18 +13,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 
 #include "ui/preferences_dialog.h"
 #include "ui/profile_row.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/single_instance.h"
 #include "platform/soft_key_bar.h"
 #include "resources/resources.h"
 #include "ui/client_widgets.h"
 #include "ui/layout.h"
 #include "ui/text_prompt.h"
+#include "ui/window_title.h"
 
 namespace {
 
@@ -58,6 +63,26 @@ void tell(QWidget* owner, const QString& text, MessageIcon icon) {
   message_box(owner, text, QString(), icon, MessageButtons::Ok);
 }
 
+// Why there are no profiles to list or make; empty when there is a folder for them.
+QString no_folder_notice() {
+  const std::string refusal = profile_folder_refusal();
+  if (refusal.empty()) return {};
+  return QStringLiteral("No folder for profiles: %1.").arg(QString::fromStdString(refusal));
+}
+
+QString running_note(const QStringList& running) {
+  return QStringLiteral("These profiles are not removed while their clients run:\n") +
+         running.join(QLatin1Char('\n'));
+}
+
+// The lock of the client that runs file_name, held while the profile is being removed so that
+// the client cannot start meanwhile; nothing when that client runs (its lock is held elsewhere).
+std::unique_ptr<SingleInstance> claim_profile(const QString& file_name) {
+  auto claim = std::make_unique<SingleInstance>(window_title_of_profile(file_name).toStdString());
+  if (claim->heldElsewhere()) return nullptr;
+  return claim;
+}
+
 }  // namespace
 
 ProfileManager::ProfileManager(QWidget* parent, ProcessStarter start_process)
@@ -73,6 +98,11 @@ ProfileManager::ProfileManager(QWidget* parent, ProcessStarter start_process)
   profiles_label_ = new QLabel(QStringLiteral("Profiles"), this);
   selected_label_ = new QLabel(QStringLiteral("Selected"), this);
   for (QLabel* label : {profiles_label_, selected_label_}) label->setTextFormat(Qt::PlainText);
+  if (const QString notice = no_folder_notice(); !notice.isEmpty()) {
+    notice_label_ = new QLabel(notice, this);
+    notice_label_->setTextFormat(Qt::PlainText);
+    notice_label_->setWordWrap(true);
+  }
   placeAll();
 }
 
@@ -106,20 +136,21 @@ void ProfileManager::appendRow(const QString& file_name) {
   row->show();
 }
 
-bool ProfileManager::removeRow(int slot, bool delete_file) {
-  QCheckBox* row = rows_[slot];
-  if (delete_file && !deleteProfileFile(row->text())) return false;
-  delete row;
+void ProfileManager::removeRow(int slot) {
+  delete rows_[slot];
   rows_.erase(rows_.begin() + slot);
   for (int later = slot; later < static_cast<int>(rows_.size()); ++later) placeRow(later);
-  return true;
 }
 
-bool ProfileManager::deleteProfileFile(const QString& file_name) {
+bool ProfileManager::trashProfileFile(const QString& file_name) {
   const QString path = program_file_path(file_name);
-  // A file that is gone already is as good as deleted; one that stays would be listed again at
+  // The desktop's trash keeps the file for the user to restore: a profile holds passwords and
+  // settings typed by hand. The trash of the home folder is made inside the data folder, which a
+  // new account may lack.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  // A file that is gone already is as good as removed; one that stays would be listed again at
   // the next start, so its row stays too.
-  if (!path.isEmpty() && (QFile::remove(path) || !QFileInfo::exists(path))) return true;
+  if (!path.isEmpty() && (QFile::moveToTrash(path) || !QFileInfo::exists(path))) return true;
   tell(this, QString::fromUtf8(resource_string(IDS_PROFILE_NOT_REMOVED)).arg(file_name),
        MessageIcon::Error);
   return false;
@@ -135,6 +166,10 @@ void ProfileManager::placeAll() {
   state.dpi_y = screen_dpi_y();
   if (profiles_label_) profiles_label_->setGeometry(scale_x(5), scale_y(5), scale_x(75), scale_y(20));
   if (selected_label_) selected_label_->setGeometry(scale_x(170), scale_y(5), scale_x(75), scale_y(20));
+  // Where the rows would be: without a folder there are none.
+  if (notice_label_)
+    notice_label_->setGeometry(scale_x(5), scale_y(25), std::max(scale_x(180), width() - 2 * scale_x(5)),
+                               scale_y(100));
   for (int slot = 0; slot < static_cast<int>(rows_.size()); ++slot) placeRow(slot);
   if (SoftKeyBar* bar = client_widgets().menu_bar; bar && bar->parentWidget() == this) {
     const int bar_height = bar->barHeight();
@@ -167,6 +202,10 @@ void ProfileManager::runCommand(int id) {
 }
 
 void ProfileManager::newProfile() {
+  if (const QString notice = no_folder_notice(); !notice.isEmpty()) {
+    tell(this, notice, MessageIcon::Error);
+    return;
+  }
   char16_t typed[kProfilePathSize];
   if (text_prompt_show(this, QStringLiteral("New Profile"), QString(), typed, kProfilePathSize) != 0)
     return;
@@ -186,14 +225,17 @@ void ProfileManager::newProfile() {
   const ProfileValues fresh = profile_values_for_new();
   if (profile_values_write(file.c_str(), &fresh) != 0) {
     // A listed profile without a file would only fail later, in its client.
-    removeRow(slot, false);
+    removeRow(slot);
     tell(this, QStringLiteral("The profile could not be created: %1 cannot be written.").arg(file_name),
          MessageIcon::Error);
     return;
   }
   // A new profile exists only once its preferences were confirmed.
-  if (preferences_dialog_show(this, QString::fromUtf16(kPreferencesCallerManager), file_name) == 0)
-    removeRow(slot, true);
+  if (preferences_dialog_show(this, QString::fromUtf16(kPreferencesCallerManager), file_name) == 0) {
+    // Only the defaults just written: nothing the user would look for in the trash.
+    QFile::remove(program_file_path(file_name));
+    removeRow(slot);
+  }
 }
 
 void ProfileManager::editProfiles() {
@@ -201,15 +243,42 @@ void ProfileManager::editProfiles() {
     preferences_dialog_show(this, QString::fromUtf16(kPreferencesCallerManager), file_name);
 }
 
+ProfileManager::Removal ProfileManager::planRemoval() const {
+  Removal plan;
+  for (int slot : tickedSlots()) {
+    const QString file_name = rows_[slot]->text();
+    if (std::unique_ptr<SingleInstance> claim = claim_profile(file_name)) {
+      plan.claims.push_back(std::move(claim));
+      plan.to_remove.push_back(slot);
+      plan.names << file_name;
+    } else {
+      plan.running << file_name;
+    }
+  }
+  return plan;
+}
+
 void ProfileManager::removeProfiles() {
-  const MessageAnswer answer = message_box(
-      this,
-      QStringLiteral("Are you sure you want to remove the selected profile(s)? This cannot be undone."),
-      QStringLiteral("Confirmation"), MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::No);
+  if (tickedSlots().empty()) {
+    tell(this, QStringLiteral("No profile is ticked: tick the profiles to remove first."),
+         MessageIcon::Information);
+    return;
+  }
+  // The claims are held from before the question, so the profiles it names are still not running
+  // when the answer comes.
+  const Removal plan = planRemoval();
+  if (plan.to_remove.empty()) {
+    tell(this, running_note(plan.running), MessageIcon::Information);
+    return;
+  }
+  QString question = QStringLiteral("Move these profiles to the trash?\n\n") + plan.names.join(QLatin1Char('\n'));
+  if (!plan.running.isEmpty()) question += QStringLiteral("\n\n") + running_note(plan.running);
+  const MessageAnswer answer = message_box(this, question, QStringLiteral("Confirmation"),
+                                           MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::No);
   if (answer != MessageAnswer::Yes) return;
-  const std::vector<int> ticked = tickedSlots();
   // From the last to the first, so the slots still to go keep their numbers.
-  for (auto slot = ticked.rbegin(); slot != ticked.rend(); ++slot) removeRow(*slot, true);
+  for (auto slot = plan.to_remove.rbegin(); slot != plan.to_remove.rend(); ++slot)
+    if (trashProfileFile(rows_[*slot]->text())) removeRow(*slot);
 }
 
 void ProfileManager::launchProfiles() {
@@ -231,7 +300,8 @@ void ProfileManager::closeEvent(QCloseEvent* event) {
   rows_.clear();
   delete profiles_label_;
   delete selected_label_;
-  profiles_label_ = selected_label_ = nullptr;
+  delete notice_label_;
+  profiles_label_ = selected_label_ = notice_label_ = nullptr;
   event->accept();
   QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

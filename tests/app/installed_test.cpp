@@ -10,7 +10,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace tarnwick::test {
 namespace {
@@ -115,6 +119,66 @@ TEST_F(InstalledTest, ManagerOfAReadOnlyInstallMakesAPrivateProfileFolder) {
   EXPECT_EQ(manager.wait_exit(), 0);
   EXPECT_FALSE(fs::exists(prefix() / "bin" / "work.ini"));
 }
+
+// The manager's labels in the dump.
+std::vector<std::string> labels_of(const WindowDump& dump) {
+  std::vector<std::string> labels;
+  for (const auto& row : dump.rows)
+    if (row.size() == 2 && row[0] == "label") labels.push_back(row[1]);
+  return labels;
+}
+
+struct NoFolderCase {
+  const char* description;
+  // Prepares $XDG_CONFIG_HOME (not yet there) and returns why it cannot hold profiles.
+  std::string (*prepare)(const fs::path& config_home);
+};
+
+void PrintTo(const NoFolderCase& c, std::ostream* out) { *out << c.description; }
+
+const NoFolderCase kNoFolder[] = {
+    {"ConfigHomeIsAFile",
+     [](const fs::path& config_home) {
+       std::ofstream(config_home) << "not a folder";
+       return config_home.string() + " is not a folder";
+     }},
+    // Root's folder, seen by nobody; without root, root's own "/" behind a link.
+    {"AnotherUsersFolderWithAPlantedProfile",
+     [](const fs::path& config_home) {
+       fs::create_directory(config_home);
+       if (::geteuid() == 0) {
+         fs::create_directory(config_home / "tarnwick");
+         std::ofstream(config_home / "tarnwick" / "planted.ini") << "[server]\nhost=evil.example\n";
+       } else {
+         fs::create_directory_symlink("/", config_home / "tarnwick");
+       }
+       return (config_home / "tarnwick").string() + " belongs to another user";
+     }},
+};
+
+class InstalledWithoutAFolder : public InstalledTest, public testing::WithParamInterface<NoFolderCase> {};
+
+// Regression: the manager opened empty with the reason on stderr alone, and another user's
+// planted profile was listed and could be launched.
+TEST_P(InstalledWithoutAFolder, ManagerListsNothingAndSaysWhy) {
+  ProgramLaunch start = launch({});
+  fs::remove_all(config_home());
+  const std::string reason = GetParam().prepare(config_home());
+  RunningProgram manager(start);
+  const std::string notice = "No folder for profiles: " + reason + ".";
+  const auto dump = manager.wait_dump([&](const WindowDump& d) {
+    const auto labels = labels_of(d);
+    return std::find(labels.begin(), labels.end(), notice) != labels.end();
+  });
+  ASSERT_TRUE(dump.has_value()) << "no window appeared";
+  EXPECT_EQ(labels_of(*dump), (std::vector<std::string>{"Profiles", "Selected", notice})) << dump->text;
+  for (const auto& row : dump->rows) EXPECT_NE(row.front(), "row") << dump->text;
+  manager.signal(SIGTERM);
+  EXPECT_EQ(manager.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstalledWithoutAFolder, testing::ValuesIn(kNoFolder),
+                         [](const auto& info) { return std::string(info.param.description); });
 
 TEST_F(InstalledTest, ClientOfAReadOnlyInstallReadsItsProfileFromTheXdgFolder) {
   NgircdServer server;

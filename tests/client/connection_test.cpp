@@ -10,11 +10,14 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <ostream>
 #include <thread>
 
 #include "client/session_model.h"
+#include "config/profile_folder.h"
 #include "platform/line_edit.h"
 #include "platform/soft_key_bar.h"
 #include "ui/commands.h"
@@ -319,6 +322,29 @@ TEST_F(ConnectionTest, ReconnectRejoinsEveryChannelTheUserWasIn) {
   for (const std::string& line : second.texts())
     EXPECT_EQ(line.find("#closed"), std::string::npos) << line;
   close_window();
+}
+
+// Regression: with no folder for profiles the client said only "Config file is invalid.".
+TEST_F(ConnectionTest, NoProfileFolderAtStartSaysWhy) {
+  write_profile({});
+  const std::filesystem::path not_a_folder = folder_ / "config";
+  std::ofstream(not_a_folder) << "not a folder";
+  const bool had_config_home = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  const QByteArray config_home = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(not_a_folder.string()));
+  // Others may write the program's folder, so even root may not keep profiles there.
+  std::filesystem::permissions(folder_ / "program", std::filesystem::perms::all,
+                               std::filesystem::perm_options::replace);
+  const bool refused = !profile_folder_decide();
+  if (had_config_home) qputenv("XDG_CONFIG_HOME", config_home); else qunsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(refused);
+  QString shown;
+  answer_next_modal(QStringLiteral("OK"), &shown);
+  open_window();
+  profile_folder_set(u"");
+  EXPECT_FALSE(window_->started());
+  EXPECT_EQ(shown, QString::fromStdString("Config file is invalid.\n\nNo folder for profiles: " +
+                                          not_a_folder.string() + " is not a folder."));
 }
 
 TEST_F(ConnectionTest, InvalidProfileAtStartEndsTheProgram) {

@@ -208,6 +208,16 @@ struct CheckCase {
   friend void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 };
 
+constexpr char kPortRange[] = "Port is invalid: it must be a number from 1 to 65535.";
+constexpr char kDelayRange[] =
+    "Auto-join Delay is invalid: it must be a number from 0 to 600000 milliseconds.";
+constexpr char kRetriesRange[] = "Reconnect Retries is invalid: it must be a number from 0 to 100.";
+constexpr char kBubbleRange[] =
+    "Bubble Duration is invalid: it must be a number from 0 to 3600 seconds.";
+constexpr char kLedNumberRange[] = "Led Number is invalid: it must be a number from -1 to 255.";
+constexpr char kLedIntervalRange[] =
+    "Led Interval is invalid: it must be a number from 0 to 60000 milliseconds.";
+
 const CheckCase kCheckCases[] = {
     {"EmptyHost", {{PREF_HOST_ID, "", false}}, "Host is invalid."},
     {"EmptyHostAndPortReportsHostOnly", {{PREF_HOST_ID, "", false}, {PREF_PORT_ID, "", false}},
@@ -216,14 +226,27 @@ const CheckCase kCheckCases[] = {
     {"EmptyUser", {{PREF_USER_ID, "", false}}, "User is invalid."},
     {"EmptyName", {{PREF_NAME_ID, "", false}}, "Name is invalid."},
     {"EmptyNick", {{PREF_NICK_ID, "", false}}, "Nick is invalid."},
-    {"NegativeDelay", {{PREF_JOIN_DELAY_ID, "-1", false}}, "Auto-join Delay is invalid."},
-    {"NegativeRetries", {{PREF_RECONNECT_RETRIES_ID, "-2", false}},
-     "Reconnect Retries is invalid."},
-    {"TypedNegativeBubble", {{PREF_BUBBLE_DURATION_ID, "-3", true}}, "Bubble Duration is invalid."},
-    {"NegativeLedInterval", {{PREF_LED_INTERVAL_ID, "-500", false}}, "Led Interval is invalid."},
+    {"NegativeDelay", {{PREF_JOIN_DELAY_ID, "-1", false}}, kDelayRange},
+    {"NegativeRetries", {{PREF_RECONNECT_RETRIES_ID, "-2", false}}, kRetriesRange},
+    {"TypedNegativeBubble", {{PREF_BUBBLE_DURATION_ID, "-3", true}}, kBubbleRange},
+    {"NegativeLedInterval", {{PREF_LED_INTERVAL_ID, "-500", false}}, kLedIntervalRange},
     {"EmptyNickBeforeNegativeBubble",
      {{PREF_BUBBLE_DURATION_ID, "-3", true}, {PREF_NICK_ID, "", false}},
      "Nick is invalid."},
+    // Regression: 99999 was saved, and a count past the int range became 2147483647 unasked.
+    {"PortAboveTheRange", {{PREF_PORT_ID, "99999", true}}, kPortRange},
+    {"PortZero", {{PREF_PORT_ID, "0", false}}, kPortRange},
+    {"PortServiceName", {{PREF_PORT_ID, "ircd", false}}, kPortRange},
+    {"PortWithASign", {{PREF_PORT_ID, "+6697", false}}, kPortRange},
+    {"RetriesPastTheIntRange", {{PREF_RECONNECT_RETRIES_ID, "999999999999", true}}, kRetriesRange},
+    {"RetriesAboveTheRange", {{PREF_RECONNECT_RETRIES_ID, "101", false}}, kRetriesRange},
+    {"DelayAboveTheRange", {{PREF_JOIN_DELAY_ID, "600001", false}}, kDelayRange},
+    {"BubbleAboveTheRange", {{PREF_BUBBLE_DURATION_ID, "3601", false}}, kBubbleRange},
+    {"LedNumberBelowNone", {{PREF_LED_NUMBER_ID, "-2", false}}, kLedNumberRange},
+    {"LedNumberPastTheIntRange", {{PREF_LED_NUMBER_ID, "99999999999", false}}, kLedNumberRange},
+    {"LedIntervalAboveTheRange", {{PREF_LED_INTERVAL_ID, "60001", false}}, kLedIntervalRange},
+    {"PortBeforeRetries",
+     {{PREF_RECONNECT_RETRIES_ID, "101", false}, {PREF_PORT_ID, "99999", false}}, kPortRange},
 };
 
 class PreferencesCheck : public PreferencesDialog, public testing::WithParamInterface<CheckCase> {};
@@ -255,6 +278,46 @@ TEST_P(PreferencesCheck, FirstFailingCheckIsReportedAndNothingIsSaved) {
 
 INSTANTIATE_TEST_SUITE_P(Checks, PreferencesCheck, testing::ValuesIn(kCheckCases),
                          [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+struct RangeEndCase {
+  const char* name;
+  int id;
+  const char* typed;
+  const char* saved_line;
+  friend void PrintTo(const RangeEndCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const RangeEndCase kRangeEnds[] = {
+    {"LowestPort", PREF_PORT_ID, "1", "port=1"},
+    {"HighestPort", PREF_PORT_ID, "65535", "port=65535"},
+    {"LongestDelay", PREF_JOIN_DELAY_ID, "600000", "delay=600000"},
+    {"NoRetries", PREF_RECONNECT_RETRIES_ID, "0", "reconnect_retries=0"},
+    {"MostRetries", PREF_RECONNECT_RETRIES_ID, "100", "reconnect_retries=100"},
+    {"LongestBubble", PREF_BUBBLE_DURATION_ID, "3600", "bubble=3600"},
+    {"NoLed", PREF_LED_NUMBER_ID, "-1", "led_number=-1"},
+    {"HighestLed", PREF_LED_NUMBER_ID, "255", "led_number=255"},
+    {"LongestLedInterval", PREF_LED_INTERVAL_ID, "60000", "led_interval=60000"},
+};
+
+class PreferencesRangeEnd : public PreferencesDialog,
+                            public testing::WithParamInterface<RangeEndCase> {};
+
+TEST_P(PreferencesRangeEnd, EachEndOfTheRangeIsSaved) {
+  const RangeEndCase& c = GetParam();
+  ModalSentinel no_box([](QDialog* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+  const int result = run("manager", "work.ini", [&](TemplateDialog* dialog) {
+    box(dialog, c.id)->setText(c.typed);
+    press(dialog, "OK");
+    if (dialog->isVisible()) press(dialog, "Cancel");  // refused: not to be left open
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(no_box.seen().isEmpty()) << no_box.seen().join(" | ").toStdString();
+  const std::vector<std::string> lines = lines_of(read("work.ini"));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), c.saved_line), lines.end()) << read("work.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, PreferencesRangeEnd, testing::ValuesIn(kRangeEnds),
+                         [](const testing::TestParamInfo<RangeEndCase>& info) { return info.param.name; });
 
 // Every text a box accepts is written and read back byte for byte; a text the profile file
 // cannot hold as it is (the reader ends a value at ';' and at a line break and drops blanks at
@@ -300,6 +363,9 @@ std::vector<RoundTripCase> round_trip_cases() {
   for (const TextField& field : kTextFields) {
     const QString label = field.label;
     const auto add = [&](const std::string& what, QString text, QString refusal, int encoding = 1) {
+      // The port is text in the file but must hold a port number: a text that could be kept is
+      // refused by that check instead.
+      if (refusal.isEmpty() && field.id == PREF_PORT_ID) refusal = kPortRange;
       cases.push_back({std::string(field.label) + "_" + what, field, std::move(text), encoding,
                        std::move(refusal)});
     };
@@ -450,8 +516,8 @@ TEST_F(PreferencesDialog, UnreadableProfileLeavesTheFormEmptyAndCannotBeSaved) {
                    PREF_JOIN_DELAY_ID, PREF_QUIT_ID, PREF_LED_INTERVAL_ID})
       EXPECT_EQ(text(dialog, id), "") << id;
     EXPECT_EQ(encoding_list(dialog)->count(), 0);
-    for (int id : {PREF_HOST_ID, PREF_PORT_ID, PREF_USER_ID, PREF_NAME_ID, PREF_NICK_ID})
-      box(dialog, id)->setText("x");
+    for (int id : {PREF_HOST_ID, PREF_USER_ID, PREF_NAME_ID, PREF_NICK_ID}) box(dialog, id)->setText("x");
+    box(dialog, PREF_PORT_ID)->setText("6667");
   });  // no file name to save to
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(program_folder_))

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -139,14 +140,81 @@ TEST_F(ProfileFolderTest, UnwritableProgramFolderMovesProfilesToAPrivateXdgFolde
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
-TEST_F(ProfileFolderTest, NoUsableXdgFolderKeepsTheProgramsFolder) {
+// Regression: the program's folder was kept, so an installed program listed its own folder (or,
+// with a refused XDG folder, another user's planted profiles).
+TEST_F(ProfileFolderTest, NoUsableXdgFolderLeavesNoFolderAtAll) {
   EnvVar config_home_var("XDG_CONFIG_HOME", std::nullopt);
   EnvVar home("HOME", std::nullopt);
-  const fs::path program_folder = program_dir();
   const bool ok = in_unwritable_program_folder([&] {
-    return !profile_folder_decide() && profile_folder() == wide(program_folder.string() + "/");
+    char16_t path[kProfilePathSize];
+    return !profile_folder_decide() && profile_folder().empty() &&
+           profile_folder_refusal() == "neither XDG_CONFIG_HOME nor HOME is an absolute path" &&
+           program_dir_path(u"work.ini", path) == -1;
   });
   EXPECT_TRUE(ok);
+}
+
+// An XDG folder that is not the user's own: XDG_CONFIG_HOME names a file, another user's folder
+// (root's "/" when the tests do not run as root; as root, a folder of root's seen by nobody), or
+// a folder that others may write.
+struct RefusedCase {
+  const char *description;
+  std::function<void(const fs::path &config_home)> prepare;
+  std::string (*reason)(const fs::path &config_home);
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.description; }
+
+const RefusedCase kRefused[] = {
+    {"ConfigHomeIsAFile", [](const fs::path &base) { TempFolder::write_to(base, "not a folder"); },
+     [](const fs::path &base) { return base.string() + " is not a folder"; }},
+    {"AnotherUsersFolder",
+     [](const fs::path &base) {
+       fs::create_directory(base);
+       if (::geteuid() != 0) {
+         fs::create_directory_symlink("/", base / "tarnwick");
+         return;
+       }
+       fs::create_directory(base / "tarnwick");
+       TempFolder::write_to(base / "tarnwick" / "planted.ini", "[server]\nhost=evil.example\n");
+     },
+     [](const fs::path &base) { return (base / "tarnwick").string() + " belongs to another user"; }},
+    {"WritableByOthers",
+     [](const fs::path &base) {
+       fs::create_directories(base / "tarnwick");
+       fs::permissions(base / "tarnwick", fs::perms::all, fs::perm_options::replace);
+       if (::geteuid() == 0 && ::chown((base / "tarnwick").c_str(), kNobody, kNobody) != 0)
+         ADD_FAILURE() << "chown";
+     },
+     [](const fs::path &base) { return (base / "tarnwick").string() + " can be written by other users"; }},
+};
+
+class RefusedXdgFolder : public ProfileFolderTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedXdgFolder, LeavesNoFolderAndSaysWhy) {
+  EnvVar config_home_var("XDG_CONFIG_HOME", config_home().string());
+  GetParam().prepare(config_home());
+  const std::string reason = GetParam().reason(config_home());
+  const bool ok = in_unwritable_program_folder([&] {
+    char16_t path[kProfilePathSize];
+    const bool refused = !profile_folder_decide() && profile_folder().empty() &&
+                         program_dir_path(u"planted.ini", path) == -1;
+    if (profile_folder_refusal() != reason)
+      std::fprintf(stderr, "refusal: %s\n", profile_folder_refusal().c_str());
+    return refused && profile_folder_refusal() == reason;
+  });
+  EXPECT_TRUE(ok) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusedXdgFolder, testing::ValuesIn(kRefused),
+                         [](const auto &info) { return std::string(info.param.description); });
+
+TEST_F(ProfileFolderTest, ProgramFolderThatOthersMayWriteIsPassedOverForTheXdgFolder) {
+  EnvVar config_home_var("XDG_CONFIG_HOME", config_home().string());
+  fs::permissions(program_dir(), fs::perms::all, fs::perm_options::replace);
+  ASSERT_TRUE(profile_folder_decide());
+  EXPECT_EQ(profile_folder(), wide((config_home() / "tarnwick").string() + "/"));
+  EXPECT_EQ(profile_folder_refusal(), "");
 }
 
 TEST_F(ProfileFolderTest, AlertSoundIsLookedForInTheProfileFolderThenBesideTheProgram) {

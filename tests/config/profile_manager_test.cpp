@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "ui/profile_manager.h"
 #include "modal_watch.h"
+#include "platform/single_instance.h"
 #include "scratch_mount.h"
 #include "platform/soft_key_bar.h"
 #include "ui/client_widgets.h"
@@ -31,8 +33,32 @@
 
 namespace {
 
-const QString kRemoveQuestion =
-    "Are you sure you want to remove the selected profile(s)? This cannot be undone.";
+const QString kNothingTicked = "No profile is ticked: tick the profiles to remove first.";
+
+QString remove_question(const QStringList& names) {
+  return "Move these profiles to the trash?\n\n" + names.join('\n');
+}
+
+QString running_note(const QStringList& names) {
+  return "These profiles are not removed while their clients run:\n" + names.join('\n');
+}
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
+    old_ = qgetenv(name);
+    qputenv(name, QByteArray::fromStdString(value));
+  }
+  ~EnvVar() {
+    if (had_) qputenv(name_, old_); else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
 
 struct Started {
   QString program;
@@ -58,12 +84,26 @@ void answer_prompt(const QString& name, QString* title = nullptr) {
   });
 }
 
+// The desktop's trash and the locks of running clients lie in the test's own folders.
 class ProfileManagerTest : public ProfileFolder {
  protected:
   void SetUp() override {
     ProfileFolder::SetUp();
     client_state_reset();
     client_widgets_reset();
+    std::filesystem::create_directories(home());
+    std::filesystem::create_directory(runtime());
+  }
+
+  std::filesystem::path home() const { return temp_.path() / "home"; }
+  std::filesystem::path runtime() const { return temp_.path() / "run"; }
+  std::filesystem::path trash() const { return home() / ".local" / "share" / "Trash"; }
+  // Whether name went to the trash from the program folder, with the record to restore it by.
+  bool in_trash(const std::string& name) const {
+    std::ifstream info(trash() / "info" / (name + ".trashinfo"));
+    const std::string text((std::istreambuf_iterator<char>(info)), {});
+    return std::filesystem::exists(trash() / "files" / name) &&
+           text.find("Path=") != std::string::npos && text.find(name) != std::string::npos;
   }
 
   void make_profiles(std::initializer_list<const char*> names) {
@@ -90,6 +130,9 @@ class ProfileManagerTest : public ProfileFolder {
 
   QString program() const { return QString::fromStdU16String(program_module_path()); }
 
+  EnvVar home_var_{"HOME", home().string()};
+  EnvVar data_var_{"XDG_DATA_HOME", (home() / ".local" / "share").string()};
+  EnvVar runtime_var_{"XDG_RUNTIME_DIR", runtime().string()};
   std::unique_ptr<ProfileManager> manager_;
   std::vector<Started> started_;
 };
@@ -114,14 +157,12 @@ TEST_F(ProfileManagerTest, EmptyFolderShowsTheLabelsAndTheCommandsDoNothing) {
   EXPECT_TRUE(started_.empty());
   EXPECT_TRUE(manager.isVisible()) << "Launch with nothing ticked does not close";
 
-  SeenBox question;
-  answer_box(&question, "Yes");
+  SeenBox told;
+  answer_box(&told, "OK");
   manager.runCommand(PROFILE_REMOVE);
-  EXPECT_EQ(question.count, 1) << "Remove asks all the same";
-  EXPECT_EQ(question.text, kRemoveQuestion);
-  EXPECT_EQ(question.caption, "Confirmation");
-  EXPECT_EQ(question.icon, QMessageBox::Question);
-  EXPECT_EQ(question.default_button, QMessageBox::No);
+  EXPECT_EQ(told.count, 1) << "Remove says why it does nothing";
+  EXPECT_EQ(told.text, kNothingTicked);
+  EXPECT_EQ(told.icon, QMessageBox::Information);
   EXPECT_TRUE(manager.rows().empty());
 }
 
@@ -297,13 +338,92 @@ TEST_F(ProfileManagerTest, RemovingRowsOneAndThreeOfFiveMovesTheOthersUp) {
   SeenBox question;
   answer_box(&question, "Yes");
   manager.runCommand(PROFILE_REMOVE);
-  EXPECT_EQ(question.text, kRemoveQuestion);
+  EXPECT_EQ(question.text, remove_question({"b.ini", "d.ini"}));
+  EXPECT_EQ(question.caption, "Confirmation");
+  EXPECT_EQ(question.icon, QMessageBox::Question);
+  EXPECT_EQ(question.default_button, QMessageBox::No);
   ASSERT_EQ(row_texts(), QStringList({"a.ini", "c.ini", "e.ini"}));
   for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(manager.rows()[slot]->geometry(), row_place(slot)) << slot;
   EXPECT_EQ(manager.findChildren<QCheckBox*>().size(), 3) << "removed rows are gone from the window";
   EXPECT_FALSE(exists("b.ini"));
   EXPECT_FALSE(exists("d.ini"));
+  EXPECT_TRUE(in_trash("b.ini"));
+  EXPECT_TRUE(in_trash("d.ini"));
   for (const char* kept : {"a.ini", "c.ini", "e.ini"}) EXPECT_TRUE(exists(kept)) << kept;
+}
+
+// Regression: with every row ticked at start, Remove and Yes deleted every profile, those whose
+// clients were running included, for good.
+TEST_F(ProfileManagerTest, RemoveKeepsTheProfilesWhoseClientsRun) {
+  make_profiles({"a.ini", "b.ini", "c.ini", "d.ini"});
+  ProfileManager& manager = open();
+  SingleInstance b_runs("Tarnwick b");
+  SingleInstance d_runs("Tarnwick d");
+  ASSERT_TRUE(b_runs.acquired() && d_runs.acquired());
+  SeenBox question;
+  answer_box(&question, "Yes");
+  manager.runCommand(PROFILE_REMOVE);
+  EXPECT_EQ(question.count, 1);
+  EXPECT_EQ(question.text, remove_question({"a.ini", "c.ini"}) + "\n\n" + running_note({"b.ini", "d.ini"}));
+  EXPECT_EQ(row_texts(), QStringList({"b.ini", "d.ini"}));
+  EXPECT_TRUE(exists("b.ini"));
+  EXPECT_TRUE(exists("d.ini"));
+  EXPECT_TRUE(in_trash("a.ini"));
+  EXPECT_TRUE(in_trash("c.ini"));
+}
+
+TEST_F(ProfileManagerTest, RemoveWithEveryTickedClientRunningOnlySaysSo) {
+  make_profiles({"a.ini", "b.ini"});
+  ProfileManager& manager = open();
+  manager.rows()[0]->setChecked(false);
+  SingleInstance b_runs("Tarnwick b");
+  ASSERT_TRUE(b_runs.acquired());
+  SeenBox told;
+  answer_box(&told, "OK");
+  manager.runCommand(PROFILE_REMOVE);
+  EXPECT_EQ(told.count, 1) << "nothing to ask about";
+  EXPECT_EQ(told.text, running_note({"b.ini"}));
+  EXPECT_EQ(row_texts(), QStringList({"a.ini", "b.ini"}));
+  EXPECT_TRUE(exists("b.ini"));
+}
+
+// Regression: with no folder for profiles the manager opened empty, the reason on stderr alone.
+TEST_F(ProfileManagerTest, WithoutAProfileFolderALineSaysWhyAndNewRefuses) {
+  write("beside.ini", "");
+  const std::filesystem::path not_a_folder = temp_.path() / "config";
+  TempFolder::write_to(not_a_folder, "a file");
+  EnvVar config_home("XDG_CONFIG_HOME", not_a_folder.string());
+  // A program folder that others may write is passed over even by root, who may write any.
+  std::filesystem::permissions(program_folder_, std::filesystem::perms::all,
+                               std::filesystem::perm_options::replace);
+  ASSERT_FALSE(profile_folder_decide());
+  const QString notice = QString::fromStdString("No folder for profiles: " + not_a_folder.string() +
+                                                " is not a folder.");
+  ProfileManager& manager = open();
+  QStringList labels;
+  for (const QLabel* label : manager.findChildren<QLabel*>())
+    if (label->isVisible()) labels << label->text();
+  EXPECT_EQ(labels, QStringList({"Profiles", "Selected", notice}));
+  EXPECT_TRUE(manager.rows().empty()) << "nothing beside the program is listed";
+
+  SeenBox refusal;
+  answer_box(&refusal, "OK");
+  bool prompted = false;
+  QPointer<ModalWatcher> prompt_watch = watch_template_dialog(
+      kPromptDialog,
+      [&](TemplateDialog* prompt) {
+        prompted = true;
+        find_button(prompt, "Cancel")->click();
+      },
+      500, false);
+  manager.runCommand(PROFILE_NEW);
+  EXPECT_EQ(refusal.text, notice);
+  EXPECT_EQ(refusal.icon, QMessageBox::Critical);
+  EXPECT_FALSE(prompted) << "no name is asked for a profile that cannot be made";
+  delete prompt_watch;
+  profile_folder_set(u"");
+  std::filesystem::permissions(program_folder_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
 }
 
 // Regression: the row went and the file stayed, to be listed again at the next start.
@@ -320,7 +440,7 @@ TEST_F(ProfileManagerTest, RemoveThatCannotDeleteTheFileSaysSoAndKeepsTheRow) {
   });
   manager.runCommand(PROFILE_REMOVE);
   EXPECT_EQ(error.count, 1);
-  EXPECT_EQ(error.text, "The profile could not be removed: b.ini cannot be deleted.");
+  EXPECT_EQ(error.text, "The profile could not be removed: b.ini cannot be moved to the trash.");
   EXPECT_EQ(error.icon, QMessageBox::Critical);
   EXPECT_EQ(row_texts(), QStringList({"a.ini", "b.ini"}));
   EXPECT_TRUE(exists("b.ini"));

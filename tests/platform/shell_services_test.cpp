@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -111,14 +112,17 @@ TEST_F(LockFolder, TitlesNeverNameAnotherFolder) {
             single_instance_lock_path(std::string(400, 'n') + "m"));
 }
 
-TEST(SingleInstance, WithoutRuntimeFolderUsesTheTemporaryFolder) {
+TEST(SingleInstance, WithoutRuntimeFolderUsesAPrivateFolderInTheTemporaryFolder) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   unsetenv("XDG_RUNTIME_DIR");
   setenv("TMPDIR", temp.path().toLocal8Bit().constData(), 1);
   SingleInstance lock("Tarnwick");
   EXPECT_TRUE(lock.acquired());
-  EXPECT_EQ(QFileInfo(QString::fromStdString(lock.lockPath())).absolutePath(), temp.path());
+  const QFileInfo folder(QFileInfo(QString::fromStdString(lock.lockPath())).absolutePath());
+  EXPECT_EQ(folder.absoluteFilePath(), temp.filePath(QStringLiteral("tarnwick-%1").arg(::geteuid())));
+  EXPECT_EQ(folder.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
   unsetenv("TMPDIR");
 }
 

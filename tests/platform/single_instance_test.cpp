@@ -121,10 +121,20 @@ struct Unmakeable {
 
 void PrintTo(const Unmakeable& c, std::ostream* out) { *out << c.description; }
 
+// The folder of our own in the temporary folder (the test's, shared as /tmp is).
+fs::path own_temporary_folder(const fs::path& temporary) {
+  return temporary / ("tarnwick-" + std::to_string(::geteuid()));
+}
+
 const Unmakeable kUnmakeable[] = {
-    {"RuntimeFolderMissing",
-     [](const fs::path& folder) { setenv("XDG_RUNTIME_DIR", (folder / "gone").c_str(), 1); },
-     "No such file or directory"},
+    {"LinkAtTheOwnTemporaryFolder",
+     [](const fs::path& folder) {
+       fs::create_directory(folder / "elsewhere");
+       unsetenv("XDG_RUNTIME_DIR");
+       setenv("TMPDIR", folder.c_str(), 1);
+       ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), own_temporary_folder(folder).c_str()), 0);
+     },
+     "is a link"},
     {"LinkAtTheLockPath",
      [](const fs::path& folder) {
        ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), single_instance_lock_path(kTitle).c_str()), 0);
@@ -146,10 +156,66 @@ TEST_P(LockCannotBeMade, RunsWithoutALockAndSaysWhyOnOneLine) {
   EXPECT_FALSE(lock.heldElsewhere()) << "the start goes on";
   EXPECT_NE(lock.problem().find(GetParam().reason), std::string::npos) << lock.problem();
   EXPECT_EQ(err, "tarnwick: " + lock.problem() + "\n");
-  EXPECT_FALSE(fs::exists(folder_ / "elsewhere")) << "no link was followed";
+  EXPECT_FALSE(fs::exists(folder_ / "elsewhere" / fs::path(lock.lockPath()).filename()))
+      << "no link was followed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, LockCannotBeMade, testing::ValuesIn(kUnmakeable),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+struct PassedOver {
+  const char* description;
+  std::function<std::string(const fs::path& folder)> runtime;  // $XDG_RUNTIME_DIR to set
+  const char* reason;
+};
+
+void PrintTo(const PassedOver& c, std::ostream* out) { *out << c.description; }
+
+// A folder of root's where the test runs as another user; as root, one chowned to nobody.
+std::string folder_of_another_user(const fs::path& folder) {
+  if (::geteuid() != 0) return "/";
+  fs::create_directory(folder / "theirs");
+  return ::chown((folder / "theirs").c_str(), kNobody, kNobody) == 0 ? (folder / "theirs").string() : "";
+}
+
+const PassedOver kPassedOver[] = {
+    {"Missing", [](const fs::path& folder) { return (folder / "gone").string(); },
+     "No such file or directory"},
+    {"WritableByOthers",
+     [](const fs::path& folder) {
+       fs::create_directory(folder / "open");
+       fs::permissions(folder / "open", fs::perms::all, fs::perm_options::replace);
+       return (folder / "open").string();
+     },
+     "can be written by other users"},
+    {"OfAnotherUser", folder_of_another_user, "belongs to another user"},
+};
+
+class RuntimeFolderPassedOver : public LockFolder, public testing::WithParamInterface<PassedOver> {};
+
+// Regression: the lock was made in any folder $XDG_RUNTIME_DIR named, where another user could
+// hold it and keep the program from starting.
+TEST_P(RuntimeFolderPassedOver, LockGoesToAPrivateTemporaryFolderAndSaysWhy) {
+  const std::string runtime = GetParam().runtime(folder_);
+  ASSERT_FALSE(runtime.empty());
+  const fs::path temporary = folder_ / "tmp";
+  fs::create_directory(temporary);
+  fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+  setenv("TMPDIR", temporary.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  tarnwick::test::ConsoleCapture capture;
+  SingleInstance lock(kTitle);
+  const std::string err = capture.err();
+  EXPECT_TRUE(lock.acquired()) << err;
+  EXPECT_EQ(fs::path(lock.lockPath()).parent_path(), own_temporary_folder(temporary));
+  struct stat info {};
+  ASSERT_EQ(::lstat(own_temporary_folder(temporary).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(err.rfind("tarnwick: XDG_RUNTIME_DIR is not used for the lock: " + runtime, 0), 0u) << err;
+  EXPECT_NE(err.find(GetParam().reason), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, RuntimeFolderPassedOver, testing::ValuesIn(kPassedOver),
                          [](const auto& info) { return std::string(info.param.description); });
 
 // As root a second user is at hand: its processes share the temporary folder, and neither its
@@ -165,12 +231,15 @@ TEST_F(LockFolder, AnotherUsersLockOfTheSameTitleDoesNotRefuse) {
   EXPECT_FALSE(mine.heldElsewhere());
 }
 
-TEST_F(LockFolder, AnotherUsersFileUnderThisUsersNameDoesNotRefuse) {
+TEST_F(LockFolder, AnotherUsersFolderUnderThisUsersNameDoesNotRefuse) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as a second user";
   share();
   const std::string path = single_instance_lock_path(kTitle);
   Holder planter(
       [path] {
+        // The lock's folder is made by the user, mode 0700: to plant a file there, the other user
+        // must make the folder first.
+        if (::mkdir(fs::path(path).parent_path().c_str(), 0777) != 0) return false;
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
         return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // kept open and locked
       },
@@ -179,9 +248,7 @@ TEST_F(LockFolder, AnotherUsersFileUnderThisUsersNameDoesNotRefuse) {
   tarnwick::test::ConsoleCapture capture;
   SingleInstance mine(kTitle);
   EXPECT_FALSE(mine.heldElsewhere());
-  // Refused by the ownership check, or already at the open where the kernel protects files in
-  // sticky folders (fs.protected_regular).
-  EXPECT_FALSE(mine.problem().empty());
+  EXPECT_NE(mine.problem().find("belongs to another user"), std::string::npos) << mine.problem();
   EXPECT_EQ(capture.err(), "tarnwick: " + mine.problem() + "\n");
 }
 

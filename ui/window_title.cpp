@@ -1,7 +1,9 @@
-// The main window's title and the command line it is built from.
-#include "app/startup.h"
+// The C headers come before Qt's: Qt's "slots" keyword macro would eat list_t's field.
+#include "client/client_state.h"
 
-#include <QStringList>
+#include "ui/window_title.h"
+
+#include "resources/resources.h"
 
 #include <algorithm>
 #include <string>
@@ -46,8 +48,12 @@ int build_window_title(char16_t* title, int capacity, std::u16string_view comman
   return 0;
 }
 
-QString command_line_of(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  return arguments.join(QLatin1Char(' '));
+QString window_title_of_profile(const QString& file_name) {
+  char16_t title[kStateTextSize] = {};
+  const QString name = QString::fromUtf8(resource_string(IDS_APP_NAME));
+  append_cut(title, kStateTextSize, std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
+                                                           static_cast<std::size_t>(name.size())));
+  const std::u16string argument = file_name.toStdU16String();
+  if (file_name.isEmpty() || build_window_title(title, kStateTextSize, argument) != 0) return {};
+  return QString::fromUtf16(title);
 }
