@@ -1,0 +1,27 @@
+// Holds the X clipboard for a test, as another program on the desktop does when the user copies
+// text there: clipboard_owner HEX puts the UTF-8 text whose bytes HEX spells (so that a NUL or a
+// line break can be given) on the clipboard of $DISPLAY, writes "owned" and a line feed to its
+// standard output once it does, and serves the clipboard until a signal ends it. The X
+// clipboard lives in its owner: a program that ended would take the text with it.
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: clipboard_owner HEX\n", stderr);
+    return 2;
+  }
+  QGuiApplication app(argc, argv);
+  const QString text = QString::fromUtf8(QByteArray::fromHex(argv[1]));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text);
+  if (clipboard->text() != text) {
+    std::fputs("clipboard_owner: the clipboard did not take the text\n", stderr);
+    return 1;
+  }
+  std::puts("owned");
+  std::fflush(stdout);
+  return app.exec();
+}
