@@ -37,7 +37,9 @@ class ClipboardOwner {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string hex;
     for (unsigned char c : text) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
-    char* argv[] = {const_cast<char*>(CLIPBOARD_OWNER), hex.data(), nullptr};
+    char platform_option[] = "-platform";
+    char platform[] = "xcb";
+    char* argv[] = {const_cast<char*>(CLIPBOARD_OWNER), platform_option, platform, hex.data(), nullptr};
     const int spawned = posix_spawn(&pid_, CLIPBOARD_OWNER, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
