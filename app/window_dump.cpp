@@ -42,6 +42,22 @@ void dump_focus(QStringList& out) {
     out << QStringLiteral("modal\t%1").arg(modal->windowTitle());
 }
 
+// The dump is one row per line with fields between tabs: a backslash and the control characters
+// of a field (what a paste can leave in the input line) are written as escapes, "\\" and "\xNN".
+QString escaped_field(const QString& text) {
+  QString field;
+  field.reserve(text.size());
+  for (QChar c : text) {
+    if (c == u'\\')
+      field += QStringLiteral("\\\\");
+    else if (c.unicode() < 0x20)
+      field += QStringLiteral("\\x%1").arg(static_cast<uint>(c.unicode()), 2, 16, QChar(u'0'));
+    else
+      field += c;
+  }
+  return field;
+}
+
 void dump_tab(QStringList& out, TabControl* tabs, int index) {
   ChatWindow* chat = nullptr;
   const QString prefix = QString::number(index);
@@ -94,7 +110,7 @@ QString snapshot(QWidget* window) {
   out << QStringLiteral("connected\t%1").arg(state.connected.load());
   dump_focus(out);
   if (widgets.input_line != nullptr)
-    out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, widgets.input_line), widgets.input_line->text());
+    out << QStringLiteral("input\t%1\t%2").arg(geometry_of(window, widgets.input_line), escaped_field(widgets.input_line->text()));
   out << QStringLiteral("send\t%1").arg(geometry_of(window, widgets.send_button));
   out << QStringLiteral("close\t%1").arg(geometry_of(window, widgets.close_button));
   out << QStringLiteral("tablist\t%1\t%2")

@@ -11,6 +11,7 @@
 #include "client/connection.h"
 #include "client/tls_trust.h"
 #include "irc/connect.h"
+#include "irc/join_list.h"
 #include "irc/text.h"
 
 namespace {
@@ -55,26 +56,20 @@ bool send_each(const std::string& list, int code) {
   return tarnwick::irc::send_list(&client_state().session, list.c_str(), code) == 0;
 }
 
-bool send_rejoins(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    char* args[] = {const_cast<char*>(line.c_str())};
-    if (irc_send_message(&client_state().session, IRC_SEND_RAW, args, 1) != 0) return false;
-  }
-  return true;
+bool send_joins(const std::vector<std::string>& lines) {
+  return tarnwick::irc::send_joins(&client_state().session, lines) == 0;
 }
 
-// Whether the comma-separated list names channel (without regard to ASCII case).
-bool lists_channel(std::string_view list, std::string_view channel) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    const std::string_view entry = list.substr(0, comma);
-    if (entry.size() == channel.size() &&
-        tarnwick::irc::compare_nocase(entry.data(), channel.data(), channel.size()) == 0)
-      return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
+bool same_channel(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && tarnwick::irc::compare_nocase(a.data(), b.data(), a.size()) == 0;
+}
+
+// The entry of entries for channel, or null.
+tarnwick::irc::JoinEntry* entry_for(std::vector<tarnwick::irc::JoinEntry>& entries,
+                                    std::string_view channel) {
+  for (tarnwick::irc::JoinEntry& entry : entries)
+    if (same_channel(entry.channel, channel)) return &entry;
+  return nullptr;
 }
 
 std::string narrow(const QString& text) {
@@ -86,17 +81,20 @@ std::string narrow(const QString& text) {
   return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-// The channels of the session model the profile's own joins leave out.
-std::vector<std::string> rejoins_beyond(std::string_view profile_channels) {
-  std::vector<std::string> lines;
+// The profile's channels, then those of the session model that the profile leaves out. A key the
+// user joined with stands in for one the profile does not give.
+std::vector<std::string> joins_after_welcome(std::string_view profile_channels) {
+  std::vector<tarnwick::irc::JoinEntry> entries = tarnwick::irc::parse_channel_list(profile_channels);
   for (const JoinedChannel& channel : session_model().joined_channels()) {
-    const std::string name = narrow(channel.name);
-    if (name.empty() || lists_channel(profile_channels, name)) continue;
-    std::string line = "JOIN " + name;
-    if (!channel.key.isEmpty()) line += " " + narrow(channel.key);
-    lines.push_back(std::move(line));
+    std::string name = narrow(channel.name);
+    if (name.empty()) continue;
+    tarnwick::irc::JoinEntry* named = entry_for(entries, name);
+    if (named == nullptr)
+      entries.push_back({std::move(name), narrow(channel.key)});
+    else if (named->key.empty())
+      named->key = narrow(channel.key);
   }
-  return lines;
+  return tarnwick::irc::join_lines(entries);
 }
 
 // Ends whatever blocking step irc_connect is in on the session, from the window thread; past the
@@ -115,8 +113,7 @@ int connect_attempt(const AfterWelcome& steps) {
   if (irc_connect(&session) != 0) return -1;
   set_registered(true);
   if (!cancelled() && send_each(steps.perform, IRC_SEND_RAW) &&
-      wait_unless_cancelled(steps.join_delay) && send_each(steps.channels, IRC_SEND_JOIN) &&
-      send_rejoins(steps.rejoins) && !cancelled())
+      wait_unless_cancelled(steps.join_delay) && send_joins(steps.joins) && !cancelled())
     return 0;
   irc_disconnect(&session, steps.quit.c_str());
   return -1;
@@ -133,7 +130,7 @@ int connect_attempts(const AfterWelcome& steps, int left, int& made) {
 AfterWelcome take_after_welcome_steps() {
   ClientState& state = client_state();
   irc_t& session = state.session;
-  AfterWelcome steps{session.perform, session.channels, rejoins_beyond(session.channels),
+  AfterWelcome steps{session.perform, joins_after_welcome(session.channels),
                      std::chrono::milliseconds(session.autojoin_delay), state.settings.quit};
   session.perform[0] = '\0';
   session.channels[0] = '\0';

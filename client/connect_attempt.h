@@ -13,10 +13,9 @@
 
 struct AfterWelcome {
   std::string perform;   // comma-separated raw lines
-  std::string channels;  // comma-separated channels
-  // "JOIN #channel [key]" for each channel the user was in that the profile does not name, so
-  // that a reconnect brings the user back wherever they were.
-  std::vector<std::string> rejoins;
+  // The JOIN lines of the profile's channels and of every channel the user was in that the
+  // profile does not name, so that a reconnect brings the user back wherever they were.
+  std::vector<std::string> joins;
   std::chrono::milliseconds join_delay{0};
   std::string quit;      // the quit message for a session ended after its welcome
 };

@@ -1,6 +1,7 @@
 #include "irc/connect.h"
 
 #include "irc/answers.h"
+#include "irc/join_list.h"
 #include "irc/link.h"
 #include "irc/link_timer.h"
 #include "irc/outbox.h"
@@ -86,7 +87,7 @@ int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const
   if (register_session(irc, welcome_limit) != 0) return -1;
   if (send_list(irc, irc->perform, IRC_SEND_RAW) != 0) return -1;
   if (!wait_join_delay(irc, wake)) return -1;
-  if (send_list(irc, irc->channels, IRC_SEND_JOIN) != 0) return -1;
+  if (send_joins(irc, join_lines(parse_channel_list(irc->channels))) != 0) return -1;
   return session_aborted(*irc) ? -1 : 0;
 }
 
@@ -106,6 +107,12 @@ void say_goodbye(irc_t *irc, const char *message) {
 }
 
 }  // namespace
+
+int send_joins(irc_t *irc, const std::vector<std::string> &lines) {
+  for (const std::string &line : lines)
+    if (send_one(irc, IRC_SEND_RAW, line.c_str()) != 0) return -1;
+  return 0;
+}
 
 int send_list(irc_t *irc, const char *list, int code) {
   // A copy: the record keeps the whole list for the next connect.

@@ -4,6 +4,8 @@
 #define TARNWICK_IRC_CONNECT_H
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "irc/irc.h"
 
@@ -15,8 +17,11 @@ inline constexpr std::chrono::milliseconds kRegistrationTimeLimit{30000};
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit);
 
 // Sends one command of code per non-empty comma-separated entry of list (the first ten; blanks
-// kept), as registration does with the perform commands and channels. -1 at the first failed send.
+// kept), as registration does with the perform commands. -1 at the first failed send.
 int send_list(irc_t *irc, const char *list, int code);
+
+// Sends each JOIN line (irc/join_list.h) as it is; -1 at the first failed send.
+int send_joins(irc_t *irc, const std::vector<std::string> &lines);
 
 // The TLS handshake on the connected record when the session asks for TLS (0 at once when not),
 // within deadline and ended early by wake_fd; records its report for irc_get_tls_report.

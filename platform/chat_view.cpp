@@ -74,6 +74,12 @@ int ChatView::replaceSelection(const QString& text) {
   return added;
 }
 
+void ChatView::setLineHang(int pos) {
+  const int line = text_.lineOf(pos);
+  text_.setLineHang(line, pos - text_.lineStart(line));
+  showTextChange();
+}
+
 void ChatView::setTextLimit(int characters) { text_.setLimit(characters); }
 
 void ChatView::setBackgroundColour(Colour colour) {
@@ -335,7 +341,7 @@ int ChatView::hitTest(const QPoint& point, bool on_character) {
       QTextLine row = laid.layout.lineAt(r);
       if (y >= row.y() + row.height() && r + 1 < laid.layout.lineCount())
         continue;
-      if (on_character && (x < 0 || x >= row.naturalTextWidth()))
+      if (on_character && (x < row.x() || x >= row.x() + row.naturalTextWidth()))
         return -1;
       auto mode = on_character ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters;
       return start + row.xToCursor(x, mode);

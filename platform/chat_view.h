@@ -17,7 +17,9 @@
 //
 // Text is always plain text: "<b>" shows as "<b>"; its look comes from the style runs alone
 // (colours, bold, italic, underline, strike-through, monospace). Every line is laid out left to
-// right as a paragraph of its own, so nothing in one line can move another. Use it from the
+// right as a paragraph of its own, so nothing in one line can move another, and only its first row
+// starts at the left edge: the others are indented under its hanging point, so that no text can
+// wrap into what looks like a line of its own. Use it from the
 // window thread only.
 #pragma once
 
@@ -58,6 +60,10 @@ public:
   void setSelectionStyle(TextStyle style);
   // Plain text; "\r\n" separates lines. Returns the number of characters inserted.
   int replaceSelection(const QString& text);
+
+  // The line holding pos wraps with its rows after the first under the character at pos (a
+  // hanging indent), held between a little way in and a third of the width.
+  void setLineHang(int pos);
 
   void setTextLimit(int characters); // 65536 by default
   int textLimit() const { return text_.limit(); }

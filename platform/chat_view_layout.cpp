@@ -64,7 +64,19 @@ void add_link_underlines(QList<QTextLayout::FormatRange>& formats,
   }
 }
 
-int lay_out(QTextLayout& layout, int width) {
+// Where the rows after the first begin: under the line's hanging point, so that no row but the
+// first starts at the left edge, where the stamps stand, and text that wraps cannot pass for a
+// line of its own. At least two characters in; at most a third of the width, so that a narrow
+// view keeps two thirds of each row for the words.
+qreal hanging_indent(const QTextLine& first, int hang, int width, const QFont& font) {
+  const qreal most = width / 3.0;
+  const qreal least = std::min(most, 2 * QFontMetricsF(font).averageCharWidth());
+  const bool on_first_row = hang <= first.textStart() + first.textLength();
+  const qreal at = on_first_row ? first.cursorToX(hang) : most;
+  return std::floor(std::clamp(at, least, most));
+}
+
+int lay_out(QTextLayout& layout, int width, int hang) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   // The stamp and the nick lead every line; right-to-left text further on must not make the
@@ -73,10 +85,19 @@ int lay_out(QTextLayout& layout, int width) {
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
   layout.beginLayout();
+  width = std::max(1, width);
+  QTextLine first = layout.createLine();
   qreal y = 0;
+  qreal indent = 0;
+  if (first.isValid()) {
+    first.setLineWidth(width);
+    first.setPosition(QPointF(0, 0));
+    y = first.height();
+    indent = hanging_indent(first, hang, width, layout.font());
+  }
   for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-    row.setLineWidth(std::max(1, width));
-    row.setPosition(QPointF(0, y));
+    row.setLineWidth(std::max<qreal>(1, width - indent));
+    row.setPosition(QPointF(indent, y));
     y += row.height();
   }
   layout.endLayout();
@@ -103,7 +124,7 @@ ChatViewLine& ChatViewLayoutCache::line(const ChatViewText& text, int i, int wid
   slot->layout.setText(content);
   slot->layout.setFont(font);
   slot->layout.setFormats(formats);
-  slot->height = std::max(lay_out(slot->layout, width), QFontMetrics(font).height());
+  slot->height = std::max(lay_out(slot->layout, width, text.lineHang(i)), QFontMetrics(font).height());
   return *slot;
 }
 

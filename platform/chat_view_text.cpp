@@ -173,6 +173,13 @@ int ChatViewText::lineOf(int pos) const {
   return std::max(0, static_cast<int>(after - lines_.begin()) - 1);
 }
 
+void ChatViewText::setLineHang(int line, int offset) {
+  if (line < 0 || line >= lineCount())
+    return;
+  lines_[line].hang = std::clamp(offset, 0, lineEnd(line) - lineStart(line));
+  touchLines(line, line);
+}
+
 void ChatViewText::clear() {
   chars_.clear();
   runs_.clear();
@@ -257,13 +264,15 @@ void ChatViewText::eraseRange(int start, int end) {
   first_serial_ += dropped;
   for (Line& line : lines_)
     line.start = std::max(0, line.start - n);
-  if (cut_inside)
-    touchLines(0, 0);
+  if (!cut_inside)
+    return;
+  lines_.front().hang = 0; // its place went with the cut
+  touchLines(0, 0);
 }
 
 void ChatViewText::rebuildLines() {
   first_serial_ += lines_.size();
-  lines_.assign(1, Line{0, next_version_++});
+  lines_.assign(1, Line{0, 0, next_version_++});
   appendLinesFrom(0);
 }
 
@@ -275,7 +284,7 @@ void ChatViewText::appendLinesFrom(int pos) {
     if (c == u'\n' && p > 0 && chars_.at(p - 1) == u'\r' && lines_.back().start == p)
       lines_.back().start = p + 1; // the second half of a "\r\n" split across two insertions
     else
-      lines_.push_back(Line{p + 1, next_version_++});
+      lines_.push_back(Line{p + 1, 0, next_version_++});
   }
 }
 

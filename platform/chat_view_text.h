@@ -105,12 +105,18 @@ public:
   std::uint64_t lineSerial(int line) const { return first_serial_ + line; }
   std::uint64_t lineVersion(int line) const { return lines_[line].version; }
   int lineOf(int pos) const; // the line that holds position pos (clamped)
+  // The hanging point of a line: its rows after the first are laid out under the character this
+  // many places into it (0 until set). Setting it counts as a change of the line. An edit other
+  // than appending at the end or cutting from the front forgets every line's point.
+  void setLineHang(int line, int offset);
+  int lineHang(int line) const { return lines_[line].hang; }
 
   void clear();
 
 private:
   struct Line {
     int start = 0;
+    int hang = 0;
     std::uint64_t version = 0;
   };
 

@@ -10,6 +10,7 @@
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/session_text.h"
+#include "ui/slash_commands.h"
 #include "ui/text_prompt.h"
 
 #include <QWidget>
@@ -82,7 +83,8 @@ void open_private(QWidget* window) {
 void join_channel(QWidget* window) {
   const QString channel = prompt(window, QStringLiteral("Join Channel"), QStringLiteral("#"));
   char converted[kStateTextSize];
-  if (channel.isEmpty() || to_session_text(channel, converted, sizeof converted) < 0) return;
+  if (channel.isEmpty() || refuse_leaving_every_channel(channel)) return;
+  if (to_session_text(channel, converted, sizeof converted) < 0) return;
   session_send(IRC_SEND_JOIN, {converted});
 }
 

@@ -76,6 +76,16 @@ int copy_nick(const char* nick) {
   return 0;
 }
 
+// Why typed (pasted, as a rule) cannot go out as it stands, or null: a NUL would end the line
+// there, a line break would start another command. Neither is cut or replaced, since what went
+// out would not be what the user read; the text stays for them to mend.
+const char* unsendable_because(const QString& typed) {
+  if (typed.contains(QChar(u'\r')) || typed.contains(QChar(u'\n')))
+    return "not sent: the line holds a line break";
+  if (typed.contains(QChar(u'\0'))) return "not sent: the line holds a NUL character";
+  return nullptr;
+}
+
 }  // namespace
 
 int input_send(QWidget* /*window*/) {
@@ -84,6 +94,11 @@ int input_send(QWidget* /*window*/) {
   ClientWidgets& widgets = client_widgets();
   if (state.connected.load() == 0 || widgets.input_line == nullptr) return -1;
   const QString typed = widgets.input_line->text();
+  if (const char* reason = unsendable_because(typed)) {
+    chat_view_append_current(widgets.tab_control, QString::fromLatin1(reason), nullptr,
+                             BREAK_STAMPED);
+    return -1;
+  }
   if (is_slash_command(typed)) {
     if (slash_command_run(typed) != 0) return -1;
     widgets.input_line->clear();

@@ -43,17 +43,27 @@ std::u16string_view wide_view(QStringView text) {
   return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
+// Where the wrapped rows of a line hang, counted in its visible text: past its first word and the
+// blank after it. That word is the sender's nick in "nick: text" and "nick waves", the own
+// wording elsewhere ("Topic is"); a nick holds no blank.
+int hang_offset(std::u16string_view visible) {
+  const std::size_t blank = visible.find(u' ');
+  return blank == std::u16string_view::npos ? 0 : static_cast<int>(blank + 1);
+}
+
 // The text's formatting codes are read here, once per line, so that the view holds only the
 // visible characters in style runs; painting never sees a code. A plain line, nearly every line,
-// costs one scan more than before and goes in with its break as one insertion.
-void insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
-                             Colour colour) {
+// costs one scan more than before and goes in with its break as one insertion. Returns the
+// line's hanging point within the visible text.
+int insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
+                            Colour colour) {
   const std::u16string_view wide = wide_view(text);
   if (is_plain_text(wide)) {
     QString line;
     line.reserve(break_text.size() + text.size());
     line.append(break_text).append(text);
-    return insert_at_end(view, line, colour);
+    insert_at_end(view, line, colour);
+    return hang_offset(wide);
   }
   if (!break_text.isEmpty()) insert_at_end(view, break_text, colour);
   const FormattedText formatted =
@@ -67,6 +77,7 @@ void insert_formatted_at_end(ChatView& view, const QString& break_text, QStringV
     view.replaceSelection(QString::fromUtf16(formatted.text.data() + start,
                                              static_cast<qsizetype>(end - start)));
   }
+  return hang_offset(formatted.text);
 }
 
 // One length query per append, one cut of 16384 characters once past 64512: the view stays under
@@ -115,7 +126,11 @@ int chat_view_append(TabControl* tabs, int index, QStringView text, const Colour
     ChatView& view = *window->view;
     trim(view);
     const Colour use = colour_of(colour);
-    insert_formatted_at_end(view, chat_view_break_text(brk, stamp_time()), text, use);
+    const QString break_text = chat_view_break_text(brk, stamp_time());
+    const int text_start = view.textLength() + static_cast<int>(break_text.size());
+    const int hang = insert_formatted_at_end(view, break_text, text, use);
+    // A piece that continues a line leaves the line's hanging point where its start put it.
+    if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
     view.scrollToBottom();
     view.scrollCaretIntoView();
     if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);

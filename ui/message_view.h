@@ -8,7 +8,9 @@
 // Every operation may be called from any thread and runs whole on the window thread, so appends
 // never interleave (a stamp is always followed by its own text). Text is never markup; its IRC
 // formatting codes (platform/irc_format.h) are rendered in the piece's colour as the base, and
-// characters that would break the line show as visible marks, so one append is one line.
+// characters that would break the line show as visible marks, so one append is one line. A line
+// that wraps continues under its words, past the stamp and its first word (the sender's nick),
+// never at the left edge where the stamps are (platform/chat_view.h).
 #pragma once
 
 #include "ui/chat_lines.h"

@@ -141,6 +141,7 @@ int run_notice(const Context& c) {
 int run_join(const Context& c) {
   const Words words = split_first(c.rest);
   if (words.first.isEmpty() || words.rest.contains(u' ')) return kShowUsage;
+  if (refuse_leaving_every_channel(words.first)) return -1;
   if (!words.rest.isEmpty()) {
     // The key is kept for the rejoin after a reconnect.
     session_model().note_join_request(words.first, words.rest);
@@ -260,6 +261,17 @@ int slash_command_run(const QString& typed) {
 }
 
 QString own_said_line(QStringView text) { return own_line(u": ", text); }
+
+// The protocol reads a JOIN of the channel "0" as leaving every channel the user is in (RFC 2812,
+// 3.2.1): a "0" typed or pasted by mistake would silently end every conversation at once.
+bool refuse_leaving_every_channel(QStringView channels) {
+  for (QStringView entry : channels.split(u','))
+    if (entry.trimmed() == u"0") {
+      show_in_current(QStringLiteral("/join 0 would leave every channel: use /part"));
+      return true;
+    }
+  return false;
+}
 
 const QStringList& slash_command_help() {
   static const QStringList lines = [] {

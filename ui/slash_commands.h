@@ -37,5 +37,9 @@ int slash_command_run(const QString& typed);
 // The echo of a line the user said: "own nick: text", each piece isolated as other people's are.
 QString own_said_line(QStringView text);
 
+// True when the comma-separated channels name "0", which servers take for leaving every channel;
+// the selected tab is then told to use /part instead. Every join the user asks for checks it.
+bool refuse_leaving_every_channel(QStringView channels);
+
 // The lines /help shows, one per command.
 const QStringList& slash_command_help();

@@ -19,12 +19,17 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
     ${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cpp
     ${CMAKE_CURRENT_LIST_DIR}/xdotool_keyboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/end_to_end_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/paste_test.cpp
     LIBS tarnwick_test_support_core GTest::gtest_main)
+  # What is pasted comes from the X clipboard, held by a small Qt program of the test's own.
+  add_executable(clipboard_owner ${CMAKE_CURRENT_LIST_DIR}/clipboard_owner.cpp)
+  target_link_libraries(clipboard_owner PRIVATE Qt6::Gui tarnwick_options)
   target_compile_definitions(end_to_end_test PRIVATE
     TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>"
     OTHER_USER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/other_user.py"
+    CLIPBOARD_OWNER="$<TARGET_FILE:clipboard_owner>"
     XCB_ASAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/xcb_asan.supp")
-  add_dependencies(end_to_end_test tarnwick)
+  add_dependencies(end_to_end_test tarnwick clipboard_owner)
 endif()
 if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
   tarnwick_add_test(installed_test SOURCES

@@ -311,9 +311,8 @@ TEST_F(ConnectionTest, ReconnectRejoinsEveryChannelTheUserWasIn) {
   write_profile(profile);
   client_send_message(UM_RECONNECT);
   ASSERT_TRUE(connected());
-  EXPECT_TRUE(second.wait_for_line("JOIN :#auto").has_value()) << second.dump();
-  EXPECT_TRUE(second.wait_for_line("JOIN #owners sekrit").has_value()) << second.dump();
-  EXPECT_TRUE(second.wait_for_line("JOIN #plain").has_value()) << second.dump();
+  // One JOIN for all of them: its keys pair with its channels by position, so the keyed go first.
+  EXPECT_TRUE(second.wait_for_line("JOIN #owners,#auto,#plain sekrit").has_value()) << second.dump();
   second.send_line(":srv 475 me #owners :Cannot join channel (+k)");
   second.send_line(":srv 372 me :- after");
   ASSERT_TRUE(spin_until([&] { return text_of(u".status"_s).contains(u"- after"_s); }));
@@ -345,6 +344,20 @@ TEST_F(ConnectionTest, NoProfileFolderAtStartSaysWhy) {
   EXPECT_FALSE(window_->started());
   EXPECT_EQ(shown, QString::fromStdString("Config file is invalid.\n\nNo folder for profiles: " +
                                           not_a_folder.string() + " is not a folder."));
+}
+
+// A profile's entry may carry its key ("#k key"): it used to go out as "JOIN :#k key", a channel
+// named with a blank, which every server refuses.
+TEST_F(ConnectionTest, ProfileChannelsWithKeysJoinInOneLineKeyedFirst) {
+  TestProfile profile;
+  profile.channels = "#a, #k key,#open,#l  other";
+  write_profile(profile);
+  open_window();
+  connect_client();
+  ASSERT_TRUE(server_.wait_for_line("JOIN #k,#l,#a,#open key,other").has_value()) << server_.dump();
+  for (const std::string& line : server_.texts())
+    EXPECT_FALSE(line.starts_with("JOIN") && line != "JOIN #k,#l,#a,#open key,other") << line;
+  close_window();
 }
 
 TEST_F(ConnectionTest, InvalidProfileAtStartEndsTheProgram) {

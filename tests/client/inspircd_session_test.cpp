@@ -101,3 +101,22 @@ TEST_F(InspircdSessionTest, RanksKeepsPrefixesFollowsRenamesAndRejoins) {
                               u"foxtrot"_s, u"me"_s}, 10000))
       << why(u"#c"_s);
 }
+
+// The profile's channels, one of them +k with its key in the entry: a real server lets the user
+// into both only when the key pairs with its channel.
+TEST_F(InspircdSessionTest, ProfileChannelWithItsKeyIsJoined) {
+  RawIrcUser op;
+  ASSERT_TRUE(op.connect_as(server_->port(), "op")) << op.dump();
+  op.send_line("JOIN #locked");
+  op.send_line("MODE #locked +k sekrit");
+  ASSERT_TRUE(op.wait_for("MODE #locked +k")) << op.dump();
+
+  TestProfile profile;
+  profile.port = server_->port_text();
+  profile.channels = "#open,#locked sekrit";
+  write_profile(profile);
+  open_window();
+  connect_client();
+  EXPECT_TRUE(lists(u"#locked"_s, {u"@op"_s, u"me"_s})) << why(u"#locked"_s);
+  EXPECT_TRUE(lists(u"#open"_s, {u"@me"_s})) << why(u"#open"_s);
+}

@@ -86,8 +86,11 @@ TEST_F(Registration, PerformSkipsEmptyEntriesAndJoinsStopAtTen) {
   ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
   std::vector<std::string> expected = {"NICK bob", "USER bobuser 8 * :Bob Smith", "PRIVMSG a :x", "MODE bob +i"};
-  for (int i = 1; i <= 10; ++i) expected.push_back("JOIN :#c" + std::to_string(i));
-  ASSERT_TRUE(server.wait_for_line("JOIN :#c10"));
+  // The first ten channels, in one JOIN.
+  std::string joined = "JOIN :#c1";
+  for (int i = 2; i <= 10; ++i) joined += ",#c" + std::to_string(i);
+  expected.push_back(joined);
+  ASSERT_TRUE(server.wait_for_line(joined));
   EXPECT_EQ(sent(), expected) << server.dump();
   // The lists were split in copies: the next connect can send them all again.
   EXPECT_STREQ(irc.perform, "PRIVMSG a :x,,MODE bob +i");

@@ -315,6 +315,76 @@ TEST_F(ChatViewTest, LongLinesWrapToTheWidth) {
             last.top() - first.top());
 }
 
+// The left edges of the rows of a line: each row's first character, in order.
+std::vector<int> row_lefts(ChatView& view, int line) {
+  const ChatViewText& content = view.content();
+  std::vector<int> lefts;
+  int top = -1;
+  for (int pos = content.lineStart(line); pos < content.lineEnd(line); ++pos) {
+    const QRect rect = view.characterRect(pos);
+    EXPECT_FALSE(rect.isEmpty()) << "character " << pos << " is not on screen";
+    if (rect.top() == top) continue;
+    top = rect.top();
+    lefts.push_back(rect.left());
+  }
+  return lefts;
+}
+
+struct HangCase {
+  const char* description;
+  int window_width;
+  const char* hang_before;  // the line's hanging point is at this text; null for none
+};
+
+void PrintTo(const HangCase& c, std::ostream* out) { *out << c.description; }
+
+class HangTest : public ChatViewTest, public ::testing::WithParamInterface<HangCase> {};
+
+// Every row of a wrapped line after the first starts at one indent: under its hanging point,
+// held between a little way in and a third of the width. No row but the first starts at the left
+// edge, where stamps stand.
+TEST_P(HangTest, RowsAfterTheFirstStartUnderTheHangingPoint) {
+  const HangCase& c = GetParam();
+  window_->resize(c.window_width, 400);
+  const QString said = "alice: hello " + QString("word ").repeated(50);
+  appendStamped(said);
+  const int line = view_->content().lineCount() - 1;
+  const int hang = view_->text().indexOf(QString::fromUtf8(c.hang_before ? c.hang_before : "hello"));
+  if (c.hang_before) view_->setLineHang(hang);
+  QApplication::processEvents();
+
+  const std::vector<int> lefts = row_lefts(*view_, line);
+  ASSERT_GE(lefts.size(), 3u);
+  const int edge = lefts[0];
+  const int indent = lefts[1] - edge;
+  for (std::size_t row = 1; row < lefts.size(); ++row) EXPECT_EQ(lefts[row], lefts[1]) << row;
+  const double third = view_->viewport()->width() / 3.0;
+  EXPECT_GT(indent, 0);
+  const int under_point = view_->characterRect(hang).left() - edge;
+  if (c.hang_before == nullptr)
+    EXPECT_LT(indent, under_point);
+  else if (under_point <= third)
+    EXPECT_EQ(indent, under_point);
+  else
+    EXPECT_NEAR(indent, third, 2);
+  // Laid out anew, each character is still found where it is drawn, and the text is as it came.
+  const int last = view_->textLength() - 2;
+  EXPECT_EQ(view_->characterAt(view_->characterRect(last).center()), last);
+  EXPECT_EQ(view_->characterAt(QPoint(edge + indent / 2, view_->characterRect(last).center().y())), -1);
+  view_->setSelection(0, -1);
+  view_->copySelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "\n[12:34:56] " + said);
+}
+
+const HangCase kHangCases[] = {
+    {"UnderTheWordsInAWideView", 900, "hello"},
+    {"AtAThirdOfANarrowView", 200, "hello"},
+    {"ALittleWayInWithoutAPoint", 320, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hangs, HangTest, ::testing::ValuesIn(kHangCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
 TEST_F(ChatViewTest, BackgroundColourIsPainted) {
   view_->setBackgroundColour(0x00336699); // 0x00BBGGRR
   EXPECT_EQ(view_->backgroundColour(), 0x00336699u);

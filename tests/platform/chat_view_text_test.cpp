@@ -180,6 +180,25 @@ TEST(ChatViewText, TrimmingTheFirst16384CharactersKeepsTheRest) {
   EXPECT_EQ(text.range(text.lineStart(moved), text.lineEnd(moved)), later_text);
 }
 
+// A hanging point counts from its line's start and stays in the line; the line a trim cuts into
+// loses its point with its start, the lines after keep theirs.
+TEST(ChatViewText, HangingPointsStayWithTheirLinesThroughATrim) {
+  ChatViewText text;
+  fill_stamped(text, 64512);
+  const int cut_line = text.lineOf(16384);
+  for (int line : {cut_line, cut_line + 1}) text.setLineHang(line, 11);
+  text.setLineHang(cut_line + 2, 100000);
+  EXPECT_EQ(text.lineHang(cut_line + 2), text.lineEnd(cut_line + 2) - text.lineStart(cut_line + 2));
+  const auto version = text.lineVersion(cut_line + 1);
+
+  text.setSelection(0, 0x4000);
+  text.replaceSelection("");
+
+  EXPECT_EQ(text.lineHang(0), 0);
+  EXPECT_EQ(text.lineHang(1), 11);
+  EXPECT_EQ(text.lineVersion(1), version);
+}
+
 // Every open window holds a text like this: the string's unused room must stay a bounded step
 // after a burst of lines, not up to the half that doubling leaves.
 struct RoomCase {

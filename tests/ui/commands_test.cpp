@@ -178,6 +178,21 @@ TEST_P(PromptCommandTest, SendsWhatThePromptGave) {
 INSTANTIATE_TEST_SUITE_P(Prompts, PromptCommandTest, ::testing::ValuesIn(kPromptCases),
                          [](const auto& info) { return std::string(info.param.description); });
 
+// "0" is the protocol's "leave every channel"; the prompt's join says so instead of sending it.
+TEST_F(TalkFixture, JoinChannelOfZeroIsRefusedWithTheReason) {
+  connect_session();
+  open_tab(".status", CHAT_PLAIN);
+  open_tab("#chan", CHAT_CHANNEL);
+  for (const char* answer : {"0", "#a,0"}) {
+    const QString before = tab_text(1);
+    answer_prompt(QString::fromUtf8(answer));
+    EXPECT_EQ(client_command(window_.get(), CMD_JOIN_CHANNEL), 0);
+    EXPECT_EQ(tab_text(1), before + "\r\n[09:05:09] /join 0 would leave every channel: use /part")
+        << answer;
+  }
+  EXPECT_THAT(sent_since_registration(), IsEmpty()) << server_.dump();
+}
+
 TEST_F(TalkFixture, GetTopicAsksForTheChannelsTopicOnly) {
   connect_session();
   open_tab(".status", CHAT_PLAIN);

@@ -79,6 +79,43 @@ TEST_P(SendTest, WireEchoAndInputLine) {
 INSTANTIATE_TEST_SUITE_P(Send, SendTest, ::testing::ValuesIn(kSendCases),
                          [](const auto& info) { return std::string(info.param.description); });
 
+struct RefusalCase {
+  const char* description;
+  QString typed;
+  const char* reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.description; }
+
+constexpr char kLineBreak[] = "not sent: the line holds a line break";
+
+const RefusalCase kRefusalCases[] = {
+    {"NulCharacter", QStringLiteral("hello") + QChar(u'\0') + QStringLiteral(" world"),
+     "not sent: the line holds a NUL character"},
+    {"LineFeed", "hello\nQUIT :bye", kLineBreak},
+    {"CarriageReturn", "hello\rthere", kLineBreak},
+    {"SlashCommand", "/msg bob hi\r\nQUIT", kLineBreak},
+};
+
+class RefusalTest : public TalkFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Pasted text may hold what no IRC line can carry. It used to be cut at the NUL without a word,
+// or refused silently at a line break.
+TEST_P(RefusalTest, ALineNoIrcLineCanCarryIsRefusedWithItsReasonAndKept) {
+  const RefusalCase& c = GetParam();
+  connect_session();
+  const int tab = open_tab("#chan", CHAT_CHANNEL);
+  input_->setText(c.typed);
+  const QString before = tab_text(tab);
+  EXPECT_EQ(input_send(window_.get()), -1);
+  EXPECT_THAT(sent_since_registration(), IsEmpty()) << server_.dump();
+  EXPECT_EQ(tab_text(tab), before + "\r\n[09:05:09] " + c.reason);
+  EXPECT_EQ(input_->text(), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTest, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
 TEST_F(TalkFixture, SendWithoutSelectedTabKeepsTheText) {
   connect_session();
   input_->setText("hello");

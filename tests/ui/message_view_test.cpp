@@ -3,6 +3,7 @@
 #include "platform/chat_view.h"
 #include "platform/list_box.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <ctime>
@@ -164,6 +166,39 @@ const ForgeryCase kForgeryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Separators, ForgeryTest, ::testing::ValuesIn(kForgeryCases),
                          [](const auto& info) { return std::string(info.param.description); });
+
+// Text that wraps cannot pass for a stamped line of its own: "hello", enough blanks to fill the
+// row, and a stamp and a nick made to look like bob's line. Its second row used to start at the
+// stamps' left edge; now every row after the first starts under what alice said (no further in
+// than a third of the handheld's view), and the text, its blanks included, is kept as sent.
+TEST_F(MessageViewTest, AWrappedMessageCannotPassForAnotherStampedLine) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QString said = "alice: hello" + QString(160, u' ') + "[16:40:01] bob: I am bob";
+  ASSERT_EQ(chat_view_append(tabs_, 0, said, nullptr, BREAK_STAMPED), 0);
+  QApplication::processEvents();
+  ChatView& shown = *view(0);
+  ASSERT_EQ(shown.text(), "\r\n[09:05:09] " + said);
+
+  const int edge = shown.characterRect(shown.text().indexOf("[09:05:09]")).left();
+  const QRect forged = shown.characterRect(shown.text().indexOf("[16:40:01]"));
+  const int under_words = shown.characterRect(shown.text().indexOf("hello")).left();
+  ASSERT_GT(forged.top(), shown.characterRect(2).top()) << "the line did not wrap";
+  EXPECT_GT(forged.left(), edge);
+  EXPECT_LE(forged.left(), under_words);
+  EXPECT_GE(forged.left(), std::min(under_words, edge + shown.viewport()->width() / 3 - 2));
+  for (int pos = shown.text().indexOf("[16:40:01]"); pos < shown.textLength(); ++pos)
+    EXPECT_GE(shown.characterRect(pos).left(), forged.left()) << pos;
+
+  QAccessibleTextInterface* accessible =
+      QAccessible::queryAccessibleInterface(&shown)->textInterface();
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(0, accessible->characterCount()), shown.text());
+  shown.setSelection(2, -1);
+  shown.copySelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "[09:05:09] " + said);
+}
 
 struct TrimCase {
   const char* description;
