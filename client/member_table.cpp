@@ -50,10 +50,22 @@ const MemberTable::Member* MemberTable::find(QStringView nick) const {
 }
 
 MemberTable::Member& MemberTable::insert(QString nick, std::uint32_t prefixes) {
+  const std::uint32_t hash = folded_hash(nick);
+  return add(Member{hash, prefixes, std::move(nick)});
+}
+
+MemberTable::Member& MemberTable::find_or_insert(QStringView nick, std::uint32_t prefixes,
+                                                 bool& added) {
+  const std::uint32_t hash = folded_hash(nick);
+  const std::size_t at = slot_of(nick, hash);
+  added = at == capacity_;
+  return added ? add(Member{hash, prefixes, nick.toString()}) : slots_[at];
+}
+
+MemberTable::Member& MemberTable::add(Member&& member) {
   if (!fits(size_ + 1, capacity_)) grow_to(capacity_ == 0 ? kSmallestCapacity : capacity_ * 2);
   ++size_;
-  const std::uint32_t hash = folded_hash(nick);
-  return place(Member{hash, prefixes, std::move(nick)});
+  return place(std::move(member));
 }
 
 bool MemberTable::erase(QStringView nick) {

@@ -37,6 +37,9 @@ class MemberTable {
   const Member* find(QStringView nick) const;
   // Adds a member that is not there yet (nick must not be null).
   Member& insert(QString nick, std::uint32_t prefixes);
+  // The member whose nick equals nick without regard to case, or a new one of nick with prefixes
+  // when there is none (added says which): one hash and one probe for a NAMES entry.
+  Member& find_or_insert(QStringView nick, std::uint32_t prefixes, bool& added);
   // Removes the member; false when there is none.
   bool erase(QStringView nick);
   // Room for count members in all without growing on the way.
@@ -67,6 +70,7 @@ class MemberTable {
   std::size_t next(std::size_t at) const { return (at + 1) & (capacity_ - 1); }
   std::size_t slot_of(QStringView nick, std::uint32_t hash) const;  // capacity_ when absent
   void grow_to(std::size_t capacity);
+  Member& add(Member&& member);  // one that is not there yet, growing the table when full
   Member& place(Member&& member);
   void erase_at(std::size_t at);
 

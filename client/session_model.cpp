@@ -367,6 +367,8 @@ void SessionModel::names(const ChatEvent& event) {
   if (channel == nullptr || channel->kind != ConversationKind::Channel || !channel->present) return;
   QStringList gone;
   QStringList came;
+  // One entry a word at most; growing the list on the way was a copy per doubling.
+  came.reserve(event.text.count(u' ') + 1);
   for (QStringView word : event.text.tokenize(u' ', Qt::SkipEmptyParts)) {
     std::uint32_t prefixes = 0;
     qsizetype at = 0;
@@ -380,9 +382,9 @@ void SessionModel::names(const ChatEvent& event) {
       nick = nick.first(bang);
     }
     if (nick.isEmpty()) continue;
-    MemberTable::Member* member = channel->members.find(nick);
-    if (member == nullptr) {
-      member = &channel->members.insert(nick.toString(), prefixes);
+    bool added = false;
+    MemberTable::Member* member = &channel->members.find_or_insert(nick, prefixes, added);
+    if (added) {
       came.push_back(shown_as(member->nick, prefixes));
     } else if (member->prefixes != prefixes || member->nick != nick) {
       // The reply is the server's word: its prefixes and the nick's case.

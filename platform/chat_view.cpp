@@ -125,7 +125,14 @@ void ChatView::scrollToBottom() {
   scheduleScrollBarSync();
 }
 
-void ChatView::scrollLineDown() { setTopLine(topLine() + 1); }
+// A view showing its last line has nothing below it: asking where its top line is would lay out
+// the lines at its bottom, which for every hidden view at once (a new layout of the window) holds
+// megabytes of layouts nobody looks at.
+void ChatView::scrollLineDown() {
+  if (at_bottom_)
+    return;
+  setTopLine(topLine() + 1);
+}
 
 void ChatView::scrollCaretIntoView() {
   int caret_line = text_.lineOf(text_.selectionEnd());

@@ -73,6 +73,8 @@ public:
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(order_.size());
   }
+  // The rows and the entries still waiting to be placed.
+  int entryCount() const { return static_cast<int>(order_.size()) + waiting_count_; }
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rowCount())
@@ -86,6 +88,7 @@ public:
 
   // After any entries that compare equal, so duplicates keep the order they came in.
   int insertSorted(const QString& text) {
+    placeWaiting();
     int row = placeOf(text);
     beginInsertRows({}, row, row);
     order_.insert(order_.begin() + row, store(text));
@@ -96,6 +99,12 @@ public:
   // As if each text were inserted by insertSorted in turn, with one insertion notice for each
   // stretch of texts that land next to each other (a single one when the list was empty).
   void insertSorted(const QStringList& texts) {
+    if (!places_at_once_) {
+      waiting_.push_back(texts);
+      waiting_count_ += static_cast<int>(texts.size());
+      return;
+    }
+    placeWaiting();
     // Each text's place among the old entries, found as insertSorted finds it; the texts that
     // share a place go there in the list's order, equal ones in their arrival order. So
     // only texts that share a place are compared with each other.
@@ -127,6 +136,37 @@ public:
     }
   }
 
+  // Sorts the waiting entries in among the rows: where insertSorted would have put each, in turn,
+  // in one pass over the rows. Nothing can be watching rows that were not placed at once (no view
+  // and no caller holds the model), so a reset tells it.
+  void placeWaiting() {
+    if (waiting_.empty()) return;
+    std::vector<std::int32_t> added;
+    added.reserve(static_cast<std::size_t>(waiting_count_));
+    for (const QStringList& batch : waiting_)
+      for (const QString& text : batch) added.push_back(store(text));
+    std::vector<QStringList>().swap(waiting_);
+    waiting_count_ = 0;
+    const auto sooner = [this](std::int32_t a, std::int32_t b) { return before(a, b); };
+    std::stable_sort(added.begin(), added.end(), sooner);
+    beginResetModel();
+    if (order_.empty()) {
+      order_.swap(added);
+    } else {
+      std::vector<std::int32_t> merged(order_.size() + added.size());
+      // Of equal entries the old ones come first, as the binary search after them puts new ones.
+      std::merge(order_.begin(), order_.end(), added.begin(), added.end(), merged.begin(), sooner);
+      order_.swap(merged);
+    }
+    endResetModel();
+  }
+
+  // From now on every entry is placed as it comes, so a watcher hears of each insertion.
+  void placeAtOnce() {
+    placeWaiting();
+    places_at_once_ = true;
+  }
+
   void removeAt(int row) {
     beginRemoveRows({}, row, row);
     std::int32_t slot = order_[row];
@@ -139,6 +179,8 @@ public:
   void clear() {
     beginResetModel();
     order_.clear();
+    waiting_.clear();
+    waiting_count_ = 0;
     slots_.clear();
     keys_.clear();
     groups_.clear();
@@ -152,6 +194,7 @@ public:
   // list's order of the rest of the text; the other entries follow. Re-sorts every entry.
   void setRankSymbols(const QString& symbols) {
     if (symbols == rank_symbols_) return;
+    placeWaiting();
     beginResetModel();
     rank_symbols_ = symbols;
     for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
@@ -255,6 +298,13 @@ private:
   std::vector<std::uint8_t> groups_;  // by slot: the rank group (groupOf)
   std::vector<std::int32_t> free_slots_;
   std::vector<std::int32_t> order_;
+  // A batch for a list nobody watches (no view, the model never handed out) waits here as it
+  // came, sharing the caller's texts, and is stored and sorted in when the order is first needed:
+  // a NAMES reply of thousands of members into a tab in the background costs no copy, no search
+  // and no shifting while it arrives.
+  std::vector<QStringList> waiting_;
+  int waiting_count_ = 0;
+  bool places_at_once_ = false;
 };
 
 // The list view of a box, which widens its horizontal range to the box's extent.
@@ -319,6 +369,7 @@ ListBox::~ListBox() = default;
 QListView* ListBox::view() {
   if (view_ != nullptr)
     return view_;
+  model_->placeAtOnce();
   view_ = new ListBoxView(this);
   view_->setModel(model_);
   view_->setUniformItemSizes(true);
@@ -352,7 +403,10 @@ QScrollBar* ListBox::horizontalScrollBar() { return view()->horizontalScrollBar(
 
 QRect ListBox::visualRect(const QModelIndex& index) { return view()->visualRect(index); }
 
-QAbstractItemModel* ListBox::model() const { return model_; }
+QAbstractItemModel* ListBox::model() const {
+  model_->placeAtOnce();
+  return model_;
+}
 
 void ListBox::setFocusPolicy(Qt::FocusPolicy policy) {
   focus_policy_ = policy;
@@ -410,13 +464,14 @@ void ListBox::addSortedBatch(const QStringList& texts) {
 int ListBox::deleteAt(int index) {
   if (index < 0 || index >= count())
     return -1;
+  model_->placeWaiting();
   model_->removeAt(index);
   return count();
 }
 
 void ListBox::resetContent() { model_->clear(); }
 
-int ListBox::count() const { return model_->rowCount(); }
+int ListBox::count() const { return model_->entryCount(); }
 
 void ListBox::setRankSymbols(const QString& symbols) { model_->setRankSymbols(symbols); }
 
@@ -425,10 +480,12 @@ const QString& ListBox::rankSymbols() const { return model_->rankSymbols(); }
 QString ListBox::textAt(int index) const {
   if (index < 0 || index >= count())
     return {};
+  model_->placeWaiting();
   return model_->at(index);
 }
 
 std::pair<int, int> ListBox::equalRange(const QString& text) const {
+  model_->placeWaiting();
   return model_->equalRows(text);
 }
 
@@ -447,8 +504,9 @@ bool ListBox::setCurrentSelection(int index) {
       view_->selectionModel()->clearSelection();
     return true;
   }
+  QListView* shown_in = view();
   QModelIndex entry = model_->index(index);
-  view()->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+  shown_in->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
   view_->scrollTo(entry);
   return true;
 }

@@ -9,7 +9,10 @@
 // bars, viewport, selection model and delegate, most of a list's memory) is made when the box is
 // first shown or first asked for something only a view has (view(), viewport(), a selection),
 // and kept from then on. A channel in a background tab that was never looked at holds its
-// members and no view. Use it from the window thread only.
+// members and no view. Until the box has a view or has handed out its model, a batch
+// (addSortedBatch) is kept in the order it came and sorted in at the first call that reads the
+// order (textAt, equalRange, deleteAt, addSorted, the view, the model): the entries and count()
+// are the same as if each had been placed at once. Use it from the window thread only.
 #pragma once
 
 #include <QPointer>
@@ -37,7 +40,8 @@ public:
   int addSorted(const QString& text);
   // Adds every text where addSorted would put it, called for each in turn, but tells the view
   // about the new rows at once: a run of new entries that land next to each other is one
-  // insertion, so filling an empty list is one whatever the number of texts.
+  // insertion, so filling an empty list is one whatever the number of texts. With nobody
+  // watching the rows the batch waits, as the top of this file says.
   void addSortedBatch(const QStringList& texts);
   // Returns the number of entries left, or -1 when index is out of range (nothing changes).
   int deleteAt(int index);
@@ -64,6 +68,7 @@ public:
   int horizontalExtent() const { return horizontal_extent_; }
 
   // The entries as rows of plain text (DisplayRole), as the view shows them; owned by the box.
+  // Its caller may watch it, so from then on every entry is placed as it comes.
   QAbstractItemModel* model() const;
 
   // The view that shows the entries, filling the box; made at the first call.

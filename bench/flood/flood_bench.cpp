@@ -99,6 +99,17 @@ void BM_ChannelFlood(benchmark::State &state) {
 }
 BENCHMARK(BM_ChannelFlood)->Args({100000, 0})->Args({100000, 1})->ArgNames({"lines", "tls"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Times a burst that lists 10,000 members and reports the window thread's share per 1,000.
+void time_big_names(benchmark::State &state, Session &session, const std::string &burst) {
+  double cpu = 0, seconds = 0;
+  const double window_before = session.client->window_thread_cpu_seconds();
+  for (auto _ : state)
+    if (!timed_burst(state, session, burst, cpu, seconds)) return;
+  report(state, session, 10000, seconds, cpu);
+  const double window_ms = (session.client->window_thread_cpu_seconds() - window_before) * 1e3;
+  state.counters["window_ms_per_1000"] = window_ms / 10.0 / static_cast<double>(state.iterations());
+}
+
 // A NAMES reply of 10,000 members: first 353 to the PONG after the 366.
 void BM_BigNames(benchmark::State &state) {
   auto session = start_client(state);
@@ -108,15 +119,18 @@ void BM_BigNames(benchmark::State &state) {
   const auto names_start = join.find("\r\n") + 2;
   if (session->server.burst(join.substr(0, names_start), 30s).count() < 0)
     return state.SkipWithError("the channel was not joined");
-  double cpu = 0, seconds = 0;
-  const double window_before = session->client->window_thread_cpu_seconds();
-  for (auto _ : state)
-    if (!timed_burst(state, *session, join.substr(names_start), cpu, seconds)) return;
-  report(state, *session, 10000, seconds, cpu);
-  const double window_ms = (session->client->window_thread_cpu_seconds() - window_before) * 1e3;
-  state.counters["window_ms_per_1000"] = window_ms / 10.0 / static_cast<double>(state.iterations());
+  time_big_names(state, *session, join.substr(names_start));
 }
 BENCHMARK(BM_BigNames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the user waits for on joining a big channel: the own JOIN, which opens the channel's
+// window and tab, and the same 10,000-member NAMES, from the JOIN to the PONG after the 366.
+void BM_JoinBigNames(benchmark::State &state) {
+  auto session = start_client(state);
+  if (!session) return;
+  time_big_names(state, *session, join_with_names("#big", numbered_nicks("member", 10000)));
+}
+BENCHMARK(BM_JoinBigNames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 100 channels of 200 members joined, then 20,000 lines spread over them.
 void BM_HundredChannels(benchmark::State &state) {

@@ -220,6 +220,13 @@ TEST_F(ChatViewTest, HiddenViewLaysOutNothingAndIsAtTheBottomOnceShown) {
   QApplication::processEvents();
   EXPECT_EQ(view_->layoutsMade(), made);
   ASSERT_LT(view_->textLength(), 1000 * 80); // it was trimmed
+  // A new layout of the window moves every view and scrolls it by a line: at its bottom there is
+  // nothing to scroll to, and nothing to lay out.
+  view_->resize(view_->width() + 10, view_->height());
+  view_->scrollLineDown();
+  QApplication::processEvents();
+  EXPECT_EQ(view_->layoutsMade(), made);
+  EXPECT_TRUE(view_->isScrolledToBottom());
 
   view_->show();
   QApplication::processEvents();

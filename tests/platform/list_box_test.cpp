@@ -238,6 +238,32 @@ const BatchCase batch_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Batch, BatchCases, ::testing::ValuesIn(batch_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A list nobody watches keeps its batches as they came until it is read; what it reads then, and
+// its count before, are those of a list that placed every entry at once.
+TEST(ListBox, UnwatchedBatchesReadAsIfAddedOneByOne) {
+  const std::vector<QStringList> batches = {{"bob", "Amy", "+v"}, {"amy", "@op", "Bob", "bob"}};
+  ListBox one_by_one;
+  ListBox waiting;
+  one_by_one.addSorted("dave");
+  waiting.addSorted("dave");
+  for (const QStringList& batch : batches) {
+    for (const QString& text : batch) one_by_one.addSorted(text);
+    waiting.addSortedBatch(batch);
+  }
+  EXPECT_EQ(waiting.count(), 8);
+  one_by_one.setRankSymbols("@+");
+  waiting.setRankSymbols("@+");
+  EXPECT_EQ(entries(waiting), entries(one_by_one));
+  EXPECT_EQ(entries(waiting).front(), "@op");
+  // Once the model is handed out, each batch is placed as it comes and heard of.
+  QSignalSpy notices(waiting.model(), &QAbstractItemModel::rowsInserted);
+  waiting.addSortedBatch({"zed", "carl"});
+  one_by_one.addSortedBatch({"zed", "carl"});
+  EXPECT_EQ(notices.count(), 2);
+  EXPECT_EQ(waiting.model()->rowCount(), 10);
+  EXPECT_EQ(entries(waiting), entries(one_by_one));
+}
+
 TEST(ListBox, ABatchKeepsTheSelectedEntrySelected) {
   ListBox list;
   for (const char* name : {"bob", "dave"})
