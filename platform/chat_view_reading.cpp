@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int mark_margin = 4;
-constexpr Colour marker_colour = 0x2828C6; // a red that stands out from every nick colour's weight
+constexpr Colour marker_colour = 0x2828C6; // red, a bar across the view: found at a glance
 
 QString new_lines_text(int count) {
   const int id = count == 1 ? IDS_NEW_LINE_BELOW : IDS_NEW_LINES_BELOW;
