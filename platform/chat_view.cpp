@@ -279,13 +279,14 @@ std::vector<ChatView::PlacedLine> ChatView::placeLines(bool from_bottom) const {
   int height = viewport()->height();
   int width = lineWidth();
   int count = text_.lineCount();
+  const MarkerGap gap = markerGap();
   if (from_bottom) {
     // Fill from the last line upwards; if everything fits, the text starts at the top.
     int bottom = height;
     for (int i = count - 1; i >= 0 && bottom > 0; --i) {
       bottom -= layouts_->line(text_, i, width, font()).height;
       placed.push_back({i, bottom});
-      bottom -= gapAbove(i);
+      bottom -= gap.above(i);
     }
     std::reverse(placed.begin(), placed.end());
     if (!placed.empty() && placed.front().line == 0 && placed.front().y > 0) {
@@ -298,7 +299,7 @@ std::vector<ChatView::PlacedLine> ChatView::placeLines(bool from_bottom) const {
   int y = 0;
   int top = static_cast<int>(std::max(top_serial_, text_.lineSerial(0)) - text_.lineSerial(0));
   for (int i = std::min(top, count - 1); i < count && y < height; ++i) {
-    y += gapAbove(i);
+    y += gap.above(i);
     placed.push_back({i, y});
     y += layouts_->line(text_, i, width, font()).height;
   }
@@ -327,8 +328,8 @@ void ChatView::paintEvent(QPaintEvent*) {
       selection.append(range);
     }
     laid.layout.draw(&painter, QPointF(text_margin, p.y), selection);
-    paintMarker(painter, p);
   }
+  paintMarker(painter, placed);
   if (!placed.empty())
     layouts_->keepOnly(text_.lineSerial(placed.front().line), text_.lineSerial(placed.back().line));
 }

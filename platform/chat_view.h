@@ -164,8 +164,13 @@ private:
   void placeNewLinesMark();
   std::uint64_t lastWholeLineShown() const;
   void readingChanged(bool reading);
-  int gapAbove(int line) const;
-  void paintMarker(QPainter& painter, const PlacedLine& below_marker) const;
+  struct MarkerGap {
+    int below_line = -1; // the line the marker stands above, or -1
+    int height = 0;
+    int above(int line) const { return line == below_line ? height : 0; }
+  };
+  MarkerGap markerGap() const;
+  void paintMarker(QPainter& painter, const std::vector<PlacedLine>& placed) const;
 
   ChatViewText text_;
   std::unique_ptr<ChatViewLayoutCache> layouts_;

@@ -111,16 +111,20 @@ int ChatView::markerLine() const {
 }
 
 // The marker takes room of its own between two lines, so it covers no text.
-int ChatView::gapAbove(int line) const {
+ChatView::MarkerGap ChatView::markerGap() const {
   const int marked = markerLine();
-  return marked >= 0 && line == marked + 1 ? std::max(4, fontMetrics().height() / 3) : 0;
+  if (marked < 0)
+    return {};
+  return {marked + 1, std::max(4, fontMetrics().height() / 3)};
 }
 
-void ChatView::paintMarker(QPainter& painter, const PlacedLine& below_marker) const {
-  const int gap = gapAbove(below_marker.line);
-  if (gap == 0)
-    return;
-  const int thickness = std::max(2, gap / 3);
-  painter.fillRect(QRect(0, below_marker.y - (gap + thickness) / 2, viewport()->width(), thickness),
-                   colour_to_qcolor(marker_colour));
+void ChatView::paintMarker(QPainter& painter, const std::vector<PlacedLine>& placed) const {
+  const MarkerGap gap = markerGap();
+  for (const PlacedLine& p : placed) {
+    if (p.line != gap.below_line)
+      continue;
+    const int thickness = std::max(2, gap.height / 3);
+    painter.fillRect(QRect(0, p.y - (gap.height + thickness) / 2, viewport()->width(), thickness),
+                     colour_to_qcolor(marker_colour));
+  }
 }
