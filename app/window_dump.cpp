@@ -58,6 +58,25 @@ QString escaped_field(const QString& text) {
   return field;
 }
 
+QString line_text(const ChatView& view, int line) {
+  const ChatViewText& text = view.content();
+  return escaped_field(view.textRange(text.lineStart(line), text.lineEnd(line)));
+}
+
+// Where the reader of a view on screen is: at the bottom or not, its first line on screen, and the
+// mark of new lines below (where a pen would tap it, in window coordinates); the marker line, for
+// any view, by the line it follows.
+void dump_reading(QStringList& out, const QWidget* window, const QString& prefix, const ChatView& view) {
+  if (view.isVisible()) {
+    const int top = view.topLine();
+    out << QStringLiteral("view\t%1\t%2\t%3\t%4").arg(prefix).arg(view.isScrolledToBottom()).arg(top).arg(line_text(view, top));
+    if (const QWidget* mark = view.newLinesMark(); mark != nullptr && mark->isVisible())
+      out << QStringLiteral("below\t%1\t%2\t%3").arg(prefix, geometry_of(window, mark), mark->property("text").toString());
+  }
+  if (const int marker = view.markerLine(); marker >= 0)
+    out << QStringLiteral("marker\t%1\t%2\t%3").arg(prefix).arg(marker).arg(line_text(view, marker));
+}
+
 void dump_tab(QStringList& out, TabControl* tabs, int index) {
   ChatWindow* chat = nullptr;
   const QString prefix = QString::number(index);
@@ -65,9 +84,11 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
   const QRect rect = tabs->tabRect(index).translated(tabs->mapTo(tabs->window(), QPoint(0, 0)));
   out << QStringLiteral("tabrect\t%1\t%2\t%3\t%4\t%5").arg(prefix).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
   if (chat_window_get(tabs, index, &chat) != 0) return;
-  if (chat->view != nullptr)
+  if (chat->view != nullptr) {
     for (const QString& line : chat->view->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
       out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
+    dump_reading(out, tabs->window(), prefix, *chat->view);
+  }
   if (chat->nick_list != nullptr)
     for (int i = 0; i < chat->nick_list->count(); ++i)
       out << QStringLiteral("nick\t%1\t%2").arg(prefix, chat->nick_list->textAt(i));

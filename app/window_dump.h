@@ -1,6 +1,7 @@
 // A look at the running program from outside, for its end-to-end tests and the screenshot
 // script: when TARNWICK_WINDOW_DUMP names a file, the main window's title, tabs, their lines and
-// nick lists, where the input line, "Send" and the soft keys lie, which widget has the keyboard
+// nick lists, where each view on screen is scrolled to and its mark of new lines below, each
+// view's marker line, where the input line, "Send" and the soft keys lie, which widget has the keyboard
 // focus and which modal box is in front, the profile manager's rows and labels, and the message
 // boxes shown with their buttons are written to it as tab-separated lines whenever they change;
 // when TARNWICK_WINDOW_GRAB names a file, a PNG picture

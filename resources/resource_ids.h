@@ -55,6 +55,10 @@ enum StringId : int {
   // refused since the last such line (the first form for one).
   IDS_TOO_MANY_WINDOWS_ONE = 360,
   IDS_TOO_MANY_WINDOWS = 361,
+  // The mark at the foot of a message view scrolled up: "%1" lines came below since (the first
+  // form for one).
+  IDS_NEW_LINE_BELOW = 420,
+  IDS_NEW_LINES_BELOW = 421,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

@@ -49,6 +49,8 @@ constexpr std::array kStrings{
                 "Too many windows (at most %1): %2 join or message not shown"},
     StringEntry{IDS_TOO_MANY_WINDOWS,
                 "Too many windows (at most %1): %2 joins and messages not shown"},
+    StringEntry{IDS_NEW_LINE_BELOW, "%1 new line below"},
+    StringEntry{IDS_NEW_LINES_BELOW, "%1 new lines below"},
 };
 
 }  // namespace

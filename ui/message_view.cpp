@@ -131,8 +131,11 @@ int chat_view_append(TabControl* tabs, int index, QStringView text, const Colour
     const int hang = insert_formatted_at_end(view, break_text, text, use);
     // A piece that continues a line leaves the line's hanging point where its start put it.
     if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
-    view.scrollToBottom();
-    view.scrollCaretIntoView();
+    // Scrolled up, the user is reading back: the view stays where it is and counts what came.
+    if (view.isScrolledToBottom()) {
+      view.scrollToBottom();
+      view.scrollCaretIntoView();
+    }
     if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);
     return 0;
   });

@@ -4,6 +4,9 @@
 // lines, the UTC time "[HH:MM:SS] ". A view holds at most 65536 characters: an append that finds
 // more than 64512 first deletes the first 16384, so trimming happens about once per 16384 new
 // characters rather than per line. A tab that receives text while not selected is highlighted.
+// An append follows the new text only while the view is at its bottom: scrolled up, the user is
+// reading back and the view stays put (it counts the new lines in its mark, platform/chat_view.h).
+// A trim keeps the line at the top of a scrolled-up view in its place, unless the cut takes it.
 //
 // Every operation may be called from any thread and runs whole on the window thread, so appends
 // never interleave (a stamp is always followed by its own text). Text is never markup; its IRC

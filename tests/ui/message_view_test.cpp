@@ -309,15 +309,19 @@ TEST_F(MessageViewTest, VariantsReachTheirTabsOnly) {
   EXPECT_EQ(text(2), "\r\nall");
 }
 
-TEST_F(MessageViewTest, AnAppendScrollsToTheEndWhereverTheUserWas) {
+// The view of a tab out of sight too: scrolled up, it stays where the user left it
+// (tests/ui/read_back_test.cpp has the view on screen).
+TEST_F(MessageViewTest, AnAppendLeavesAViewScrolledUpWhereTheUserWas) {
   ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
   for (int i = 0; i < 100; ++i)
     ASSERT_EQ(chat_view_append(tabs_, 0, QString::number(i), nullptr, BREAK_PLAIN), 0);
   QApplication::processEvents();  // the scroll bar takes the new range
-  view(0)->verticalScrollBar()->setValue(0);
+  view(0)->verticalScrollBar()->setValue(10);
   ASSERT_FALSE(view(0)->isScrolledToBottom());
   ASSERT_EQ(chat_view_append(tabs_, 0, u"newest", nullptr, BREAK_PLAIN), 0);
-  EXPECT_TRUE(view(0)->isScrolledToBottom());
+  QApplication::processEvents();
+  EXPECT_FALSE(view(0)->isScrolledToBottom());
+  EXPECT_EQ(view(0)->topLine(), 10);
 }
 
 // Records the links handed to the desktop instead of opening them.
