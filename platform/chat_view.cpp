@@ -353,6 +353,14 @@ int ChatView::hitTest(const QPoint& point, bool on_character) {
 
 int ChatView::positionAt(const QPoint& point) { return hitTest(point, false); }
 
+int ChatView::lineAt(const QPoint& point) {
+  const int width = lineWidth();
+  for (const PlacedLine& p : placeLines())
+    if (point.y() >= p.y && point.y() < p.y + layouts_->line(text_, p.line, width, font()).height)
+      return p.line;
+  return -1;
+}
+
 int ChatView::characterAt(const QPoint& point) { return hitTest(point, true); }
 
 QRect ChatView::characterRect(int pos) {
@@ -428,8 +436,13 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event) {
   dragging_ = false;
   LinkRange pressed = press_link_;
   press_link_ = {};
-  if (!moved_ && pressed.end > 0 && linkUnder(point) == pressed)
-    emit linkActivated(static_cast<int>(pressed.start), static_cast<int>(pressed.end));
+  if (moved_)
+    return;
+  if (pressed.end > 0 && linkUnder(point) == pressed)
+    return emit linkActivated(static_cast<int>(pressed.start), static_cast<int>(pressed.end));
+  const int line = lineAt(point);
+  if (line >= 0 && line == lineAt(press_point_))
+    emit lineTapped(line);
 }
 
 // The second press of a double tap starts a drag like any press, but is not another link tap.

@@ -85,6 +85,8 @@ public:
   // screen. The layouts of the lines on screen are made if needed.
   int positionAt(const QPoint& viewport_point);
   int characterAt(const QPoint& viewport_point);
+  // The line shown at a point of the viewport, -1 where there is none.
+  int lineAt(const QPoint& viewport_point);
   QRect characterRect(int pos);
 
   // How many line layouts (each a run of text shaping) the view has made so far.
@@ -93,6 +95,8 @@ public:
 signals:
   // A press and a release on the same link without a drag: once per tap, never on hover.
   void linkActivated(int start, int end);
+  // A press and a release on the same line without a drag, anywhere but on a link: after penUp.
+  void lineTapped(int line);
   void focusLost();
   // The pen or left button was released over the view. Emitted after the drag has set the
   // selection's final extent and before the view ends the drag and checks for a link tap, so a
