@@ -400,6 +400,7 @@ void ChatView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return QAbstractScrollArea::mousePressEvent(event);
   setFocus(Qt::MouseFocusReason);
+  second_press_ = false;
   press_point_ = event->position().toPoint();
   press_pos_ = positionAt(press_point_);
   press_link_ = linkUnder(press_point_);
@@ -438,17 +439,21 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event) {
   press_link_ = {};
   if (moved_)
     return;
-  if (pressed.end > 0 && linkUnder(point) == pressed)
-    return emit linkActivated(static_cast<int>(pressed.start), static_cast<int>(pressed.end));
+  if (pressed.end > 0 && linkUnder(point) == pressed) {
+    emit linkActivated(static_cast<int>(pressed.start), static_cast<int>(pressed.end));
+    return;
+  }
   const int line = lineAt(point);
-  if (line >= 0 && line == lineAt(press_point_))
+  if (line >= 0 && line == lineAt(press_point_) && !second_press_)
     emit lineTapped(line);
 }
 
-// The second press of a double tap starts a drag like any press, but is not another link tap.
+// The second press of a double tap starts a drag like any press, but is not another link tap
+// nor another line tap.
 void ChatView::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
   press_link_ = {};
+  second_press_ = true;
 }
 
 void ChatView::wheelEvent(QWheelEvent* event) {

@@ -95,7 +95,8 @@ public:
 signals:
   // A press and a release on the same link without a drag: once per tap, never on hover.
   void linkActivated(int start, int end);
-  // A press and a release on the same line without a drag, anywhere but on a link: after penUp.
+  // A press and a release on the same line without a drag, anywhere but on a link, once per tap
+  // (a double tap is one): after penUp.
   void lineTapped(int line);
   void focusLost();
   // The pen or left button was released over the view. Emitted after the drag has set the
@@ -155,6 +156,7 @@ private:
   // Pointer state between press and release.
   bool dragging_ = false;
   bool moved_ = false;
+  bool second_press_ = false; // of a double tap
   QPoint press_point_;
   int press_pos_ = 0;
   LinkRange press_link_;
