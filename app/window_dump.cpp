@@ -77,6 +77,21 @@ void dump_reading(QStringList& out, const QWidget* window, const QString& prefix
     out << QStringLiteral("marker\t%1\t%2\t%3").arg(prefix).arg(marker).arg(line_text(view, marker));
 }
 
+// Where each line of a view on screen stands (its first row, window coordinates), so that a test
+// can tap a line as a user would.
+void dump_shown_lines(QStringList& out, const QString& prefix, ChatView& view) {
+  const ChatViewText& text = view.content();
+  for (int line = view.topLine(); line < text.lineCount(); ++line) {
+    if (text.lineEnd(line) == text.lineStart(line)) continue;
+    const QRect first = view.characterRect(text.lineStart(line));
+    if (first.isEmpty()) break;
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, first.y()));
+    out << QStringLiteral("shown\t%1\t%2\t%3\t%4\t%5\t%6")
+               .arg(prefix).arg(at.x()).arg(at.y()).arg(view.viewport()->width())
+               .arg(first.height()).arg(line_text(view, line));
+  }
+}
+
 void dump_tab(QStringList& out, TabControl* tabs, int index) {
   ChatWindow* chat = nullptr;
   const QString prefix = QString::number(index);
@@ -88,6 +103,7 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
     for (const QString& line : chat->view->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
       out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
     dump_reading(out, tabs->window(), prefix, *chat->view);
+    if (chat->view->isVisible()) dump_shown_lines(out, prefix, *chat->view);
   }
   if (chat->nick_list != nullptr)
     for (int i = 0; i < chat->nick_list->count(); ++i)

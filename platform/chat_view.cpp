@@ -375,6 +375,14 @@ int ChatView::hitTest(const QPoint& point, bool on_character) {
 
 int ChatView::positionAt(const QPoint& point) { return hitTest(point, false); }
 
+int ChatView::lineAt(const QPoint& point) {
+  const int width = lineWidth();
+  for (const PlacedLine& p : placeLines())
+    if (point.y() >= p.y && point.y() < p.y + layouts_->line(text_, p.line, width, font()).height)
+      return p.line;
+  return -1;
+}
+
 int ChatView::characterAt(const QPoint& point) { return hitTest(point, true); }
 
 QRect ChatView::characterRect(int pos) {
@@ -414,6 +422,7 @@ void ChatView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return QAbstractScrollArea::mousePressEvent(event);
   setFocus(Qt::MouseFocusReason);
+  second_press_ = false;
   press_point_ = event->position().toPoint();
   press_pos_ = positionAt(press_point_);
   press_link_ = linkUnder(press_point_);
@@ -450,14 +459,23 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event) {
   dragging_ = false;
   LinkRange pressed = press_link_;
   press_link_ = {};
-  if (!moved_ && pressed.end > 0 && linkUnder(point) == pressed)
+  if (moved_)
+    return;
+  if (pressed.end > 0 && linkUnder(point) == pressed) {
     emit linkActivated(static_cast<int>(pressed.start), static_cast<int>(pressed.end));
+    return;
+  }
+  const int line = lineAt(point);
+  if (line >= 0 && line == lineAt(press_point_) && !second_press_)
+    emit lineTapped(line);
 }
 
-// The second press of a double tap starts a drag like any press, but is not another link tap.
+// The second press of a double tap starts a drag like any press, but is not another link tap
+// nor another line tap.
 void ChatView::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
   press_link_ = {};
+  second_press_ = true;
 }
 
 void ChatView::wheelEvent(QWheelEvent* event) {

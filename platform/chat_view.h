@@ -101,6 +101,8 @@ public:
   // screen. The layouts of the lines on screen are made if needed.
   int positionAt(const QPoint& viewport_point);
   int characterAt(const QPoint& viewport_point);
+  // The line shown at a point of the viewport, -1 where there is none.
+  int lineAt(const QPoint& viewport_point);
   QRect characterRect(int pos);
 
   // How many line layouts (each a run of text shaping) the view has made so far.
@@ -109,6 +111,9 @@ public:
 signals:
   // A press and a release on the same link without a drag: once per tap, never on hover.
   void linkActivated(int start, int end);
+  // A press and a release on the same line without a drag, anywhere but on a link, once per tap
+  // (a double tap is one): after penUp.
+  void lineTapped(int line);
   void focusLost();
   // The pen or left button was released over the view (a tap on its mark of new lines
   // included). Emitted after the drag has set the
@@ -193,6 +198,7 @@ private:
   // Pointer state between press and release.
   bool dragging_ = false;
   bool moved_ = false;
+  bool second_press_ = false; // of a double tap
   QPoint press_point_;
   int press_pos_ = 0;
   LinkRange press_link_;

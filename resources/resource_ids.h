@@ -59,6 +59,17 @@ enum StringId : int {
   // form for one).
   IDS_NEW_LINE_BELOW = 420,
   IDS_NEW_LINES_BELOW = 421,
+  // A run of joins, parts and quits folded into one line: one clause per outcome, names listed.
+  IDS_FOLD_JOINED = 520,
+  IDS_FOLD_PARTED = 521,
+  IDS_FOLD_QUIT = 522,
+  IDS_FOLD_JOINED_AND_LEFT = 523,
+  IDS_FOLD_LEFT_AND_CAME_BACK = 524,
+  IDS_FOLD_NETSPLIT = 525,
+  IDS_FOLD_TWO_NAMES = 526,
+  IDS_FOLD_THREE_NAMES = 527,
+  IDS_FOLD_MORE_NAMES = 528,
+  IDS_FOLD_CLAUSE_SEPARATOR = 529,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

@@ -3,7 +3,7 @@
 //
 // The tables are constant and live for the whole process: every pointer and span returned here
 // stays valid forever and must not be freed. A lookup for an id that names no resource returns
-// null. Texts are UTF-8 (all of ours are ASCII). Nothing here needs Qt.
+// null. Texts are UTF-8 (ASCII but for the netsplit arrow). Nothing here needs Qt.
 #pragma once
 
 #include <cstdint>

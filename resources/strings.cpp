@@ -51,6 +51,16 @@ constexpr std::array kStrings{
                 "Too many windows (at most %1): %2 joins and messages not shown"},
     StringEntry{IDS_NEW_LINE_BELOW, "%1 new line below"},
     StringEntry{IDS_NEW_LINES_BELOW, "%1 new lines below"},
+    StringEntry{IDS_FOLD_JOINED, "%1 joined"},
+    StringEntry{IDS_FOLD_PARTED, "%1 parted"},
+    StringEntry{IDS_FOLD_QUIT, "%1 quit"},
+    StringEntry{IDS_FOLD_JOINED_AND_LEFT, "%1 joined and left"},
+    StringEntry{IDS_FOLD_LEFT_AND_CAME_BACK, "%1 left and came back"},
+    StringEntry{IDS_FOLD_NETSPLIT, "Netsplit %1 \u2194 %2: %3 quit"},
+    StringEntry{IDS_FOLD_TWO_NAMES, "%1 and %2"},
+    StringEntry{IDS_FOLD_THREE_NAMES, "%1, %2 and %3"},
+    StringEntry{IDS_FOLD_MORE_NAMES, "%1, %2 and %3 more"},
+    StringEntry{IDS_FOLD_CLAUSE_SEPARATOR, "; "},
 };
 
 }  // namespace

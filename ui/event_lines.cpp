@@ -120,3 +120,8 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
   }
   return std::nullopt;
 }
+
+Colour presence_colour(EventKind kind) {
+  if (kind == EventKind::Part) return kPartColour;
+  return kind == EventKind::Quit ? kQuitColour : kJoinColour;
+}

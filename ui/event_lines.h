@@ -18,3 +18,6 @@ struct EventLine {
 // The line of event as the conversation of kind private_talk shows it (a nick change reads
 // differently in a private talk); nothing for an event that shows no line.
 std::optional<EventLine> event_line(const ChatEvent& event, bool private_talk);
+
+// The colour of a join's line, a part's (kind Part) or a quit's (kind Quit).
+Colour presence_colour(EventKind kind);

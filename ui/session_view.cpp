@@ -6,6 +6,7 @@
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
 #include "ui/event_lines.h"
+#include "ui/folded_lines.h"
 #include "ui/message_view.h"
 #include "ui/nick_list.h"
 
@@ -18,7 +19,7 @@ TabControl* tabs() { return client_widgets().tab_control; }
 void show_event(const ChatEvent& event) {
   const bool private_talk = event.conversation_kind == ConversationKind::Private;
   const std::optional<EventLine> line = event_line(event, private_talk);
-  if (!line) return;
+  if (!line || folded_lines_show(tabs(), event, *line)) return;
   const ColourRecord* colour = line->colour_or_null();
   switch (event.kind) {
     case EventKind::Connected:

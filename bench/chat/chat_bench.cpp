@@ -1,6 +1,8 @@
 // The chat layer's hot paths: stamped lines (plain and formatted) appended through
 // chat_view_append to a visible view that trims, and a 10,000-member NAMES taken in by the
-// session model and shown by its nick list, into an empty list and again into the full one.
+// session model and shown by its nick list, into an empty list and again into the full one;
+// channel messages and floods of joins and parts through the model to the view, which folds a run
+// of joins and parts into one line (its cost per event must not grow with the run).
 // Run: build-dir/bench/chat/chat_bench
 #include "client/client_state.h"
 #include "client/session_model.h"
@@ -146,5 +148,55 @@ void BM_MergeNamesIntoFullList(benchmark::State& state) {
   for (auto _ : state) merge_all(lines);
 }
 BENCHMARK(BM_MergeNamesIntoFullList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// An event of a user of #bench applied to the model, which shows it in the channel's view.
+void apply_in_channel(EventKind kind, const QString& nick, QStringView text = {}) {
+  ChatEvent event;
+  event.kind = kind;
+  event.conversation = u"#bench";
+  event.conversation_kind = ConversationKind::Channel;
+  event.source.nick = nick;
+  event.text = text;
+  session_model().apply(event);
+}
+
+std::vector<QString> numbered(const char* stem, int count) {
+  std::vector<QString> nicks;
+  for (int i = 0; i < count; ++i) nicks.push_back(QString("%1%2").arg(stem).arg(i));
+  return nicks;
+}
+
+// A busy channel: 80-character messages from 64 members, painted every 1000 lines.
+void BM_ChannelMessagesThroughTheModel(benchmark::State& state) {
+  Client client;
+  const std::vector<QString> nicks = numbered("nick", 64);
+  const QString text = QString(72, QChar(u'a'));
+  std::int64_t shown = 0;
+  for (auto _ : state) {
+    apply_in_channel(EventKind::Message, nicks[shown % nicks.size()], text);
+    if (++shown % 1000 == 0) QApplication::processEvents();
+  }
+  state.SetItemsProcessed(shown);
+}
+BENCHMARK(BM_ChannelMessagesThroughTheModel);
+
+// Argument: joins in the run; each iteration is that many joins, then as many parts, then one
+// message that ends the run. The time per event (items) is the same for a short run and a long
+// one when folding costs the same per line however long the run is.
+void BM_JoinAndPartFlood(benchmark::State& state) {
+  Client client;
+  const std::vector<QString> nicks = numbered("joiner", static_cast<int>(state.range(0)));
+  std::int64_t events = 0;
+  for (auto _ : state) {
+    for (const QString& nick : nicks) apply_in_channel(EventKind::Join, nick);
+    QApplication::processEvents();
+    for (const QString& nick : nicks) apply_in_channel(EventKind::Part, nick);
+    apply_in_channel(EventKind::Message, nicks.front(), u"end of the run");
+    QApplication::processEvents();
+    events += 2 * static_cast<std::int64_t>(nicks.size()) + 1;
+  }
+  state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_JoinAndPartFlood)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

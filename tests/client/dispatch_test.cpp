@@ -1,6 +1,7 @@
 // Every kind of server message against a scripted server: where its line goes, its exact text,
 // colour and stamp, the chat windows it opens, the nick-list change, what the client sends back
 // and whether the alert is raised; messages with too few parameters are dropped.
+#include <QRegularExpression>
 #include <QStringList>
 #include <chrono>
 #include <optional>
@@ -351,10 +352,18 @@ TEST_F(SessionTest, DispatchShowsEachJoinTogetherWithItsNickListEntry) {
   ASSERT_TRUE(sync_with_receive_thread());
   const QString channel = QStringLiteral("#c");
   const qsizetype nicks_before = nicks_of(channel).size();
+  // Joins one after another fold into one line ("u0, u1 and 3 more joined"), which tells them all.
   const auto joined_lines = [&] {
+    static const QRegularExpression more(QStringLiteral(" and (\\d+) more joined$"));
     qsizetype count = 0;
-    for (const QString& line : lines_of(channel))
-      if (line.endsWith(QStringLiteral(" joined"))) ++count;
+    for (const QString& line : lines_of(channel)) {
+      if (!line.endsWith(QStringLiteral(" joined"))) continue;
+      const QRegularExpressionMatch folded = more.match(line);
+      if (folded.hasMatch())
+        count += folded.captured(1).toLongLong() + 2;
+      else
+        count += line.count(QStringLiteral(", ")) + (line.contains(QStringLiteral(" and ")) ? 2 : 1);
+    }
     return count;
   };
 
