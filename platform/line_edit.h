@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QLineEdit>
 #include <QTimer>
@@ -32,6 +33,10 @@ class LineEdit : public QLineEdit {
   // (10 s by default, as GTK does): a blinking caret wakes the program twice a second, however
   // idle it is. The next key, click or focus change makes it blink again.
   void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
+
+  // Asked on Tab (backwards false) and Shift+Tab (true) without Ctrl or Alt: true takes the key,
+  // false lets it move the focus on as it would without a handler.
+  void setTabHandler(std::function<bool(bool backwards)> handler) { tab_handler_ = std::move(handler); }
   bool caretBlinkStopped() const { return blink_stopped_; }
 
  signals:
@@ -39,6 +44,7 @@ class LineEdit : public QLineEdit {
   void enterPressed();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -56,4 +62,5 @@ class LineEdit : public QLineEdit {
   int typed_limit_ = 0;
   bool keeps_caret_ = false;
   QString last_text_;
+  std::function<bool(bool)> tab_handler_;
 };
