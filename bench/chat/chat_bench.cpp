@@ -1,12 +1,14 @@
 // The chat layer's hot paths: stamped lines (plain and formatted) appended through
 // chat_view_append to a visible view that trims, and a 10,000-member NAMES taken in by the
-// session model and shown by its nick list, into an empty list and again into the full one.
+// session model and shown by its nick list, into an empty list and again into the full one; and
+// Tab completion of a nick in that channel.
 // Run: build-dir/bench/chat/chat_bench
 #include "client/client_state.h"
 #include "client/session_model.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
+#include "ui/completion.h"
 #include "ui/layout.h"
 #include "ui/nick_list.h"
 #include "ui/message_view.h"
@@ -146,5 +148,31 @@ void BM_MergeNamesIntoFullList(benchmark::State& state) {
   for (auto _ : state) merge_all(lines);
 }
 BENCHMARK(BM_MergeNamesIntoFullList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One Tab in the 10,000-member channel where 1,000 members have spoken, each a completion begun
+// anew: the members filtered by the word, the speakers first, the rest in the nick list's order.
+// Argument: the length of the word typed from "member12345": 1 matches every member, 7
+// ("member1") 1,111 of them, 9 eleven.
+void BM_CompleteNickInLargeChannel(benchmark::State& state) {
+  Client client(1);
+  merge_all(names_reply(10000));
+  for (int i = 0; i < 1000; ++i) {
+    const QString nick = QStringLiteral("member%1").arg(i * 7);
+    ChatEvent said;
+    said.kind = EventKind::Message;
+    said.conversation = u"#bench";
+    said.source.nick = nick;
+    said.text = u"hello";
+    session_model().apply(said);
+  }
+  const QString word = QStringLiteral("member12345").left(state.range(0));
+  Completer completer = make_input_completer([] { return QStringLiteral("#bench"); });
+  for (auto _ : state) {
+    const auto edit = completer.complete(word, static_cast<int>(word.size()), 1);
+    if (!edit) state.SkipWithError("nothing completed");
+    benchmark::DoNotOptimize(edit);
+  }
+}
+BENCHMARK(BM_CompleteNickInLargeChannel)->Arg(1)->Arg(7)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
