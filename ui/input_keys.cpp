@@ -47,8 +47,8 @@ void input_keys_install(LineEdit* input, TabControl* tabs) {
   on_input_key(input, Qt::Key_Up, [input, bar] { walk_history(input, bar, -1); });
   on_input_key(input, Qt::Key_Down, [input, bar] { walk_history(input, bar, 1); });
   auto completer = std::make_shared<Completer>(make_input_completer([bar] { return selected_tab_name(bar); }));
+  // No other control of the window takes the focus by Tab, so Tab is always the input line's own.
   input->setTabHandler([input, completer](bool backwards) {
-    if (input->text().isEmpty()) return false;
     const auto edit = completer->complete(input->text(), input->cursorPosition(), backwards ? -1 : 1);
     if (edit) show_edit(input, edit->text, edit->caret);
     return true;

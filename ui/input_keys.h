@@ -1,8 +1,7 @@
 // The input line's own keys: Up and Down walk the selected tab's lines sent before (ui/
 // input_history.h), Tab and Shift+Tab complete the word before the caret (ui/completion.h).
-// With text in the line Tab never takes the focus away from it, whether or not the word had a
-// completion; in an empty line Tab moves the focus on as elsewhere, so that the keyboard still
-// reaches the other controls. Window thread only.
+// Tab never takes the focus away from the line: with nothing to complete it does nothing.
+// Window thread only.
 #pragma once
 
 #include <QString>

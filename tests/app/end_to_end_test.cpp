@@ -509,6 +509,12 @@ TEST_F(EndToEnd, TabCompletesNicksAndUpRecallsTheLinesSent) {
   keyboard_->press_return();
   EXPECT_TRUE(bob.wait_for("pubmsg\tme\t#chan\tbobby: welcome", std::chrono::seconds(10), before_again))
       << bob.events();
+  // Tab in the empty line completes nothing and keeps the focus there.
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d).empty(); }, "the line emptied"));
+  keyboard_->press("Tab");
+  keyboard_->type("after");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "after" && d.value("focus") == "input_line"; },
+                    "\"after\" in the focused input line"));
 }
 
 // Qt appended the application's display name to every title ("Tarnwick work — Tarnwick").
