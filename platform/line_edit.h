@@ -33,11 +33,13 @@ class LineEdit : public QLineEdit {
   // (10 s by default, as GTK does): a blinking caret wakes the program twice a second, however
   // idle it is. The next key, click or focus change makes it blink again.
   void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
+  bool caretBlinkStopped() const { return blink_stopped_; }
 
   // Asked on Tab (backwards false) and Shift+Tab (true) without Ctrl or Alt: true takes the key,
   // false lets it move the focus on as it would without a handler.
-  void setTabHandler(std::function<bool(bool backwards)> handler) { tab_handler_ = std::move(handler); }
-  bool caretBlinkStopped() const { return blink_stopped_; }
+  void setTabHandler(std::function<bool(bool backwards)> handler) {
+    tab_handler_ = std::move(handler);
+  }
 
  signals:
   // Enter or Return was pressed; the key is swallowed (no line break, no beep).

@@ -21,7 +21,8 @@ void show_edit(LineEdit* input, const QString& text, int caret) {
 
 void walk_history(LineEdit* input, TabControl* tabs, int step) {
   if (tabs == nullptr) return;
-  const std::optional<QString> shown = input_history().step(selected_tab_name(tabs), input->text(), step);
+  const std::optional<QString> shown =
+      input_history().step(selected_tab_name(tabs), input->text(), step);
   if (shown) show_edit(input, *shown, static_cast<int>(shown->size()));
 }
 
@@ -46,10 +47,12 @@ void input_keys_install(LineEdit* input, TabControl* tabs) {
   const QPointer<TabControl> bar(tabs);
   on_input_key(input, Qt::Key_Up, [input, bar] { walk_history(input, bar, -1); });
   on_input_key(input, Qt::Key_Down, [input, bar] { walk_history(input, bar, 1); });
-  auto completer = std::make_shared<Completer>(make_input_completer([bar] { return selected_tab_name(bar); }));
+  auto completer =
+      std::make_shared<Completer>(make_input_completer([bar] { return selected_tab_name(bar); }));
   // No other control of the window takes the focus by Tab, so Tab is always the input line's own.
   input->setTabHandler([input, completer](bool backwards) {
-    const auto edit = completer->complete(input->text(), input->cursorPosition(), backwards ? -1 : 1);
+    const int step = backwards ? -1 : 1;
+    const auto edit = completer->complete(input->text(), input->cursorPosition(), step);
     if (edit) show_edit(input, edit->text, edit->caret);
     return true;
   });
