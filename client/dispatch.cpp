@@ -298,10 +298,20 @@ const DispatchRow* find_row(const IncomingMessage& message) {
   return nullptr;
 }
 
+// The server's CASEMAPPING as the engine learned it from 005.
+void take_case_mapping() {
+  const irc_t& session = client_state().session;
+  static char seen[sizeof session.casemapping] = {};
+  if (std::strcmp(seen, session.casemapping) == 0) return;
+  std::memcpy(seen, session.casemapping, sizeof seen);
+  session_model().set_case_mapping(case_mapping_named(QString::fromLatin1(seen)));
+}
+
 // The server's PREFIX as the engine learned it from 005: ranks the members by it. Read again only
 // when the engine's copy changed, which a batch of a few lines cannot afford to find out by
 // converting it.
 void take_naming_rules() {
+  take_case_mapping();
   const irc_t& session = client_state().session;
   static char seen_modes[sizeof session.prefix_modes] = {};
   static char seen_symbols[sizeof session.prefix_symbols] = {};

@@ -164,12 +164,13 @@ QString SessionModel::shown_as(const QString& nick, std::uint32_t prefixes) cons
   return ranks_.symbols[rank] + nick;
 }
 
-std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
+std::vector<Member> SessionModel::members_in_order(QStringView channel, QStringView prefix) const {
   std::vector<Member> members;
   const Conversation* conversation = find(channel);
   if (conversation == nullptr) return members;
   conversation->members.for_each([&](const MemberTable::Member& member) {
-    members.push_back(Member{member.nick, member.prefixes, {}});
+    if (starts_with_folded(member.nick, prefix, case_mapping_))
+      members.push_back(Member{member.nick, member.prefixes, {}});
   });
   const std::shared_ptr<const ListOrder> order = ListOrder::forLocale();
   std::sort(members.begin(), members.end(), [&](const Member& a, const Member& b) {
@@ -255,11 +256,24 @@ void SessionModel::remove_member(Conversation& channel, QStringView nick) {
   const QString shown = shown_as(member->nick, member->prefixes);
   channel.members.erase(nick);
   channel.user_hosts.remove(FoldedName::lookup(nick));
+  channel.last_spoke.remove(FoldedName::lookup(nick));
   emit members_changed(channel.name, {shown}, {});
+}
+
+// Only members count: a line from outside the channel (a server's, a +n-less channel's visitor)
+// names nobody the user can address there.
+void SessionModel::note_speaker(const ChatEvent& event) {
+  if (event.has(EVENT_OWN)) return;
+  Conversation* channel = find(event.conversation);
+  if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
+  const MemberTable::Member* member = channel->members.find(event.source.nick);
+  if (member == nullptr) return;
+  channel->last_spoke.insert(FoldedName{member->nick}, ++lines_said_);
 }
 
 void SessionModel::empty_members(Conversation& channel) {
   channel.user_hosts.clear();
+  channel.last_spoke.clear();
   if (channel.members.empty()) return;
   channel.members.clear();
   emit members_reset(channel.name);
@@ -344,6 +358,7 @@ void SessionModel::rename(ChatEvent& event) {
     MemberTable::Member* member = conversation->members.find(old_nick);
     const Member before{member->nick, member->prefixes, {}};
     const QString user_host = conversation->user_hosts.take(FoldedName::lookup(old_nick));
+    const std::uint64_t spoke = conversation->last_spoke.take(FoldedName::lookup(old_nick));
     conversation->members.erase(old_nick);
     // A nick that only changes case is the same member: its slot is taken again at once.
     if (MemberTable::Member* clash = conversation->members.find(new_nick)) {
@@ -353,6 +368,7 @@ void SessionModel::rename(ChatEvent& event) {
     }
     conversation->members.insert(new_nick, before.prefixes);
     if (!user_host.isEmpty()) conversation->user_hosts.insert(FoldedName{new_nick}, user_host);
+    if (spoke != 0) conversation->last_spoke.insert(FoldedName{new_nick}, spoke);
     emit members_changed(conversation->name, {shown_member(before)},
                          {shown_as(new_nick, before.prefixes)});
     shown_in.push_back(name);
@@ -457,6 +473,10 @@ void SessionModel::apply(ChatEvent& event) {
       break;
     case EventKind::ChannelMode:
       channel_mode(event);
+      break;
+    case EventKind::Message:
+    case EventKind::Action:
+      note_speaker(event);
       break;
     case EventKind::Topic:
     case EventKind::TopicIs:

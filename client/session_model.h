@@ -15,6 +15,7 @@
 
 #include "client/chat_event.h"
 #include "client/member_table.h"
+#include "client/nick_case.h"
 
 #include <QHash>
 #include <QObject>
@@ -88,6 +89,9 @@ struct Conversation {
   // Members of a channel by nick (empty for other kinds and for a channel the user is not in).
   MemberTable members;
   QHash<FoldedName, QString> user_hosts;  // "user@host" of members it is known for
+  // When each member last said something here (a message or an action), as the model's count of
+  // lines said: the larger, the more recent. Members who never spoke have no entry.
+  QHash<FoldedName, std::uint64_t> last_spoke;
 };
 
 struct JoinedChannel {
@@ -122,6 +126,10 @@ class SessionModel : public QObject {
   void set_prefix_ranks(const PrefixRanks& ranks);
   const PrefixRanks& prefix_ranks() const { return ranks_; }
 
+  // How the server folds the case of names (its CASEMAPPING), for matching what the user typed.
+  void set_case_mapping(CaseMapping mapping) { case_mapping_ = mapping; }
+  CaseMapping case_mapping() const { return case_mapping_; }
+
   // Conversations. open returns the one of that name, opening it first when there is none (a
   // name of another kind is not reopened as this kind); null when kMostConversations are open
   // already, and the refusal is counted for ".status" (told at once, or with the others refused
@@ -134,8 +142,9 @@ class SessionModel : public QObject {
 
   // A member of channel, with its user@host where known, or nothing.
   std::optional<Member> member(QStringView channel, QStringView nick) const;
-  // The channel's members, in the order the nick list shows them.
-  std::vector<Member> members_in_order(QStringView channel) const;
+  // The channel's members, in the order the nick list shows them; with a prefix, only those whose
+  // nick begins with it as the server folds case (the rest are never sorted).
+  std::vector<Member> members_in_order(QStringView channel, QStringView prefix = {}) const;
   // The text the nick list shows for a member: its highest prefix symbol, then the nick.
   QString shown_member(const Member& member) const;
 
@@ -176,6 +185,7 @@ class SessionModel : public QObject {
   void channel_mode(const ChatEvent& event);
   void remove_member(Conversation& channel, QStringView nick);
   void empty_members(Conversation& channel);
+  void note_speaker(const ChatEvent& event);
   void announce_in_each(ChatEvent& event, const std::vector<QString>& conversations);
   // The channels that list nick, and its private talk when asked for.
   std::vector<QString> conversations_with(QStringView nick, bool with_private_talk) const;
@@ -187,6 +197,8 @@ class SessionModel : public QObject {
   QString own_nick_;
   ConnectionState state_ = ConnectionState::Offline;
   PrefixRanks ranks_;
+  CaseMapping case_mapping_ = CaseMapping::Rfc1459;
+  std::uint64_t lines_said_ = 0;
   QHash<FoldedName, std::shared_ptr<Conversation>> conversations_;
   mutable const Conversation* last_found_ = nullptr;  // one of conversations_, or null
   std::vector<JoinedChannel> joined_;

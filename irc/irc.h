@@ -61,6 +61,7 @@ typedef struct irc_t {
   char prefix_modes[256];   /* member modes that carry a nick prefix, "ov" until 005 PREFIX */
   char prefix_symbols[256]; /* the matching prefix characters, "@+" */
   char chantypes[256];      /* characters that may begin a channel name, "#" */
+  char casemapping[32];     /* the server's CASEMAPPING word, "rfc1459" until 005 says */
   int32_t channellen;       /* longest channel name, 200 */
   int32_t nicklen;          /* longest nick, 16 */
   char host[256];

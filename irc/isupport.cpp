@@ -44,6 +44,8 @@ void learn_token(irc_t &irc, std::string_view key, const char *value) {
     copy_bounded(irc.chantypes, value);
   else if (key.starts_with("PREFIX"))
     learn_prefix(irc, value);
+  else if (key == "CASEMAPPING")
+    copy_bounded(irc.casemapping, value);
   else if (key.starts_with("CHANNELLEN"))
     irc.channellen = leading_number(value);
   else if (key.starts_with("NICKLEN") || key.starts_with("MAXNICKLEN"))

@@ -26,6 +26,7 @@ int irc_init(irc_t *irc, const char *host, const char *port, const char *passwor
   copy_bounded(irc->prefix_modes, "ov");
   copy_bounded(irc->prefix_symbols, "@+");
   copy_bounded(irc->chantypes, "#");
+  copy_bounded(irc->casemapping, "rfc1459");
   irc->channellen = 200;
   irc->nicklen = 16;
   copy_bounded(irc->host, host);

@@ -26,6 +26,7 @@
 #include "ui/client_routes.h"
 #include "ui/client_widgets.h"
 #include "ui/commands.h"
+#include "ui/input_keys.h"
 #include "ui/input_line.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
@@ -230,6 +231,7 @@ void ClientWindow::adoptControls() {
   if (LineEdit* input = widgets.input_line)
     connect(input, &LineEdit::enterPressed, this, [this] { command(CMD_SEND); });
   client_keys_install(this, widgets.input_line, widgets.tab_control);
+  input_keys_install(widgets.input_line, widgets.tab_control);
   layoutChildren();
 }
 

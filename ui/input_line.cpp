@@ -8,6 +8,8 @@
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
+#include "ui/input_history.h"
+#include "ui/input_keys.h"
 #include "ui/message_view.h"
 #include "ui/session_text.h"
 #include "ui/slash_commands.h"
@@ -99,8 +101,11 @@ int input_send(QWidget* /*window*/) {
                              BREAK_STAMPED);
     return -1;
   }
+  // A command may select another tab: the line belongs to the tab it was typed in.
+  const QString tab = selected_tab_name(widgets.tab_control);
   if (is_slash_command(typed)) {
     if (slash_command_run(typed) != 0) return -1;
+    input_history().note_sent(tab, typed);
     widgets.input_line->clear();
     return 0;
   }
@@ -109,6 +114,7 @@ int input_send(QWidget* /*window*/) {
   if (to_session_text(text, input.text_converted, sizeof input.text_converted) < 0) return -1;
   if (!read_selected_tab_name()) return -1;
   if (send_typed_line(input.tab_name_converted, input.text_converted) != 0) return -1;
+  input_history().note_sent(tab, typed);
   widgets.input_line->clear();
   echo_own_line(text);
   return 0;

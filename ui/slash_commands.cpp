@@ -273,6 +273,15 @@ bool refuse_leaving_every_channel(QStringView channels) {
   return false;
 }
 
+const QStringList& slash_command_names() {
+  static const QStringList names = [] {
+    QStringList list;
+    for (const SlashCommand& command : kCommands) list << u'/' + QLatin1String(command.name);
+    return list;
+  }();
+  return names;
+}
+
 const QStringList& slash_command_help() {
   static const QStringList lines = [] {
     QStringList list;

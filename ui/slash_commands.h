@@ -41,5 +41,8 @@ QString own_said_line(QStringView text);
 // the selected tab is then told to use /part instead. Every join the user asks for checks it.
 bool refuse_leaving_every_channel(QStringView channels);
 
+// The commands' names with their "/" ("/me", "/msg", ...), in the order /help lists them.
+const QStringList& slash_command_names();
+
 // The lines /help shows, one per command.
 const QStringList& slash_command_help();

@@ -2,13 +2,15 @@
 // chat_view_append to a visible view that trims, and a 10,000-member NAMES taken in by the
 // session model and shown by its nick list, into an empty list and again into the full one;
 // channel messages and floods of joins and parts through the model to the view, which folds a run
-// of joins and parts into one line (its cost per event must not grow with the run).
+// of joins and parts into one line (its cost per event must not grow with the run); and Tab
+// completion of a nick in the big channel.
 // Run: build-dir/bench/chat/chat_bench
 #include "client/client_state.h"
 #include "client/session_model.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
+#include "ui/completion.h"
 #include "ui/layout.h"
 #include "ui/nick_list.h"
 #include "ui/message_view.h"
@@ -198,5 +200,24 @@ void BM_JoinAndPartFlood(benchmark::State& state) {
   state.SetItemsProcessed(events);
 }
 BENCHMARK(BM_JoinAndPartFlood)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// One Tab in the 10,000-member channel where 1,000 members have spoken, each a completion begun
+// anew: the members filtered by the word, the speakers first, the rest in the nick list's order.
+// Argument: the length of the word typed from "member12345": 1 matches every member, 7
+// ("member1") 1,111 of them, 9 eleven.
+void BM_CompleteNickInLargeChannel(benchmark::State& state) {
+  Client client(1);
+  merge_all(names_reply(10000));
+  for (int i = 0; i < 1000; ++i) {
+    apply_in_channel(EventKind::Message, QStringLiteral("member%1").arg(i * 7), u"hello");
+  }
+  const QString word = QStringLiteral("member12345").left(state.range(0));
+  Completer completer = make_input_completer([] { return QStringLiteral("#bench"); });
+  for (auto _ : state) {
+    const auto edit = completer.complete(word, static_cast<int>(word.size()), 1);
+    if (!edit) state.SkipWithError("nothing completed");
+    benchmark::DoNotOptimize(edit);
+  }
+}
+BENCHMARK(BM_CompleteNickInLargeChannel)->Arg(1)->Arg(7)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

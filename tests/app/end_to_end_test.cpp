@@ -435,6 +435,88 @@ TEST_F(OnTheDisplay, ChangedCertificateWaitsWhileTheUserTypes) {
   EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
 }
 
+// Tab used to move the focus away from the input line, and Up did nothing. bob and bobby are in
+// the channel, bobby spoke last: "bo" completes to bobby first and cycles; Up and Down walk the
+// lines sent in the tab and back to the draft.
+TEST_F(EndToEnd, TabCompletesNicksAndUpRecallsTheLinesSent) {
+  OtherUser bob(server_.port(), "bob");
+  OtherUser bobby(server_.port(), "bobby");
+  for (OtherUser* user : {&bob, &bobby}) {
+    ASSERT_TRUE(user->wait_for("welcome")) << user->events() << server_.log();
+    ASSERT_TRUE(user->command("join #chan"));
+  }
+  ASSERT_TRUE(bob.wait_for("join\tbobby\t#chan")) << bob.events();
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_.port_text(), {{"connection/connect_on_startup", "1"},
+                                                                {"autojoin/channels", "#chan"}}));
+  program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_nick(d, "#chan", "@bob") && has_nick(d, "#chan", "bobby"); },
+                    "bob and bobby in #chan"));
+  ASSERT_TRUE(bob.command("say #chan hi all"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "bob: hi all"); }, "bob's line"));
+  ASSERT_TRUE(bobby.command("say #chan me too"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "bobby: me too"); }, "bobby's line"));
+
+  const std::size_t before = bob.seen();
+  const auto [tab_x, tab_y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, "#chan")), 2);
+  keyboard_->tap(tab_x, tab_y);
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#chan"; }, "#chan selected"));
+  const auto [input_x, input_y] = centre_on_screen(*last_, row_of(*last_, "input"), 1);
+  keyboard_->tap(input_x, input_y);
+  keyboard_->type("bo");
+  const std::pair<const char*, const char*> presses[] = {
+      {"Tab", "bobby: "}, {"Tab", "bob: "}, {"shift+Tab", "bobby: "}};
+  for (const auto& [keys, line] : presses) {
+    keyboard_->press(keys);
+    EXPECT_TRUE(shows([&](const WindowDump& d) { return input_text(d) == line && d.value("focus") == "input_line"; },
+                      std::string("\"") + line + "\" after " + keys + ", the focus kept"));
+  }
+  keyboard_->type("welcome");
+  keyboard_->press_return();
+  EXPECT_TRUE(bob.wait_for("pubmsg\tme\t#chan\tbobby: welcome", std::chrono::seconds(10), before)) << bob.events();
+
+  // A command, and a nick in the middle of the line, complete as well; a word without a match
+  // keeps the line and the focus.
+  keyboard_->type("/ms");
+  keyboard_->press("Tab");
+  keyboard_->type("bobb");
+  keyboard_->press("Tab");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "/msg bobby "; }, "\"/msg bobby \""));
+  keyboard_->type("psst");
+  keyboard_->press_return();
+  EXPECT_TRUE(bobby.wait_for("privmsg\tme\tpsst")) << bobby.events();
+  keyboard_->type("zz");
+  keyboard_->press("Tab");
+  keyboard_->type("z");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "zzz" && d.value("focus") == "input_line"; },
+                    "\"zzz\" in the focused input line"));
+
+  // The history of #chan: the private message was typed there too, so it comes first.
+  const std::pair<const char*, const char*> walk[] = {
+      {"Up", "/msg bobby psst"}, {"Up", "bobby: welcome"}, {"Up", "bobby: welcome"},
+      {"Down", "/msg bobby psst"}, {"Down", "zzz"}, {"Up", "/msg bobby psst"}};
+  for (const auto& [keys, line] : walk) {
+    keyboard_->press(keys);
+    EXPECT_TRUE(shows([&](const WindowDump& d) { return input_text(d) == line; },
+                      std::string("\"") + line + "\" after " + keys));
+  }
+  const std::size_t before_again = bob.seen();
+  keyboard_->press("Down");
+  keyboard_->press("Up");
+  keyboard_->press("Up");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "bobby: welcome"; }, "the first line again"));
+  keyboard_->press_return();
+  EXPECT_TRUE(bob.wait_for("pubmsg\tme\t#chan\tbobby: welcome", std::chrono::seconds(10), before_again))
+      << bob.events();
+  // Tab in the empty line completes nothing and keeps the focus there.
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d).empty(); }, "the line emptied"));
+  keyboard_->press("Tab");
+  keyboard_->type("after");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "after" && d.value("focus") == "input_line"; },
+                    "\"after\" in the focused input line"));
+}
+
 // Qt appended the application's display name to every title ("Tarnwick work — Tarnwick").
 TEST_F(EndToEnd, WindowTitlesAreExactlyTheTitleRule) {
   keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());

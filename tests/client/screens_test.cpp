@@ -17,6 +17,7 @@
 #include "client/dispatch.h"
 #include "client/session_model.h"
 #include "irc/irc.h"
+#include "model_script.h"
 
 namespace {
 
@@ -86,39 +87,8 @@ class Recorder {
   QObject context_;
 };
 
-class ModelTest : public testing::Test {
+class ModelTest : public ModelScript {
  protected:
-  void SetUp() override {
-    client_state_reset();
-    session_model().reset();
-    irc_t& session = client_state().session;
-    std::strcpy(session.nick, "me");
-    std::strcpy(session.chantypes, "#");
-    session.channellen = 200;
-    session.nicklen = 16;
-    client_state().reader_settings.code_page = 65001;
-    std::strcpy(session.prefix_modes, "ov");
-    std::strcpy(session.prefix_symbols, "@+");
-    session_model().set_own_nick(u"me");
-  }
-  void TearDown() override {
-    session_model().reset();
-    client_state_reset();
-  }
-
-  // One message as the engine hands it over: kind and parameters.
-  void dispatch(int kind, std::vector<std::string> narrow) {
-    std::vector<char*> params;
-    for (std::string& p : narrow) params.push_back(p.data());
-    params.resize(kMostParams, nullptr);
-    const int count = static_cast<int>(narrow.size());
-    char16_t wide_text[kWideLineSize];
-    QStringView wide[kMostParams];
-    convert_params(params.data(), count, wide_text, wide);
-    IncomingMessage message{kind, count, params.data(), wide};
-    run_messages(&message, 1);
-  }
-
   // The members of channel in the nick list's order, each as shown.
   std::vector<std::string> shown_members(QStringView channel) {
     std::vector<std::string> out;

@@ -121,8 +121,11 @@ class ClassifierRecord : public ::testing::Test {
 };
 
 TEST_F(ClassifierRecord, IsupportLearnsNamingRulesAndIsNotReturned) {
-  EXPECT_EQ(classify(":srv 005 bob CHANTYPES=#& PREFIX=(qov)~@+ NICKLEN=30 :are supported"), kLineSkipped);
+  EXPECT_STREQ(irc.casemapping, "rfc1459");
+  EXPECT_EQ(classify(":srv 005 bob CHANTYPES=#& PREFIX=(qov)~@+ NICKLEN=30 CASEMAPPING=ascii :are supported"),
+            kLineSkipped);
   EXPECT_STREQ(irc.chantypes, "#&");
+  EXPECT_STREQ(irc.casemapping, "ascii");
   EXPECT_STREQ(irc.prefix_modes, "qov");
   EXPECT_STREQ(irc.prefix_symbols, "~@+");
   EXPECT_EQ(irc.nicklen, 30);

@@ -6,6 +6,7 @@
 
 #include "qt_test_support.h"
 #include "ui/chat_window.h"
+#include "ui/input_history.h"
 #include "ui/input_line.h"
 
 #include <QApplication>
@@ -61,6 +62,12 @@ TEST_P(SendTest, WireEchoAndInputLine) {
   const int tab = open_tab(QString::fromUtf8(c.tab), c.kind);
   input_->setText(c.typed);
   const QString before = tab_text(tab);
+  const QString name = QString::fromUtf8(c.tab);
+  const auto kept = [&] {
+    const auto* lines = input_history().lines(name);
+    return lines != nullptr ? lines->size() : 0;
+  };
+  const std::size_t kept_before = kept();
 
   const int result = input_send(window_.get());
 
@@ -69,10 +76,13 @@ TEST_P(SendTest, WireEchoAndInputLine) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(tab_text(tab), before) << "nothing may be echoed";
     EXPECT_EQ(input_->text(), c.typed) << "the text stays for another try";
+    EXPECT_EQ(kept(), kept_before) << "a line not sent is not recalled by Up";
   } else {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(tab_text(tab), before + "\r\n" + c.echo);
     EXPECT_EQ(input_->text(), QString());
+    ASSERT_EQ(kept(), kept_before + 1);
+    EXPECT_EQ(input_history().lines(name)->back(), c.typed) << "kept as typed";
   }
 }
 
