@@ -120,7 +120,9 @@ class PreferencesProcedure : public DialogProcedure {
   void confirm(TemplateDialog& dialog) {
     const QString caller_kind = preferences_form_box_text(dialog, PREF_CALLER_KIND_ID);
     const QString file_name = preferences_form_box_text(dialog, PREF_PROFILE_ID);
+    // Settings the form has no control for keep what the file says.
     ProfileValues values{};
+    read_profile_file(file_name, &values);
     preferences_form_read(dialog, &values);
     if (const std::optional<FormRefusal> refusal = preferences_first_refusal(dialog, values)) {
       message_box(&dialog, refusal->message, QString(), MessageIcon::Error, MessageButtons::Ok);

@@ -215,6 +215,7 @@ void preferences_values_to_settings(const ProfileValues& values, ProfileSettings
   settings->sounds = values.sounds;
   settings->led_number = values.led_number;
   settings->led_interval = values.led_interval;
+  settings->local_stamps = profile_values_local_stamps(&values) ? 1 : 0;
 }
 
 int preferences_parse_number(const QString& text) {

@@ -477,13 +477,22 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
       "host=irc.example.net",
-      "[client]", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
+      "[client]", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
       "[messages]", "quit=Tarnwick IRC client", "kick=", "part=",
       "[miscellaneous]", "led_interval=500", "led_number=2", "sounds=1", "bubble=0", "encoding=0",
   };
   EXPECT_EQ(lines_of(read("work.ini")), expected);
+}
+
+// The stamps' clock has no control in the form: saving keeps what the file chose.
+TEST_F(PreferencesDialog, OkKeepsTheStampsClockOfTheFile) {
+  for (const char* kind : {"manager", "client"}) {
+    write("work.ini", "[client]\nstamps=local\n");
+    EXPECT_EQ(run(kind, "work.ini", [&](TemplateDialog* dialog) { press(dialog, "OK"); }), 1) << kind;
+    EXPECT_NE(read("work.ini").find("stamps=local\n"), std::string::npos) << kind << "\n" << read("work.ini");
+  }
 }
 
 // OK in a dialog opened by kind for file, after edit, fails to save: the dialog stays open, says
