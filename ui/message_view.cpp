@@ -104,7 +104,8 @@ void insert_styled_at_end(ChatView& view, QStringView text, TextStyle style) {
   if (text.isEmpty()) return;
   view.setSelection(kPastEnd, kPastEnd);
   view.setSelectionStyle(style);
-  view.replaceSelection(text.toString());
+  // The view copies what it inserts: the piece need not be copied on the way.
+  view.replaceSelection(QString::fromRawData(text.data(), text.size()));
 }
 
 // Appends piece in style, but those of its characters still inside the line's leading nick in
