@@ -175,4 +175,5 @@ enum PreferencesControlId : int {
   PREF_SASL_ID = 1035,
   PREF_SASL_USER_ID = 1036,
   PREF_SASL_PASS_ID = 1037,
+  PREF_STAMPS_ID = 730,  // the stamps' clock: Local or UTC
 };
