@@ -55,6 +55,14 @@ enum StringId : int {
   // refused since the last such line (the first form for one).
   IDS_TOO_MANY_WINDOWS_ONE = 360,
   IDS_TOO_MANY_WINDOWS = 361,
+  // The line where the day changes in a view ("%1" the day's name, "%2" its number, "%3" the
+  // month's name, "%4" the year), and the names it takes, in lists separated by ','.
+  IDS_DAY_LINE = 460,
+  IDS_DAY_NAMES = 461,    // from Sunday
+  IDS_MONTH_NAMES = 462,  // from January
+  // The items of the preferences' Time Stamps list.
+  IDS_STAMPS_LOCAL = 463,
+  IDS_STAMPS_UTC = 464,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

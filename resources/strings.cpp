@@ -49,6 +49,13 @@ constexpr std::array kStrings{
                 "Too many windows (at most %1): %2 join or message not shown"},
     StringEntry{IDS_TOO_MANY_WINDOWS,
                 "Too many windows (at most %1): %2 joins and messages not shown"},
+    StringEntry{IDS_DAY_LINE, "\xE2\x80\x94 %1 %2 %3 %4 \xE2\x80\x94"},
+    StringEntry{IDS_DAY_NAMES, "Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,Saturday"},
+    StringEntry{IDS_MONTH_NAMES,
+                "January,February,March,April,May,June,July,August,September,October,November,"
+                "December"},
+    StringEntry{IDS_STAMPS_LOCAL, "Local"},
+    StringEntry{IDS_STAMPS_UTC, "UTC"},
 };
 
 }  // namespace

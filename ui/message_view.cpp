@@ -8,6 +8,7 @@
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
 #include "ui/chat_window.h"
+#include "resources/resources.h"
 #include "ui/client_widgets.h"
 
 #include <ctime>
@@ -159,6 +160,12 @@ void trim(ChatView& view) {
   view.replaceSelection(QString());
 }
 
+// The name at index in string list_id, whose names are separated by ","; a view asks at most
+// once a day.
+QString listed_name(int list_id, unsigned index) {
+  return QString::fromUtf8(resource_string(list_id)).split(u',').value(static_cast<qsizetype>(index));
+}
+
 // Calls each(i) for every tab, from the last to the first.
 template <class Each>
 void for_each_tab_backwards(TabControl* tabs, Each each) {
@@ -237,17 +244,12 @@ void chat_view_append_all(TabControl* tabs, QStringView text, const ColourRecord
 
 QString chat_view_day_line(std::chrono::system_clock::time_point now, StampZone zone) {
   using namespace std::chrono;
-  static constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                          "Thursday", "Friday", "Saturday"};
-  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                            "May",     "June",     "July",      "August",
-                                            "September", "October", "November", "December"};
   const sys_days day = floor<days>(wall_clock(now, zone));
   const year_month_day date{day};
-  return QStringLiteral("\u2014 %1 %2 %3 %4 \u2014")
-      .arg(QLatin1String(kDays[weekday{day}.c_encoding()]))
+  return QString::fromUtf8(resource_string(IDS_DAY_LINE))
+      .arg(listed_name(IDS_DAY_NAMES, weekday{day}.c_encoding()))
       .arg(static_cast<unsigned>(date.day()))
-      .arg(QLatin1String(kMonths[static_cast<unsigned>(date.month()) - 1]))
+      .arg(listed_name(IDS_MONTH_NAMES, static_cast<unsigned>(date.month()) - 1))
       .arg(static_cast<int>(date.year()));
 }
 

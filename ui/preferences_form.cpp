@@ -11,6 +11,7 @@
 #include "config/iniparser_internal.h"
 #include "base/codepage.h"
 #include "platform/dialog_builder.h"
+#include "resources/resources.h"
 #include "ui/text_units.h"
 
 namespace {
@@ -29,10 +30,10 @@ constexpr const char* kSaslWords[] = {"none", "plain", "external"};
 // The stamps list: what it shows and the profile's word for each, UTC last as the word any
 // unknown one means.
 struct StampsItem {
-  const char* shown;
+  int shown;  // string id
   const char* word;
 };
-constexpr StampsItem kStampsItems[] = {{"Local", "local"}, {"UTC", "utc"}};
+constexpr StampsItem kStampsItems[] = {{IDS_STAMPS_LOCAL, "local"}, {IDS_STAMPS_UTC, "utc"}};
 
 // Controls of the settings, by the ids of the form.
 struct TextBox {
@@ -169,7 +170,7 @@ void fill_stamps(TemplateDialog& dialog, const ProfileValues& values) {
   auto* list = dialog.controlAs<QComboBox>(PREF_STAMPS_ID);
   if (!list) return;
   list->clear();
-  for (const StampsItem& item : kStampsItems) list->addItem(QString::fromLatin1(item.shown));
+  for (const StampsItem& item : kStampsItems) list->addItem(QString::fromUtf8(resource_string(item.shown)));
   list->setCurrentIndex(profile_values_local_stamps(&values) ? 0 : 1);
 }
 
