@@ -8,10 +8,12 @@
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/message_view.h"
 #include "ui/profile_manager.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -92,6 +94,29 @@ void dump_shown_lines(QStringList& out, const QString& prefix, ChatView& view) {
   }
 }
 
+// How each line's first word after its stamp is drawn (the sender's nick of a message): its
+// colour "#rrggbb" and 1 when bold, then the line, so a test can tell nicks apart by look.
+void dump_leads(QStringList& out, const QString& prefix, const ChatView& view) {
+  const ChatViewText& text = view.content();
+  for (int i = 0; i < text.lineCount(); ++i) {
+    const int start = text.lineStart(i);
+    const QString line = text.range(start, text.lineEnd(i));
+    const bool stamped = line.size() > 11 && line.startsWith(u'[') && line.mid(9, 2) == u"] ";
+    const int lead = stamped ? 11 : 0;
+    if (line.size() <= lead) continue;
+    const TextStyle style = text.styleAt(start + lead);
+    const Colour c = style.colour;  // 0x00BBGGRR
+    const QString rgb = QStringLiteral("#%1%2%3")
+                            .arg(c & 0xFF, 2, 16, QChar(u'0'))
+                            .arg((c >> 8) & 0xFF, 2, 16, QChar(u'0'))
+                            .arg((c >> 16) & 0xFF, 2, 16, QChar(u'0'));
+    out << QStringLiteral("lead\t%1\t%2\t%3\t%4")
+               .arg(prefix, rgb)
+               .arg((style.effects & EFFECT_BOLD) != 0 ? 1 : 0)
+               .arg(line);
+  }
+}
+
 void dump_tab(QStringList& out, TabControl* tabs, int index) {
   ChatWindow* chat = nullptr;
   const QString prefix = QString::number(index);
@@ -104,6 +129,7 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
       out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
     dump_reading(out, tabs->window(), prefix, *chat->view);
     if (chat->view->isVisible()) dump_shown_lines(out, prefix, *chat->view);
+    dump_leads(out, prefix, *chat->view);
   }
   if (chat->nick_list != nullptr)
     for (int i = 0; i < chat->nick_list->count(); ++i)
@@ -173,9 +199,23 @@ void write_file(const QString& path, const QByteArray& bytes) {
   file.commit();
 }
 
+// The file holds Unix seconds and is read at every stamp, so a test moves the program's clock
+// past a midnight exactly when it says; a file that cannot be read gives the system's time.
+void stamp_clock_from_file(const QString& path) {
+  chat_view_set_clock([path] {
+    QFile file(path);
+    bool read = false;
+    const qint64 seconds = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&read) : 0;
+    return read ? std::chrono::system_clock::time_point(std::chrono::seconds(seconds))
+                : std::chrono::system_clock::now();
+  });
+}
+
 }  // namespace
 
 void window_dump_start(QWidget* window) {
+  const QString clock_path = qEnvironmentVariable("TARNWICK_STAMP_CLOCK");
+  if (!clock_path.isEmpty()) stamp_clock_from_file(clock_path);
   const QString dump_path = qEnvironmentVariable("TARNWICK_WINDOW_DUMP");
   const QString grab_path = qEnvironmentVariable("TARNWICK_WINDOW_GRAB");
   if (dump_path.isEmpty() && grab_path.isEmpty()) return;

@@ -5,7 +5,10 @@
 // focus and which modal box is in front, the profile manager's rows and labels, and the message
 // boxes shown with their buttons are written to it as tab-separated lines whenever they change;
 // when TARNWICK_WINDOW_GRAB names a file, a PNG picture
-// of the window is written there too. Without either variable nothing happens.
+// of the window is written there too. Each line of a view also shows how its first word after the
+// stamp (the sender's nick) is drawn: its colour and weight. When TARNWICK_STAMP_CLOCK names a
+// file, the time stamps read their time (Unix seconds) from it, so a test can cross a midnight.
+// Without these variables nothing happens.
 #pragma once
 
 class QWidget;

@@ -21,6 +21,7 @@ struct ProfileSettings {
   int32_t sounds;
   int32_t led_number;    // negative: no LED
   int32_t led_interval;  // ms, never negative
+  int32_t local_stamps;  // nonzero: time stamps in the user's time zone, else UTC
 };
 
 // Wide text buffers of paths and names hold this many units, terminator included.

@@ -125,7 +125,7 @@ constexpr std::array kPreferencesControls{
     row_label("Quit", 43, 359),
     row_box(K::Edit, PREF_QUIT_ID, 43, 359),
 
-    group("Miscellaneous", 3, 376, 146, 83),
+    group("Miscellaneous", 3, 376, 146, 97),
     row_label("Encoding", 73, 386),
     sorted(control(K::DropDown, PREF_ENCODING_ID, nullptr, 73, 386, 70, 48)),
     row_label("Bubble Duration", 73, 400),
@@ -135,6 +135,8 @@ constexpr std::array kPreferencesControls{
     row_box(K::NumberEdit, PREF_LED_NUMBER_ID, 73, 428),
     row_label("Led Interval", 73, 442),
     row_box(K::NumberEdit, PREF_LED_INTERVAL_ID, 73, 442),
+    row_label("Time Stamps", 73, 456),
+    control(K::DropDown, PREF_STAMPS_ID, nullptr, 73, 456, 70, 48),
 
     hidden(control(K::Edit, PREF_CALLER_KIND_ID, nullptr, 0, 0, 0, 0)),
     hidden(control(K::InputPanel, PREF_INPUT_PANEL_ID, nullptr, 0, 0, 0, 0)),
@@ -146,7 +148,7 @@ constexpr std::array kDialogs{
                    kAboutControls},
     DialogTemplate{kPromptDialog, nullptr, "MS Shell Dlg", 8, 122, 50,
                    DIALOG_CENTRED | DIALOG_CAPTION | DIALOG_SYSMENU, kPromptControls},
-    DialogTemplate{kPreferencesDialog, nullptr, "MS Shell Dlg", 8, 160, 463,
+    DialogTemplate{kPreferencesDialog, nullptr, "MS Shell Dlg", 8, 160, 477,
                    DIALOG_CENTRED | DIALOG_SYSMENU | DIALOG_VSCROLL | DIALOG_FULLSCREEN,
                    kPreferencesControls},
 };

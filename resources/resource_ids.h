@@ -70,6 +70,14 @@ enum StringId : int {
   IDS_FOLD_THREE_NAMES = 527,
   IDS_FOLD_MORE_NAMES = 528,
   IDS_FOLD_CLAUSE_SEPARATOR = 529,
+  // The line where the day changes in a view ("%1" the day's name, "%2" its number, "%3" the
+  // month's name, "%4" the year), and the names it takes, in lists separated by ','.
+  IDS_DAY_LINE = 460,
+  IDS_DAY_NAMES = 461,    // from Sunday
+  IDS_MONTH_NAMES = 462,  // from January
+  // The items of the preferences' Time Stamps list.
+  IDS_STAMPS_LOCAL = 463,
+  IDS_STAMPS_UTC = 464,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
@@ -190,4 +198,5 @@ enum PreferencesControlId : int {
   PREF_SASL_ID = 1035,
   PREF_SASL_USER_ID = 1036,
   PREF_SASL_PASS_ID = 1037,
+  PREF_STAMPS_ID = 730,  // the stamps' clock: Local or UTC
 };

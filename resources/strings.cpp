@@ -61,6 +61,13 @@ constexpr std::array kStrings{
     StringEntry{IDS_FOLD_THREE_NAMES, "%1, %2 and %3"},
     StringEntry{IDS_FOLD_MORE_NAMES, "%1, %2 and %3 more"},
     StringEntry{IDS_FOLD_CLAUSE_SEPARATOR, "; "},
+    StringEntry{IDS_DAY_LINE, "\xE2\x80\x94 %1 %2 %3 %4 \xE2\x80\x94"},
+    StringEntry{IDS_DAY_NAMES, "Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,Saturday"},
+    StringEntry{IDS_MONTH_NAMES,
+                "January,February,March,April,May,June,July,August,September,October,November,"
+                "December"},
+    StringEntry{IDS_STAMPS_LOCAL, "Local"},
+    StringEntry{IDS_STAMPS_UTC, "UTC"},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 class TabControl;
@@ -31,6 +32,9 @@ inline constexpr int CHAT_NAME_SIZE = 256;
 struct ChatWindow {
   QPointer<ChatView> view;       // the message view; null once destroyed
   QPointer<ListBox> nick_list;   // the channel's members; null for CHAT_PLAIN
+  // The day (since 1970, in the stamps' time zone) of the last stamped line; none before the
+  // first, which needs no day line above it.
+  std::optional<int> stamped_day;
   ~ChatWindow();
 };
 

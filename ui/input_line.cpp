@@ -29,8 +29,9 @@ int send_typed_line(const char* tab, const char* text) {
 }
 
 void echo_own_line(const QString& text) {
+  const NickRun nick = own_nick_run();
   chat_view_append_current(client_widgets().tab_control, own_said_line(text), nullptr,
-                           BREAK_STAMPED);
+                           BREAK_STAMPED, &nick);
 }
 
 // The selected entry's bare nick in session bytes (in entry, which must hold 256 bytes), or null.

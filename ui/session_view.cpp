@@ -30,7 +30,8 @@ void show_event(const ChatEvent& event) {
       chat_view_append_current(tabs(), line->text, colour, line->brk);
       return;
     default:
-      chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk);
+      chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk,
+                          line->nick_or_null());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
 #include "ui/message_view.h"
+#include "ui/nick_colour.h"
 #include "ui/session_text.h"
 
 #include <cstring>
@@ -61,14 +62,16 @@ QString own_line(QStringView separator, QStringView text) {
 }
 
 void show_in_current(const QString& line, const ColourRecord* colour = nullptr,
-                     int brk = BREAK_STAMPED) {
-  chat_view_append_current(client_widgets().tab_control, line, colour, brk);
+                     int brk = BREAK_STAMPED, const NickRun* nick = nullptr) {
+  chat_view_append_current(client_widgets().tab_control, line, colour, brk, nick);
 }
 
-// A line for the tab of name, or the selected tab when there is none of that name.
-void show_in(QStringView name, const QString& line) {
+// An own line for the tab of name, or the selected tab when there is none of that name.
+void show_own_in(QStringView name, const QString& line) {
   TabControl* tabs = client_widgets().tab_control;
-  if (chat_view_append_to(tabs, name, line, nullptr, BREAK_STAMPED) != 0) show_in_current(line);
+  const NickRun nick = own_nick_run();
+  if (chat_view_append_to(tabs, name, line, nullptr, BREAK_STAMPED, &nick) != 0)
+    show_in_current(line, nullptr, BREAK_STAMPED, &nick);
 }
 
 int send_raw(const QString& line) {
@@ -93,7 +96,8 @@ int run_me(const Context& c) {
   if (c.rest.isEmpty() || is_status_tab(c.tab)) return kShowUsage;
   const SessionText<kTextSize> action(QStringLiteral("ACTION ") + c.rest);
   if (!action.ok || session_send(IRC_SEND_CTCP, {c.tab, action.bytes}) != 0) return -1;
-  show_in_current(own_line(u" ", c.rest), &kActionColour);
+  const NickRun nick = own_nick_run();
+  show_in_current(own_line(u" ", c.rest), &kActionColour, BREAK_STAMPED, &nick);
   return 0;
 }
 
@@ -104,7 +108,7 @@ int run_msg(const Context& c) {
   if (send_message(words.first, words.rest) != 0) return -1;
   const SessionText<kNameSize> target(words.first);
   if (!is_channel(target.bytes)) open_private(words.first);
-  show_in(words.first, own_said_line(words.rest));
+  show_own_in(words.first, own_said_line(words.rest));
   return 0;
 }
 
@@ -118,7 +122,7 @@ int run_query(const Context& c) {
   TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, words.first);
   if (index >= 0) chat_window_select(tabs, index);
-  if (!words.rest.isEmpty()) show_in(words.first, own_said_line(words.rest));
+  if (!words.rest.isEmpty()) show_own_in(words.first, own_said_line(words.rest));
   return 0;
 }
 
@@ -261,6 +265,8 @@ int slash_command_run(const QString& typed) {
 }
 
 QString own_said_line(QStringView text) { return own_line(u": ", text); }
+
+NickRun own_nick_run() { return nick_run(own_nick(), true); }
 
 // The protocol reads a JOIN of the channel "0" as leaving every channel the user is in (RFC 2812,
 // 3.2.1): a "0" typed or pasted by mistake would silently end every conversation at once.

@@ -14,6 +14,7 @@
 #include "ui/layout.h"
 #include "ui/nick_list.h"
 #include "ui/message_view.h"
+#include "ui/nick_colour.h"
 #include "ui/session_view.h"
 
 #include <QApplication>
@@ -76,13 +77,17 @@ struct Client {
 
 // Stamped lines through chat_view_append; the event loop paints every paint_every lines, as a
 // busy channel leaves about one frame per thousand lines at these rates.
-void append_lines(benchmark::State& state, const std::vector<QString>& lines) {
+// With nicks, each line's sender is drawn in its colour as the screens draw a message's.
+void append_lines(benchmark::State& state, const std::vector<QString>& lines, bool nicks = false) {
   Client client;
   const int paint_every = static_cast<int>(state.range(0));
   const ColourRecord colour{0, 0x000080};
+  std::vector<NickRun> runs;
+  for (const QString& line : lines) runs.push_back(nick_run(QStringView(line).left(line.indexOf(u':')), false));
   std::int64_t appended = 0;
   for (auto _ : state) {
-    chat_view_append(client.tabs, 1, lines[appended % lines.size()], &colour, BREAK_STAMPED);
+    const std::size_t at = static_cast<std::size_t>(appended) % lines.size();
+    chat_view_append(client.tabs, 1, lines[at], &colour, BREAK_STAMPED, nicks ? &runs[at] : nullptr);
     if (++appended % paint_every == 0) QApplication::processEvents();
   }
   state.SetItemsProcessed(appended);
@@ -91,13 +96,21 @@ void append_lines(benchmark::State& state, const std::vector<QString>& lines) {
 }
 
 // Plain 80-character lines, nearly every line of a channel.
-void BM_AppendStampedLinesWithTrimming(benchmark::State& state) {
+std::vector<QString> plain_lines() {
   std::vector<QString> lines;
   for (int i = 0; i < 64; ++i)
     lines.push_back(QString("nick%1: ").arg(i).leftJustified(80, QChar(u'a' + i % 26)));
-  append_lines(state, lines);
+  return lines;
 }
+
+void BM_AppendStampedLinesWithTrimming(benchmark::State& state) { append_lines(state, plain_lines()); }
 BENCHMARK(BM_AppendStampedLinesWithTrimming)->Arg(1000)->Arg(100);
+
+// The same lines with their senders' nicks in colour: one insertion more per line.
+void BM_AppendStampedLinesWithNicks(benchmark::State& state) {
+  append_lines(state, plain_lines(), true);
+}
+BENCHMARK(BM_AppendStampedLinesWithNicks)->Arg(1000)->Arg(100);
 
 // 80-character lines as a bot formats them: bold, a colour on a background, a colour, reset.
 void BM_AppendFormattedLinesWithTrimming(benchmark::State& state) {

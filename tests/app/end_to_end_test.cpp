@@ -542,3 +542,92 @@ TEST_F(EndToEnd, WindowTitlesAreExactlyTheTitleRule) {
 
 }  // namespace
 }  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+// The colour and weight ("#rrggbb", "0" or "1") of the nick that begins the tab's first line
+// ending with ending, from the dump's "lead" rows; empty when there is none.
+std::vector<std::string> lead_of(const WindowDump& dump, const std::string& tab, const std::string& ending) {
+  const std::string index = tab_index(dump, tab);
+  for (const auto& row : dump.rows) {
+    if (row.size() < 5 || row[0] != "lead" || row[1] != index) continue;
+    const std::string& line = row[4];
+    if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+      return {row[2], row[3]};
+  }
+  return {};
+}
+
+// The index of the tab's first line equal to text, or -1.
+long line_index(const WindowDump& dump, const std::string& tab, const std::string& text) {
+  const auto lines = dump.lines_of(tab);
+  const auto at = std::find(lines.begin(), lines.end(), text);
+  return at == lines.end() ? -1 : static_cast<long>(at - lines.begin());
+}
+
+// Local stamps in Tokyo on a clock the test moves past midnight, and each nick's colour.
+class StampsAndNicks : public EndToEnd {
+ protected:
+  void set_clock(std::chrono::sys_seconds at) {
+    std::ofstream(clock_) << at.time_since_epoch().count() << "\n";
+  }
+  std::filesystem::path clock_;
+};
+
+TEST_F(StampsAndNicks, LocalTimeDayLineAndOneColourPerNick) {
+  using namespace std::chrono;
+  alice_ = std::make_unique<OtherUser>(server_.port(), "alice");
+  ASSERT_TRUE(alice_->wait_for("welcome")) << alice_->events() << server_.log();
+  ASSERT_TRUE(alice_->command("join #c"));
+  ASSERT_TRUE(alice_->wait_for("join\talice\t#c")) << alice_->events();
+
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_.port_text(), {{"connection/connect_on_startup", "1"},
+                                                                {"autojoin/channels", "#c"},
+                                                                {"client/stamps", "local"}}));
+  clock_ = folder_->path() / "clock";
+  // 23:59:58 on Monday 4 January 2027 in Tokyo (UTC+9 all year).
+  const sys_seconds before_midnight = sys_days{year{2027} / January / 4} + hours{14} + minutes{59} + seconds{58};
+  set_clock(before_midnight);
+  program_ = std::make_unique<RunningProgram>(
+      ProgramLaunch{folder_->program(), {"work.ini"}, {}, {"TZ=Asia/Tokyo", "TARNWICK_STAMP_CLOCK=" + clock_.string()},
+                    folder_->path()},
+      "xcb");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_nick(d, "#c", "me") && has_nick(d, "#c", "@alice"); },
+                    "#c joined"));
+
+  ASSERT_TRUE(alice_->command("say #c before midnight"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#c", "[23:59:58] alice: before midnight"); },
+                    "the local hour of Tokyo"));
+  ASSERT_TRUE(alice_->command("say me psst"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "alice", "[23:59:58] alice: psst"); },
+                    "the private line"));
+  const auto in_channel = lead_of(*last_, "#c", "alice: before midnight");
+  const auto in_private = lead_of(*last_, "alice", "alice: psst");
+  ASSERT_EQ(in_channel.size(), 2u) << last_->text;
+  EXPECT_EQ(in_channel, in_private) << last_->text;
+  EXPECT_EQ(in_channel[1], "0");
+  EXPECT_NE(in_channel[0], "#000000") << "alice's nick has a colour of its own";
+
+  set_clock(before_midnight + seconds{5});
+  ASSERT_TRUE(alice_->command("say #c after midnight"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#c", "[00:00:03] alice: after midnight"); },
+                    "the line after midnight"));
+  const long day_line = line_index(*last_, "#c", "\u2014 Tuesday 5 January 2027 \u2014");
+  ASSERT_GE(day_line, 0) << last_->text;
+  EXPECT_EQ(line_index(*last_, "#c", "[00:00:03] alice: after midnight"), day_line + 1) << last_->text;
+  EXPECT_EQ(line_index(*last_, "#c", "[23:59:58] alice: before midnight"), day_line - 1) << last_->text;
+
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  type_into("#c", "hi alice");
+  EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#c\thi alice")) << alice_->events();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#c", "[00:00:03] me: hi alice"); }, "the own line"));
+  const auto own = lead_of(*last_, "#c", "me: hi alice");
+  ASSERT_EQ(own.size(), 2u) << last_->text;
+  EXPECT_EQ(own[1], "1") << "the own nick is bold";
+  EXPECT_NE(own[0], in_channel[0]);
+}
+
+}  // namespace
+}  // namespace tarnwick::test

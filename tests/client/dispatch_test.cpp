@@ -273,8 +273,13 @@ TEST_P(DispatchTest, ShowsSendsAndListsAsTheKindSays) {
     EXPECT_EQ(line.startsWith(QString::fromUtf16(kStamp)), shown.stamped) << line.toStdString();
     ChatView* view = view_of(tab);
     ASSERT_NE(view, nullptr);
-    const int at = view->text().lastIndexOf(without_stamp(line));
-    EXPECT_EQ(view->content().colourAt(at), shown.colour) << tab.toStdString();
+    const QString shown_text = without_stamp(line);
+    const int at = view->text().lastIndexOf(shown_text);
+    // The first word may be the sender's nick in a colour of its own; the blank after it, when
+    // there is one, is in the line's colour.
+    const int blank = shown_text.indexOf(u' ');
+    const int probe = blank >= 0 ? at + blank : at;
+    EXPECT_EQ(view->content().colourAt(probe), shown.colour) << tab.toStdString();
     EXPECT_EQ(view->content().colourAt(view->text().lastIndexOf(line)), shown.colour)
         << "the stamp takes the line's colour";
     expected << tab + u'|' + line;

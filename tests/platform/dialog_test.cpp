@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Sounds", PREF_SOUNDS_ID, "QCheckBox", nullptr},
         {"LedNumber", PREF_LED_NUMBER_ID, "QLineEdit", "Led Number"},
         {"LedInterval", PREF_LED_INTERVAL_ID, "QLineEdit", "Led Interval"},
+        {"Stamps", PREF_STAMPS_ID, "QComboBox", "Time Stamps"},
         {"CallerKind", PREF_CALLER_KIND_ID, "QLineEdit", nullptr},
         {"InputPanel", PREF_INPUT_PANEL_ID, "QWidget", nullptr}}),
     [](const auto& info) { return std::string(info.param.description); });

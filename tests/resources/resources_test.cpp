@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         ID_CASE(PREF_TLS_CERT_ID, 1034),
         ID_CASE(PREF_SASL_ID, 1035),
         ID_CASE(PREF_SASL_USER_ID, 1036),
-        ID_CASE(PREF_SASL_PASS_ID, 1037)}),
+        ID_CASE(PREF_SASL_PASS_ID, 1037),
+        ID_CASE(PREF_STAMPS_ID, 730)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef ID_CASE
