@@ -55,6 +55,10 @@ enum StringId : int {
   // refused since the last such line (the first form for one).
   IDS_TOO_MANY_WINDOWS_ONE = 360,
   IDS_TOO_MANY_WINDOWS = 361,
+  // The summary of an alert's bubble: who ("%1") and where ("%2"), or who alone for a message
+  // said to the user privately.
+  IDS_ALERT_IN_CHANNEL = 440,
+  IDS_ALERT_PRIVATE = 441,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

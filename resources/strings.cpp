@@ -49,6 +49,8 @@ constexpr std::array kStrings{
                 "Too many windows (at most %1): %2 join or message not shown"},
     StringEntry{IDS_TOO_MANY_WINDOWS,
                 "Too many windows (at most %1): %2 joins and messages not shown"},
+    StringEntry{IDS_ALERT_IN_CHANNEL, "%1 in %2"},
+    StringEntry{IDS_ALERT_PRIVATE, "%1 (private)"},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/chat_view.h"
 #include "platform/irc_format.h"
 #include "platform/line_edit.h"
+#include "platform/readable_colour.h"
 #include "platform/shell_open.h"
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
@@ -33,9 +34,9 @@ Colour colour_of(const ColourRecord* colour) {
 
 // The rich-edit way of appending: caret past the end, the colour as the selection's format, then
 // the text replaces the (empty) selection and takes that colour.
-void insert_at_end(ChatView& view, const QString& text, Colour colour) {
+void insert_at_end(ChatView& view, const QString& text, TextStyle style) {
   view.setSelection(kPastEnd, kPastEnd);
-  view.setSelectionColour(colour);
+  view.setSelectionStyle(style);
   view.replaceSelection(text);
 }
 
@@ -56,18 +57,17 @@ int hang_offset(std::u16string_view visible) {
 // costs one scan more than before and goes in with its break as one insertion. Returns the
 // line's hanging point within the visible text.
 int insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
-                            Colour colour) {
+                            TextStyle style) {
   const std::u16string_view wide = wide_view(text);
   if (is_plain_text(wide)) {
     QString line;
     line.reserve(break_text.size() + text.size());
     line.append(break_text).append(text);
-    insert_at_end(view, line, colour);
+    insert_at_end(view, line, style);
     return hang_offset(wide);
   }
-  if (!break_text.isEmpty()) insert_at_end(view, break_text, colour);
-  const FormattedText formatted =
-      parse_irc_formatting(wide, plain_style(colour), view.backgroundColour());
+  if (!break_text.isEmpty()) insert_at_end(view, break_text, style);
+  const FormattedText formatted = parse_irc_formatting(wide, style, view.backgroundColour());
   for (std::size_t i = 0; i < formatted.spans.size(); ++i) {
     const std::size_t start = formatted.spans[i].start;
     const std::size_t end =
@@ -118,23 +118,59 @@ QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now
   return stamp;
 }
 
+namespace {
+
+// The append itself, the line drawn in style; a tab that is not selected is marked as
+// mentioned or only highlighted.
+int append_styled(TabControl* tabs, int index, QStringView text, TextStyle style, int brk,
+                  bool mention) {
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
+  ChatView& view = *window->view;
+  trim(view);
+  const QString break_text = chat_view_break_text(brk, stamp_time());
+  const int text_start = view.textLength() + static_cast<int>(break_text.size());
+  const int hang = insert_formatted_at_end(view, break_text, text, style);
+  // A piece that continues a line leaves the line's hanging point where its start put it.
+  if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
+  view.scrollToBottom();
+  view.scrollCaretIntoView();
+  if (index != tabs->currentSelection()) {
+    if (mention)
+      tabs->setMentioned(index);
+    else
+      tabs->setHighlighted(index, true);
+  }
+  return 0;
+}
+
+// Bold for those who do not see colour; the colour readable on this view's background.
+TextStyle mention_style(TabControl* tabs, int index) {
+  ChatWindow* window = nullptr;
+  const Colour background = chat_window_get(tabs, index, &window) == 0 && window->view
+                                ? window->view->backgroundColour()
+                                : client_state().view_background;
+  return TextStyle{readable_colour(kMentionColour, background, kReadableRatio), kNoBackground,
+                   EFFECT_BOLD};
+}
+
+}  // namespace
+
 int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
                      int brk) {
   return on_window_thread([&] {
-    ChatWindow* window = nullptr;
-    if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
-    ChatView& view = *window->view;
-    trim(view);
-    const Colour use = colour_of(colour);
-    const QString break_text = chat_view_break_text(brk, stamp_time());
-    const int text_start = view.textLength() + static_cast<int>(break_text.size());
-    const int hang = insert_formatted_at_end(view, break_text, text, use);
-    // A piece that continues a line leaves the line's hanging point where its start put it.
-    if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
-    view.scrollToBottom();
-    view.scrollCaretIntoView();
-    if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);
-    return 0;
+    return append_styled(tabs, index, text, plain_style(colour_of(colour)), brk, false);
+  });
+}
+
+int chat_view_append_alert_to(TabControl* tabs, QStringView name, QStringView text,
+                              const ColourRecord* colour, int brk, bool names_user) {
+  return on_window_thread([&] {
+    const int index = chat_window_find(tabs, name);
+    if (index < 0) return -1;
+    const TextStyle style =
+        names_user ? mention_style(tabs, index) : plain_style(colour_of(colour));
+    return append_styled(tabs, index, text, style, brk, true);
   });
 }
 

@@ -3,7 +3,8 @@
 // Each appended piece is one coloured run preceded by its line break: "\r\n" and, for stamped
 // lines, the UTC time "[HH:MM:SS] ". A view holds at most 65536 characters: an append that finds
 // more than 64512 first deletes the first 16384, so trimming happens about once per 16384 new
-// characters rather than per line. A tab that receives text while not selected is highlighted.
+// characters rather than per line. A tab that receives text while not selected is highlighted,
+// or marked as mentioned when the line alerts the user.
 //
 // Every operation may be called from any thread and runs whole on the window thread, so appends
 // never interleave (a stamp is always followed by its own text). Text is never markup; its IRC
@@ -45,6 +46,11 @@ int chat_view_append(TabControl* tabs, int index, QStringView text, const Colour
 // To the tab named name (without regard to case); -1 when there is none.
 int chat_view_append_to(TabControl* tabs, QStringView name, QStringView text,
                         const ColourRecord* colour, int brk);
+// As chat_view_append_to, for a line that alerts the user: a tab that is not selected is marked
+// as mentioned rather than only highlighted. A line that names_user is drawn bold in the mention
+// colour (kMentionColour, made readable on the view's background) instead of colour.
+int chat_view_append_alert_to(TabControl* tabs, QStringView name, QStringView text,
+                              const ColourRecord* colour, int brk, bool names_user);
 // To the selected tab; -1 when none is selected.
 int chat_view_append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
                              int brk);

@@ -202,6 +202,8 @@ void preferences_values_from_settings(const ProfileSettings& settings, ProfileVa
   values->sounds = settings.sounds;
   values->led_number = settings.led_number;
   values->led_interval = settings.led_interval;
+  iniparser_copy_bounded(values->highlight, sizeof values->highlight, settings.highlight);
+  values->bubble_text = settings.bubble_text;
 }
 
 void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings) {
@@ -215,6 +217,8 @@ void preferences_values_to_settings(const ProfileValues& values, ProfileSettings
   settings->sounds = values.sounds;
   settings->led_number = values.led_number;
   settings->led_interval = values.led_interval;
+  iniparser_copy_bounded(settings->highlight, sizeof settings->highlight, values.highlight);
+  settings->bubble_text = values.bubble_text;
 }
 
 int preferences_parse_number(const QString& text) {
