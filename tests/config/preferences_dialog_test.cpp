@@ -477,11 +477,11 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
       "host=irc.example.net",
-      "[client]", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
+      "[client]", "highlight=", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
       "[messages]", "quit=Tarnwick IRC client", "kick=", "part=",
-      "[miscellaneous]", "led_interval=500", "led_number=2", "sounds=1", "bubble=0", "encoding=0",
+      "[miscellaneous]", "led_interval=500", "led_number=2", "sounds=1", "bubble_text=0", "bubble=0", "encoding=0",
   };
   EXPECT_EQ(lines_of(read("work.ini")), expected);
 }
