@@ -96,9 +96,9 @@ AlertBubbleText alert_bubble_text(const ChatEvent& event, bool with_message)
   // A notice to the user lands in ".status": said to them alone as much as a private message.
   const bool to_user_alone = event.conversation_kind != ConversationKind::Channel;
   const QString summary =
-      to_user_alone
-          ? QString::fromUtf8(resource_string(IDS_ALERT_PRIVATE)).arg(who)
-          : QString::fromUtf8(resource_string(IDS_ALERT_IN_CHANNEL)).arg(who, shown_name(event.conversation));
+      to_user_alone ? QString::fromUtf8(resource_string(IDS_ALERT_PRIVATE)).arg(who)
+                    : QString::fromUtf8(resource_string(IDS_ALERT_IN_CHANNEL))
+                          .arg(who, shown_name(event.conversation));
   if (!with_message)
     return {summary, QString()};
   return {summary, escaped_for_bubble(shown_name(event.text))};
