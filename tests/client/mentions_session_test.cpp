@@ -65,6 +65,33 @@ TEST_F(MentionsThroughTheClient, OnlyLinesNamingTheUserAndPrivateMessagesAlert) 
   }
 }
 
+// The nick folds as the server's 005 says: RFC 1459's mapping (also before any 005) takes {} for
+// [], ASCII's does not.
+TEST_F(MentionsThroughTheClient, TheServersCaseMappingDecides) {
+  ASSERT_TRUE(server_.send_line(":me!u@h NICK :[me]"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  const struct {
+    const char* isupport;  // nullptr: none yet
+    const char* line;
+    const char* shown;
+    bool alerts;
+  } cases[] = {
+      {nullptr, ":a!u@h PRIVMSG #c :hi {ME}", "a: hi {ME}", true},
+      {":srv 005 [me] CASEMAPPING=ascii :are supported", ":a!u@h PRIVMSG #c :hi {ME} again",
+       "a: hi {ME} again", false},
+      {nullptr, ":a!u@h PRIVMSG #c :hi [ME]", "a: hi [ME]", true},
+      {":srv 005 [me] CASEMAPPING=rfc1459 :are supported", ":a!u@h PRIVMSG #c :hi {me} at last",
+       "a: hi {me} at last", true},
+  };
+  for (const auto& c : cases) {
+    if (c.isupport != nullptr) ASSERT_TRUE(server_.send_line(c.isupport));
+    QSignalSpy alerts(&session_model(), &SessionModel::mention);
+    ASSERT_TRUE(server_.send_line(c.line));
+    ASSERT_TRUE(wait_for_line(QStringLiteral("#c"), QString::fromUtf8(c.shown))) << c.line;
+    EXPECT_EQ(alerts.size(), c.alerts ? 1 : 0) << c.line;
+  }
+}
+
 TEST_F(MentionsThroughTheClient, NamingLineIsBoldInAReadableColourAndItsTabMarked) {
   ASSERT_TRUE(server_.send_line(":a!u@h PRIVMSG #c :welcome home"));
   ASSERT_TRUE(wait_for_line(QStringLiteral("#c"), QStringLiteral("a: welcome home")));
