@@ -486,6 +486,21 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   EXPECT_EQ(lines_of(read("work.ini")), expected);
 }
 
+// The keys the form has no box for keep what the file says, from the manager and the client
+// alike.
+TEST_F(PreferencesDialog, OkKeepsTheKeysTheFormHasNoBoxFor) {
+  for (const char* kind : {"manager", "client"}) {
+    write("work.ini", "[client]\nhighlight=build, on call\n[miscellaneous]\nbubble_text=1\n");
+    EXPECT_EQ(run(kind, "work.ini", [&](TemplateDialog* dialog) { press(dialog, "OK"); }), 1) << kind;
+    const std::vector<std::string> lines = lines_of(read("work.ini"));
+    for (const char* kept : {"highlight=build, on call", "bubble_text=1"})
+      EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << kind << ": " << kept;
+  }
+  // The client's OK puts them in force too.
+  EXPECT_STREQ(client_state().settings.highlight, "build, on call");
+  EXPECT_EQ(client_state().settings.bubble_text, 1);
+}
+
 // OK in a dialog opened by kind for file, after edit, fails to save: the dialog stays open, says
 // so once, and is then cancelled.
 void expect_failed_save(PreferencesDialog& test, const QString& kind, const QString& file,
