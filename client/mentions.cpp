@@ -29,6 +29,15 @@ char16_t fold(char16_t c, int casemapping) {
   return c;
 }
 
+// The ASCII character besides folded itself that folds to folded, or folded when there is none.
+char16_t first_other_form(char16_t folded, int casemapping) {
+  if (folded >= u'a' && folded <= u'z') return static_cast<char16_t>(folded - 32);
+  if (casemapping == IRC_CASEMAPPING_ASCII) return folded;
+  if (folded >= u'{' && folded <= u'}') return static_cast<char16_t>(folded - 32);
+  if (folded == u'^' && casemapping == IRC_CASEMAPPING_RFC1459) return u'~';
+  return folded;
+}
+
 bool same_at(QStringView text, qsizetype at, QStringView word, int casemapping) {
   for (qsizetype i = 0; i < word.size(); ++i)
     if (fold(text[at + i].unicode(), casemapping) != fold(word[i].unicode(), casemapping))
@@ -48,12 +57,17 @@ HighlightWords::HighlightWords(QStringView comma_list) {
 bool names_word(QStringView text, QStringView word, int casemapping) {
   if (word.isEmpty() || word.size() > text.size()) return false;
   const char16_t first = fold(word[0].unicode(), casemapping);
+  // Every line of a flood passes through here: the scan compares raw units with the two ASCII
+  // forms of the word's first character and folds only what lies beyond ASCII.
+  const char16_t other = first_other_form(first, casemapping);
+  const char16_t* units = text.utf16();
   const qsizetype last_start = text.size() - word.size();
   for (qsizetype at = 0; at <= last_start; ++at) {
-    if (fold(text[at].unicode(), casemapping) != first) continue;
-    if (at > 0 && continues_word(text[at - 1].unicode())) continue;
+    const char16_t c = units[at];
+    if (c != first && c != other && (c < 0x80 || fold(c, casemapping) != first)) continue;
+    if (at > 0 && continues_word(units[at - 1])) continue;
     const qsizetype end = at + word.size();
-    if (end < text.size() && continues_word(text[end].unicode())) continue;
+    if (end < text.size() && continues_word(units[end])) continue;
     if (same_at(text, at, word, casemapping)) return true;
   }
   return false;
