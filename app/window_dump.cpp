@@ -60,6 +60,40 @@ QString escaped_field(const QString& text) {
   return field;
 }
 
+QString hex_colour(Colour colour) {
+  return QStringLiteral("#%1%2%3")
+      .arg(colour & 0xFF, 2, 16, QChar(u'0'))
+      .arg((colour >> 8) & 0xFF, 2, 16, QChar(u'0'))
+      .arg((colour >> 16) & 0xFF, 2, 16, QChar(u'0'));
+}
+
+QString hex_colour(const QColor& colour) { return colour.name(QColor::HexRgb); }
+
+// The lines drawn bold from their first character (a mention's mark, or a line that begins in
+// bold), with their colour and the view's background: what a reader sees set apart.
+void dump_line_marks(QStringList& out, const QString& prefix, const ChatView& view) {
+  const ChatViewText& text = view.content();
+  for (int line = 0; line < text.lineCount(); ++line) {
+    const int start = text.lineStart(line);
+    if (start == text.lineEnd(line)) continue;
+    const TextStyle style = text.styleAt(start);
+    if ((style.effects & EFFECT_BOLD) == 0) continue;
+    out << QStringLiteral("linemark\t%1\t%2\t%3\t%4")
+               .arg(prefix, hex_colour(style.colour), hex_colour(view.backgroundColour()),
+                    text.range(start, text.lineEnd(line)));
+  }
+}
+
+// A tab marked for unseen lines: "news" or "mention", the colour its text is drawn in, and the
+// bar's background.
+void dump_tab_mark(QStringList& out, const QString& prefix, const TabControl& tabs, int index) {
+  if (!tabs.isHighlighted(index)) return;
+  out << QStringLiteral("tabmark\t%1\t%2\t%3\t%4")
+             .arg(prefix, tabs.isMentioned(index) ? QStringLiteral("mention") : QStringLiteral("news"),
+                  hex_colour(tabs.itemTextColour(index)),
+                  hex_colour(tabs.palette().color(QPalette::Window)));
+}
+
 QString line_text(const ChatView& view, int line) {
   const ChatViewText& text = view.content();
   return escaped_field(view.textRange(text.lineStart(line), text.lineEnd(line)));
@@ -105,13 +139,8 @@ void dump_leads(QStringList& out, const QString& prefix, const ChatView& view) {
     const int lead = stamped ? 11 : 0;
     if (line.size() <= lead) continue;
     const TextStyle style = text.styleAt(start + lead);
-    const Colour c = style.colour;  // 0x00BBGGRR
-    const QString rgb = QStringLiteral("#%1%2%3")
-                            .arg(c & 0xFF, 2, 16, QChar(u'0'))
-                            .arg((c >> 8) & 0xFF, 2, 16, QChar(u'0'))
-                            .arg((c >> 16) & 0xFF, 2, 16, QChar(u'0'));
     out << QStringLiteral("lead\t%1\t%2\t%3\t%4")
-               .arg(prefix, rgb)
+               .arg(prefix, hex_colour(style.colour))
                .arg((style.effects & EFFECT_BOLD) != 0 ? 1 : 0)
                .arg(line);
   }
@@ -123,6 +152,7 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
   out << QStringLiteral("tab\t%1\t%2\t%3").arg(prefix).arg(tabs->currentSelection() == index).arg(tabs->itemText(index));
   const QRect rect = tabs->tabRect(index).translated(tabs->mapTo(tabs->window(), QPoint(0, 0)));
   out << QStringLiteral("tabrect\t%1\t%2\t%3\t%4\t%5").arg(prefix).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+  dump_tab_mark(out, prefix, *tabs, index);
   if (chat_window_get(tabs, index, &chat) != 0) return;
   if (chat->view != nullptr) {
     for (const QString& line : chat->view->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
@@ -130,6 +160,7 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
     dump_reading(out, tabs->window(), prefix, *chat->view);
     if (chat->view->isVisible()) dump_shown_lines(out, prefix, *chat->view);
     dump_leads(out, prefix, *chat->view);
+    dump_line_marks(out, prefix, *chat->view);
   }
   if (chat->nick_list != nullptr)
     for (int i = 0; i < chat->nick_list->count(); ++i)

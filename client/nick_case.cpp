@@ -1,12 +1,20 @@
 #include "client/nick_case.h"
 
+#include "irc/irc.h"
+
 #include <QChar>
 
-CaseMapping case_mapping_named(QStringView word) {
-  if (word.compare(u"ascii", Qt::CaseInsensitive) == 0) return CaseMapping::Ascii;
-  if (word.compare(u"strict-rfc1459", Qt::CaseInsensitive) == 0) return CaseMapping::StrictRfc1459;
-  if (word.compare(u"rfc7613", Qt::CaseInsensitive) == 0) return CaseMapping::Unicode;
-  return CaseMapping::Rfc1459;
+CaseMapping case_mapping_of(int32_t engine_mapping) {
+  switch (engine_mapping) {
+    case IRC_CASEMAPPING_ASCII:
+      return CaseMapping::Ascii;
+    case IRC_CASEMAPPING_STRICT_RFC1459:
+      return CaseMapping::StrictRfc1459;
+    case IRC_CASEMAPPING_RFC7613:
+      return CaseMapping::Unicode;
+    default:
+      return CaseMapping::Rfc1459;
+  }
 }
 
 char16_t fold_case(char16_t c, CaseMapping mapping) {

@@ -10,8 +10,8 @@
 
 enum class CaseMapping : std::uint8_t { Ascii, Rfc1459, StrictRfc1459, Unicode };
 
-// The mapping a CASEMAPPING word names; an unknown word counts as "rfc1459", the protocol's own.
-CaseMapping case_mapping_named(QStringView word);
+// The mapping of the engine's IRC_CASEMAPPING_* value.
+CaseMapping case_mapping_of(int32_t engine_mapping);
 
 // c as the mapping folds it (to lower case).
 char16_t fold_case(char16_t c, CaseMapping mapping);

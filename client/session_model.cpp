@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "client/mentions.h"
 #include "platform/list_order.h"
 #include "resources/resources.h"
 
@@ -490,5 +491,5 @@ void SessionModel::apply(ChatEvent& event) {
     if (const Conversation* conversation = find(event.conversation))
       event.conversation_kind = conversation->kind;
   emit this->event(event);
-  if (event.has(EVENT_MENTIONS_ME)) emit mention(event);
+  if (alerts_user(event)) emit mention(event);
 }

@@ -162,7 +162,8 @@ class SessionModel : public QObject {
   void conversation_opened(const QString& name, ConversationKind kind);
   void conversation_closed(const QString& name);
   void conversation_renamed(const QString& old_name, const QString& new_name);
-  // Every event, after the model has taken it in; then, for one that mentions the user, mention.
+  // Every event, after the model has taken it in; then, for one that raises the alert (it names
+  // the user, or was said to them privately: alerts_user), mention.
   void event(const ChatEvent& event);
   void mention(const ChatEvent& event);
   // A channel's member list: emptied; or changed: the members in gone left it (or changed how

@@ -78,6 +78,10 @@ enum StringId : int {
   // The items of the preferences' Time Stamps list.
   IDS_STAMPS_LOCAL = 463,
   IDS_STAMPS_UTC = 464,
+  // The summary of an alert's bubble: who ("%1") and where ("%2"), or who alone for a message
+  // said to the user privately.
+  IDS_ALERT_IN_CHANNEL = 440,
+  IDS_ALERT_PRIVATE = 441,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

@@ -68,6 +68,8 @@ constexpr std::array kStrings{
                 "December"},
     StringEntry{IDS_STAMPS_LOCAL, "Local"},
     StringEntry{IDS_STAMPS_UTC, "UTC"},
+    StringEntry{IDS_ALERT_IN_CHANNEL, "%1 in %2"},
+    StringEntry{IDS_ALERT_PRIVATE, "%1 (private)"},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/chat_view.h"
 #include "platform/irc_format.h"
 #include "platform/line_edit.h"
+#include "platform/readable_colour.h"
 #include "platform/shell_open.h"
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
@@ -72,9 +73,9 @@ Colour colour_of(const ColourRecord* colour) {
 
 // The rich-edit way of appending: caret past the end, the colour as the selection's format, then
 // the text replaces the (empty) selection and takes that colour.
-void insert_at_end(ChatView& view, const QString& text, Colour colour) {
+void insert_at_end(ChatView& view, const QString& text, TextStyle style) {
   view.setSelection(kPastEnd, kPastEnd);
-  view.setSelectionColour(colour);
+  view.setSelectionStyle(style);
   view.replaceSelection(text);
 }
 
@@ -86,7 +87,7 @@ void mark_day_change(ChatWindow& window, ChatView& view, std::chrono::system_clo
   const bool changed =
       window.stamped_day.has_value() && *window.stamped_day != day && view.textLength() > 0;
   window.stamped_day = day;
-  if (changed) insert_at_end(view, QStringLiteral("\r\n") + chat_view_day_line(now, zone), kDayLineColour);
+  if (changed) insert_at_end(view, QStringLiteral("\r\n") + chat_view_day_line(now, zone), plain_style(kDayLineColour));
 }
 
 std::u16string_view wide_view(QStringView text) {
@@ -125,22 +126,21 @@ qsizetype insert_past_nick(ChatView& view, QStringView piece, TextStyle style, c
 // when drawn apart, is one insertion more (appends stay appends: restyling what is in the view
 // would walk all of its runs). Returns the line's hanging point within the visible text.
 int insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
-                            Colour colour, const NickRun& nick) {
+                            TextStyle style, const NickRun& nick) {
   const std::u16string_view wide = wide_view(text);
   if (is_plain_text(wide) && nick.length <= 0) {
     QString line;
     line.reserve(break_text.size() + text.size());
     line.append(break_text).append(text);
-    insert_at_end(view, line, colour);
+    insert_at_end(view, line, style);
     return hang_offset(wide);
   }
-  if (!break_text.isEmpty()) insert_at_end(view, break_text, colour);
+  if (!break_text.isEmpty()) insert_at_end(view, break_text, style);
   if (is_plain_text(wide)) {
-    insert_past_nick(view, text, plain_style(colour), nick, nick.length);
+    insert_past_nick(view, text, style, nick, nick.length);
     return hang_offset(wide);
   }
-  const FormattedText formatted =
-      parse_irc_formatting(wide, plain_style(colour), view.backgroundColour());
+  const FormattedText formatted = parse_irc_formatting(wide, style, view.backgroundColour());
   qsizetype nick_left = nick.length;
   for (std::size_t i = 0; i < formatted.spans.size(); ++i) {
     const std::size_t start = formatted.spans[i].start;
@@ -196,29 +196,67 @@ QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now
   return stamp;
 }
 
+namespace {
+
+// The append itself, the line drawn in style (its leading nick in the nick's); a tab that is not
+// selected is marked as mentioned or only highlighted.
+int append_styled(TabControl* tabs, int index, QStringView text, TextStyle style, int brk,
+                  bool mention, const NickRun& nick) {
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
+  ChatView& view = *window->view;
+  trim(view);
+  const auto now = stamp_time();
+  const StampZone zone = stamp_zone();
+  if (brk == BREAK_STAMPED) mark_day_change(*window, view, now, zone);
+  const QString break_text = chat_view_break_text(brk, now, zone);
+  const int text_start = view.textLength() + static_cast<int>(break_text.size());
+  const int hang = insert_formatted_at_end(view, break_text, text, style, nick);
+  // A piece that continues a line leaves the line's hanging point where its start put it.
+  if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
+  // Scrolled up, the user is reading back: the view stays where it is and counts what came.
+  if (view.isScrolledToBottom()) {
+    view.scrollToBottom();
+    view.scrollCaretIntoView();
+  }
+  if (index != tabs->currentSelection()) {
+    if (mention)
+      tabs->setMentioned(index);
+    else
+      tabs->setHighlighted(index, true);
+  }
+  return 0;
+}
+
+// Bold for those who do not see colour; the colour readable on this view's background.
+TextStyle mention_style(TabControl* tabs, int index) {
+  ChatWindow* window = nullptr;
+  const Colour background = chat_window_get(tabs, index, &window) == 0 && window->view
+                                ? window->view->backgroundColour()
+                                : client_state().view_background;
+  return TextStyle{readable_colour(kMentionColour, background, kReadableRatio), kNoBackground,
+                   EFFECT_BOLD};
+}
+
+}  // namespace
+
 int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
                      int brk, const NickRun* nick) {
   return on_window_thread([&] {
-    ChatWindow* window = nullptr;
-    if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
-    ChatView& view = *window->view;
-    trim(view);
-    const Colour use = colour_of(colour);
-    const auto now = stamp_time();
-    const StampZone zone = stamp_zone();
-    if (brk == BREAK_STAMPED) mark_day_change(*window, view, now, zone);
-    const QString break_text = chat_view_break_text(brk, now, zone);
-    const int text_start = view.textLength() + static_cast<int>(break_text.size());
-    const int hang = insert_formatted_at_end(view, break_text, text, use, nick ? *nick : NickRun{});
-    // A piece that continues a line leaves the line's hanging point where its start put it.
-    if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
-    // Scrolled up, the user is reading back: the view stays where it is and counts what came.
-    if (view.isScrolledToBottom()) {
-      view.scrollToBottom();
-      view.scrollCaretIntoView();
-    }
-    if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);
-    return 0;
+    return append_styled(tabs, index, text, plain_style(colour_of(colour)), brk, false,
+                         nick ? *nick : NickRun{});
+  });
+}
+
+int chat_view_append_alert_to(TabControl* tabs, QStringView name, QStringView text,
+                              const ColourRecord* colour, int brk, bool names_user,
+                              const NickRun* nick) {
+  return on_window_thread([&] {
+    const int index = chat_window_find(tabs, name);
+    if (index < 0) return -1;
+    const TextStyle style =
+        names_user ? mention_style(tabs, index) : plain_style(colour_of(colour));
+    return append_styled(tabs, index, text, style, brk, true, nick ? *nick : NickRun{});
   });
 }
 

@@ -3,7 +3,8 @@
 // Each appended piece is one coloured run preceded by its line break: "\r\n" and, for stamped
 // lines, the time "[HH:MM:SS] " in UTC or the user's zone (the profile's choice). A view holds at most 65536 characters: an append that finds
 // more than 64512 first deletes the first 16384, so trimming happens about once per 16384 new
-// characters rather than per line. A tab that receives text while not selected is highlighted.
+// characters rather than per line. A tab that receives text while not selected is highlighted,
+// or marked as mentioned when the line alerts the user.
 // An append follows the new text only while the view is at its bottom: scrolled up, the user is
 // reading back and the view stays put (it counts the new lines in its mark, platform/chat_view.h).
 // A trim keeps the line at the top of a scrolled-up view in its place, unless the cut takes it.
@@ -58,6 +59,12 @@ int chat_view_append(TabControl* tabs, int index, QStringView text, const Colour
 // To the tab named name (without regard to case); -1 when there is none.
 int chat_view_append_to(TabControl* tabs, QStringView name, QStringView text,
                         const ColourRecord* colour, int brk, const NickRun* nick = nullptr);
+// As chat_view_append_to, for a line that alerts the user: a tab that is not selected is marked
+// as mentioned rather than only highlighted. A line that names_user is drawn bold in the mention
+// colour (kMentionColour, made readable on the view's background) instead of colour.
+int chat_view_append_alert_to(TabControl* tabs, QStringView name, QStringView text,
+                              const ColourRecord* colour, int brk, bool names_user,
+                              const NickRun* nick = nullptr);
 // To the selected tab; -1 when none is selected.
 int chat_view_append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
                              int brk, const NickRun* nick = nullptr);

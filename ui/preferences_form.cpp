@@ -230,6 +230,8 @@ void preferences_values_from_settings(const ProfileSettings& settings, ProfileVa
   values->led_number = settings.led_number;
   values->led_interval = settings.led_interval;
   iniparser_copy_bounded(values->stamps, sizeof values->stamps, settings.local_stamps != 0 ? "local" : "utc");
+  iniparser_copy_bounded(values->highlight, sizeof values->highlight, settings.highlight);
+  values->bubble_text = settings.bubble_text;
 }
 
 void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings) {
@@ -244,6 +246,8 @@ void preferences_values_to_settings(const ProfileValues& values, ProfileSettings
   settings->led_number = values.led_number;
   settings->led_interval = values.led_interval;
   settings->local_stamps = profile_values_local_stamps(&values) ? 1 : 0;
+  iniparser_copy_bounded(settings->highlight, sizeof settings->highlight, values.highlight);
+  settings->bubble_text = values.bubble_text;
 }
 
 int preferences_parse_number(const QString& text) {

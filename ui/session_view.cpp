@@ -1,5 +1,6 @@
 #include "ui/session_view.h"
 
+#include "client/mentions.h"
 #include "client/session_model.h"
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
@@ -30,8 +31,12 @@ void show_event(const ChatEvent& event) {
       chat_view_append_current(tabs(), line->text, colour, line->brk);
       return;
     default:
-      chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk,
-                          line->nick_or_null());
+      if (alerts_user(event))
+        chat_view_append_alert_to(tabs(), event.conversation, line->text, colour, line->brk,
+                                  event.has(EVENT_MENTIONS_ME), line->nick_or_null());
+      else
+        chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk,
+                            line->nick_or_null());
   }
 }
 

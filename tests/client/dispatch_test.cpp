@@ -11,6 +11,7 @@
 
 #include "client/names_requests.h"
 #include "platform/chat_view.h"
+#include "platform/readable_colour.h"
 #include "client/window_thread.h"
 #include "qt_test_support.h"
 #include "session_fixture.h"
@@ -20,6 +21,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr uint32_t kDefault = 0;
+// A line that names the user, on the white view.
+const uint32_t kMentionShown = readable_colour(kMentionColour, 0x00FFFFFF, kReadableRatio);
 const char kJoinC[] = ":me!u@h JOIN :#c";
 
 struct ShownLine {
@@ -49,7 +52,7 @@ const DispatchCase kCases[] = {
     {.description = "OwnNickInAnyCaseRaisesTheAlert",
      .setup = {kJoinC},
      .line = ":a!u@h PRIVMSG #c :hi ME",
-     .shown = {{u"#c", u"a: hi ME", kDefault, true}},
+     .shown = {{u"#c", u"a: hi ME", kMentionShown, true}},
      .alert = true},
     {.description = "LineEndingInTheStartOfTheNickRaisesNothing",
      .setup = {kJoinC},
@@ -61,12 +64,12 @@ const DispatchCase kCases[] = {
      .shown = {{u"#c", u"a: see you at", kDefault, true}}},
     {.description = "OwnNickAfterNearMissesRaisesTheAlert",
      .setup = {kJoinC, ":me!u@h NICK :tom"},
-     .line = ":a!u@h PRIVMSG #c :to toad, totally tOMorrow",
-     .shown = {{u"#c", u"a: to toad, totally tOMorrow", kDefault, true}},
+     .line = ":a!u@h PRIVMSG #c :to toad, totally tOMorrow, TOM",
+     .shown = {{u"#c", u"a: to toad, totally tOMorrow, TOM", kMentionShown, true}},
      .alert = true},
     {.description = "NoticeNamingMeRaisesTheAlert",
      .line = ":a!u@h NOTICE me :hey me",
-     .shown = {{u".status", u"a: hey me", 0x00848400, true}},
+     .shown = {{u".status", u"a: hey me", kMentionShown, true}},
      .alert = true},
     {.description = "OwnLineEchoedBackRaisesNothing",
      .setup = {kJoinC},
@@ -83,6 +86,7 @@ const DispatchCase kCases[] = {
     {.description = "PrivateMessageOpensTheSendersTab",
      .line = ":a!u@h PRIVMSG me :hi",
      .shown = {{u"a", u"a: hi", kDefault, true}},
+     .alert = true,
      .tabs_after = {u".status", u"a"}},
     {.description = "ChannelMessageReopensAClosedChannel",
      .line = ":a!u@h PRIVMSG #c :back",
@@ -109,7 +113,7 @@ const DispatchCase kCases[] = {
      .setup = {kJoinC},
      .line = ":a!u@h PRIVMSG #c :\x01"
              "ACTION pokes me\x01",
-     .shown = {{u"#c", u"a pokes me", 0x00007A7A, true}},
+     .shown = {{u"#c", u"a pokes me", kMentionShown, true}},
      .alert = true},
     {.description = "OwnJoinOpensTheChannelWithoutALine",
      .line = kJoinC,

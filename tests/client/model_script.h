@@ -23,7 +23,7 @@ class ModelScript : public testing::Test {
     irc_t& session = client_state().session;
     std::strcpy(session.nick, "me");
     std::strcpy(session.chantypes, "#");
-    std::strcpy(session.casemapping, "rfc1459");
+    session.casemapping = IRC_CASEMAPPING_RFC1459;
     session.channellen = 200;
     session.nicklen = 16;
     client_state().reader_settings.code_page = 65001;

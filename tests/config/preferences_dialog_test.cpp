@@ -477,11 +477,11 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
       "host=irc.example.net",
-      "[client]", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
+      "[client]", "highlight=", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
       "[messages]", "quit=Tarnwick IRC client", "kick=", "part=",
-      "[miscellaneous]", "led_interval=500", "led_number=2", "sounds=1", "bubble=0", "encoding=0",
+      "[miscellaneous]", "led_interval=500", "led_number=2", "sounds=1", "bubble_text=0", "bubble=0", "encoding=0",
   };
   EXPECT_EQ(lines_of(read("work.ini")), expected);
 }
@@ -526,6 +526,21 @@ TEST_F(PreferencesDialog, FromTheClientTheStampsClockInForceIsShownAndReplaced) 
   EXPECT_EQ(shown, "Local");
   EXPECT_EQ(client_state().settings.local_stamps, 0);
   EXPECT_NE(read("work.ini").find("stamps=utc\n"), std::string::npos) << read("work.ini");
+}
+
+// The keys the form has no box for keep what the file says, from the manager and the client
+// alike.
+TEST_F(PreferencesDialog, OkKeepsTheKeysTheFormHasNoBoxFor) {
+  for (const char* kind : {"manager", "client"}) {
+    write("work.ini", "[client]\nhighlight=build, on call\n[miscellaneous]\nbubble_text=1\n");
+    EXPECT_EQ(run(kind, "work.ini", [&](TemplateDialog* dialog) { press(dialog, "OK"); }), 1) << kind;
+    const std::vector<std::string> lines = lines_of(read("work.ini"));
+    for (const char* kept : {"highlight=build, on call", "bubble_text=1"})
+      EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << kind << ": " << kept;
+  }
+  // The client's OK puts them in force too.
+  EXPECT_STREQ(client_state().settings.highlight, "build, on call");
+  EXPECT_EQ(client_state().settings.bubble_text, 1);
 }
 
 // OK in a dialog opened by kind for file, after edit, fails to save: the dialog stays open, says

@@ -67,18 +67,18 @@ TEST_F(CompletionTest, NicksComeLatestSpeakerFirstThenInTheNickListsOrder) {
 
 TEST_F(CompletionTest, PrefixesAreFoldedAsTheServersCaseMappingSays) {
   struct Case {
-    const char* casemapping;
+    int casemapping;  // IRC_CASEMAPPING_*
     const char* prefix;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"rfc1459", "[A", {"{ann}"}},        {"rfc1459", "~", {"^caret"}},
-      {"strict-rfc1459", "[A", {"{ann}"}}, {"strict-rfc1459", "~", {}},
-      {"ascii", "[A", {}},                 {"ascii", "~", {}},
-      {"ascii", "{A", {"{ann}"}},          {"unknown-word", "[a", {"{ann}"}},
+      {IRC_CASEMAPPING_RFC1459, "[A", {"{ann}"}},        {IRC_CASEMAPPING_RFC1459, "~", {"^caret"}},
+      {IRC_CASEMAPPING_STRICT_RFC1459, "[A", {"{ann}"}}, {IRC_CASEMAPPING_STRICT_RFC1459, "~", {}},
+      {IRC_CASEMAPPING_ASCII, "[A", {}},                 {IRC_CASEMAPPING_ASCII, "~", {}},
+      {IRC_CASEMAPPING_ASCII, "{A", {"{ann}"}},          {IRC_CASEMAPPING_RFC7613, "[A", {}},
   };
   for (const Case& c : cases) {
-    std::strcpy(client_state().session.casemapping, c.casemapping);
+    client_state().session.casemapping = c.casemapping;
     says("carol");  // a batch takes the engine's naming rules in
     EXPECT_EQ(nicks(c.prefix), c.expected) << c.casemapping << " " << c.prefix;
   }
