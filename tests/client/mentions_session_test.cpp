@@ -84,7 +84,9 @@ TEST_F(MentionsThroughTheClient, TheServersCaseMappingDecides) {
        "a: hi {me} at last", true},
   };
   for (const auto& c : cases) {
-    if (c.isupport != nullptr) ASSERT_TRUE(server_.send_line(c.isupport));
+    if (c.isupport != nullptr) {
+      ASSERT_TRUE(server_.send_line(c.isupport));
+    }
     QSignalSpy alerts(&session_model(), &SessionModel::mention);
     ASSERT_TRUE(server_.send_line(c.line));
     ASSERT_TRUE(wait_for_line(QStringLiteral("#c"), QString::fromUtf8(c.shown))) << c.line;
