@@ -1,8 +1,9 @@
 // A look at the running program from outside, for its end-to-end tests and the screenshot
 // script: when TARNWICK_WINDOW_DUMP names a file, the main window's title, tabs, their lines and
 // nick lists, where the input line, "Send" and the soft keys lie, which widget has the keyboard
-// focus and which modal box is in front, the profile manager's rows and labels, and the message
-// boxes shown with their buttons are written to it as tab-separated lines whenever they change;
+// focus and which modal box is in front, the profile manager's rows and labels, the message
+// boxes shown with their buttons, the open popup menus with their entries and the other dialogs
+// with their labels, fields and buttons are written to it as tab-separated lines whenever they change;
 // when TARNWICK_WINDOW_GRAB names a file, a PNG picture
 // of the window is written there too. Without either variable nothing happens.
 #pragma once
