@@ -114,9 +114,7 @@ void ClientWindow::command(int id) {
 // Whatever a command, menu or dialog did, typing goes on where it was: in the input line, its
 // draft and caret untouched.
 void ClientWindow::focusInputLine() {
-  if (shut_down_) return;
-  if (LineEdit* input = client_widgets().input_line; input != nullptr && input->isEnabled())
-    input->setFocus(Qt::OtherFocusReason);
+  if (!shut_down_) client_focus_input_line();
 }
 
 // A right-click or a tap and hold opens the menu of the tab under the pointer; beside the tabs it

@@ -21,7 +21,10 @@ void show_nick_menu(ListBox* list, QPoint viewport_pos) {
   QMenu menu(list);
   fill_resource_menu(menu, kNickMenu);
   QAction* chosen = menu.exec(list->viewport()->mapToGlobal(viewport_pos));
-  if (chosen != nullptr && list != nullptr) nick_menu_command(list, chosen->data().toInt());
+  if (chosen == nullptr || list == nullptr) return;
+  nick_menu_command(list, chosen->data().toInt());
+  // Typing goes on in the input line, after Kick's prompt too.
+  client_focus_input_line();
 }
 
 // Watches every nick list it is installed on (the list, its view and the view's viewport). The

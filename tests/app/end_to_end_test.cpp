@@ -178,6 +178,18 @@ std::string selected_tab(const WindowDump& dump) {
   return {};
 }
 
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool status_says(const WindowDump& dump, const std::string& part) {
+  const auto lines = dump.lines_of(".status");
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, part); });
+}
+
+std::string input_text(const WindowDump& dump) {
+  const auto row = row_of(dump, "input");
+  return row.size() >= 6 ? row[5] : std::string();
+}
+
 // The program's window on the private display: what taps, right-clicks and keys do to the focus,
 // the tabs and what reaches the other user.
 class OnTheDisplay : public EndToEnd {
@@ -346,8 +358,11 @@ TEST_F(OnTheDisplay, ConnectAndDisconnectKeepTheDraft) {
 // the tab under the pointer, whose entries act on that tab whichever is selected.
 TEST_F(OnTheDisplay, RightClickOpensTheMenuOfTheTabUnderThePointer) {
   start(true);
+  ASSERT_TRUE(alice_->command("say #a line in a"));
   ASSERT_TRUE(alice_->command("say #b line in b"));
-  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#b", "alice: line in b"); }, "alice's line in #b"));
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return has_line(d, "#a", "alice: line in a") && has_line(d, "#b", "alice: line in b");
+  }, "alice's lines in #a and #b"));
   on_tab("#a", false);
   const std::size_t before = alice_->seen();
 
@@ -406,6 +421,109 @@ TEST_F(OnTheDisplay, RightClickOpensTheMenuOfTheTabUnderThePointer) {
   }, "offline with every tab kept"));
 }
 
+// A channel the user joined opened unselected, often out of sight; and Kick kicked at once with
+// the profile's message. The channel asked for comes to the front when the server confirms it
+// (the autojoin's stay behind), and Kick asks for the reason, offering the profile's message.
+TEST_F(OnTheDisplay, AskedJoinsAreSelectedAndKickAsksForTheReason) {
+  start(true, {{"messages/kick", "behave"}});
+  EXPECT_EQ(selected_tab(*last_), ".status") << "the autojoin's channels open behind";
+
+  tap("input");
+  keyboard_->type("/join #three");
+  keyboard_->press_return();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#three" && has_nick(d, "#three", "@me"); },
+                    "#three selected once joined"));
+
+  tap_soft_key("Options");
+  choose("Join Channel");
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return dialog_open(d, "Join Channel") && dialog_fields(d, "dialoglabel") == std::vector<std::string>{"Channel:"} &&
+           dialog_fields(d, "dialogedit") == std::vector<std::string>{"#"};
+  }, "the Join Channel prompt"));
+  keyboard_->type("four");
+  keyboard_->press_return();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#four"; }, "#four selected once joined"));
+
+  ASSERT_TRUE(alice_->command("join #three"));
+  on_tab("#three", false);
+  // The shown nick list's entry of alice, where the pen would hold it.
+  const auto entry_of_alice = [](const WindowDump& d) -> std::vector<std::string> {
+    for (const auto& row : d.rows)
+      if (row.size() >= 7 && row[0] == "nickrect" && row[6] == "alice") return row;
+    return {};
+  };
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return !entry_of_alice(d).empty(); },
+                    "alice in the shown nick list of #three"));
+  const auto alice_entry = [&] { return entry_of_alice(*last_); };
+  const auto window = last_->rect("window");
+  const auto open_kick_prompt = [&] {
+    const auto row = alice_entry();
+    ASSERT_FALSE(row.empty()) << last_->text;
+    keyboard_->right_click((*window)[0] + std::stoi(row[2]) + std::stoi(row[4]) / 2,
+                           (*window)[1] + std::stoi(row[3]) + std::stoi(row[5]) / 2);
+    choose("Kick");
+    ASSERT_TRUE(shows([](const WindowDump& d) {
+      return dialog_open(d, "Kick") && dialog_fields(d, "dialoglabel") == std::vector<std::string>{"Reason:"} &&
+             dialog_fields(d, "dialogedit") == std::vector<std::string>{"behave"};
+    }, "the Kick prompt with the profile's kick message"));
+  };
+
+  // Cancel sends nothing: alice is still there when a line said after it reaches her.
+  const std::size_t before = alice_->seen();
+  open_kick_prompt();
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Kick") && selected_tab(d) == "#three"; },
+                    "the prompt gone"));
+  keyboard_->type("after cancel");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "after cancel"; }, "typing back in the input line"));
+  keyboard_->press_return();
+  const auto said = alice_->wait_for("pubmsg\tme\t#three\tafter cancel", std::chrono::seconds(10), before);
+  ASSERT_TRUE(said) << alice_->events();
+
+  open_kick_prompt();
+  keyboard_->press("ctrl+a");
+  keyboard_->type("enough said");
+  keyboard_->press_return();
+  EXPECT_TRUE(alice_->wait_for("kick\tme\t#three\talice\tenough said", std::chrono::seconds(10), before))
+      << alice_->events();
+  EXPECT_EQ(count("kick\tme\t#three\talice\tbehave", before, alice_->seen()), 0u) << alice_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return !has_nick(d, "#three", "alice"); }, "alice gone from #three"));
+}
+
+// Ctrl+A, the README's key for the preferences, never worked: the input line always has the focus
+// and takes it as select-all. Ctrl+, opens them from there, and Ctrl+A stays select-all.
+TEST_F(OnTheDisplay, CtrlCommaOpensThePreferencesAndHelpListsTheKeys) {
+  start(false);
+  tap("input");
+  keyboard_->type("draft");
+  keyboard_->press("ctrl+a");
+  keyboard_->type("x");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "x"; }, "the draft replaced after select-all"));
+  EXPECT_TRUE(dialog_fields(*last_, "dialog").empty()) << "Ctrl+A opened something: " << last_->text;
+
+  // The preferences form names its profile in its first field.
+  const auto preferences_open = [](const WindowDump& d) {
+    const auto fields = dialog_fields(d, "dialogedit");
+    return std::find(fields.begin(), fields.end(), "work.ini") != fields.end();
+  };
+  keyboard_->press("ctrl+comma");
+  ASSERT_TRUE(shows(preferences_open, "the preferences of work.ini"));
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return !preferences_open(d) && input_text(d) == "x"; },
+                    "the preferences closed, the line kept"));
+
+  tap_soft_key("Options");
+  choose("Help");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return dialog_open(d, "Help"); }, "the help"));
+  const auto texts = dialog_fields(*last_, "dialogtext");
+  ASSERT_EQ(texts.size(), 1u) << last_->text;
+  for (const char* key : {"Ctrl+,: Preferences", "Ctrl+A: select the whole input line", "Up / Down",
+                          "Tab / Shift+Tab", "Page Up / Page Down", "End: return", "Alt+1", "/join #CHANNEL"})
+    EXPECT_TRUE(contains(texts[0], key)) << key << " in " << texts[0];
+  keyboard_->press("Escape");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Help"); }, "the help closed"));
+}
+
 // Tab keys work from the input line and send nothing; the draft goes where the last key led.
 TEST_F(OnTheDisplay, KeysChangeTabsAndSendNothing) {
   start(true);
@@ -426,18 +544,6 @@ TEST_F(OnTheDisplay, KeysChangeTabsAndSendNothing) {
   const auto said = alice_->wait_for("pubmsg\tme\t#b\tdraft", std::chrono::seconds(10), before);
   ASSERT_TRUE(said) << alice_->events();
   EXPECT_EQ(*said, before) << "nothing else reached alice first: " << alice_->events();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-bool status_says(const WindowDump& dump, const std::string& part) {
-  const auto lines = dump.lines_of(".status");
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, part); });
-}
-
-std::string input_text(const WindowDump& dump) {
-  const auto row = row_of(dump, "input");
-  return row.size() >= 6 ? row[5] : std::string();
 }
 
 std::string file_text(const std::filesystem::path& path) {
