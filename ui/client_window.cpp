@@ -223,7 +223,8 @@ void ClientWindow::adoptControls() {
     connect(tabs, &TabControl::selectionChanging, this, [tabs] { chat_window_show(tabs, 0); });
     connect(tabs, &TabControl::selectionChanged, this, [tabs] { chat_window_show(tabs, 1); });
     connect(tabs, &TabControl::rightClicked, this, &ClientWindow::tabMenuRequested);
-    // The hold opens the menu once the pen has rested; the bar reports right-clicks itself.
+    // The hold opens the menu once the pen has rested. The gesture reports right-clicks as well,
+    // which the bar already reports itself: only a pen still down counts here.
     connect(watch_hold_gesture(tabs), &HoldGesture::recognized, this,
             [this, tabs = QPointer<TabControl>(tabs)](int result, const QPoint& pos) {
               if (result != GESTURE_CONTEXT_MENU || tabs == nullptr) return;
