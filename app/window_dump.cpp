@@ -12,10 +12,14 @@
 #include "ui/profile_manager.h"
 
 #include <QApplication>
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -146,6 +150,20 @@ void dump_leads(QStringList& out, const QString& prefix, const ChatView& view) {
   }
 }
 
+// Where the shown nick list's entries lie in the window, for a pen to hold one. A list that was
+// never shown has no view, and asking for its places would make one.
+void dump_nick_places(QStringList& out, ListBox* list, const QString& prefix) {
+  if (list == nullptr || !list->isVisible() || !list->hasView()) return;
+  QWidget* viewport = list->viewport();
+  for (int i = 0; i < list->count(); ++i) {
+    const QRect rect = list->visualRect(list->model()->index(i, 0));
+    const QPoint at = viewport->mapTo(viewport->window(), rect.topLeft());
+    out << QStringLiteral("nickrect\t%1\t%2\t%3\t%4\t%5\t%6")
+               .arg(prefix).arg(at.x()).arg(at.y()).arg(rect.width()).arg(rect.height())
+               .arg(list->textAt(i));
+  }
+}
+
 void dump_tab(QStringList& out, TabControl* tabs, int index) {
   ChatWindow* chat = nullptr;
   const QString prefix = QString::number(index);
@@ -165,6 +183,7 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
   if (chat->nick_list != nullptr)
     for (int i = 0; i < chat->nick_list->count(); ++i)
       out << QStringLiteral("nick\t%1\t%2").arg(prefix, chat->nick_list->textAt(i));
+  dump_nick_places(out, chat->nick_list, prefix);
 }
 
 // One line per text line, so a box's text keeps to its row.
@@ -194,6 +213,47 @@ void dump_boxes(QStringList& out) {
   }
 }
 
+QString screen_rect_of(const QWidget* widget, const QRect& rect) {
+  const QPoint at = widget->mapToGlobal(rect.topLeft());
+  return QStringLiteral("%1\t%2\t%3\t%4").arg(at.x()).arg(at.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Open popup menus (a tab's, a nick's, the soft keys'), each entry where a pen would tap it
+// (screen coordinates), whether it can be chosen, and its text.
+void dump_menus(QStringList& out) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const auto* menu = qobject_cast<QMenu*>(top);
+    if (menu == nullptr || !menu->isVisible()) continue;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      out << QStringLiteral("menuitem\t%1\t%2\t%3")
+                 .arg(screen_rect_of(menu, menu->actionGeometry(action)))
+                 .arg(action->isEnabled())
+                 .arg(escaped_field(action->text()));
+    }
+  }
+}
+
+// Dialogs other than message boxes (the text prompt, the help box): their title, labels, fields
+// and texts, and their buttons in screen coordinates.
+void dump_dialogs(QStringList& out) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const auto* dialog = qobject_cast<QDialog*>(top);
+    if (dialog == nullptr || !dialog->isVisible() || qobject_cast<const QMessageBox*>(top)) continue;
+    out << QStringLiteral("dialog\t%1").arg(dialog->windowTitle());
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->isVisible()) out << QStringLiteral("dialoglabel\t%1").arg(escaped_field(label->text()));
+    for (const QLineEdit* field : dialog->findChildren<QLineEdit*>())
+      if (field->isVisible()) out << QStringLiteral("dialogedit\t%1").arg(escaped_field(field->text()));
+    for (const QPlainTextEdit* text : dialog->findChildren<QPlainTextEdit*>())
+      if (text->isVisible()) out << QStringLiteral("dialogtext\t%1").arg(escaped_field(text->toPlainText()));
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+      if (button->isVisible())
+        out << QStringLiteral("dialogbutton\t%1\t%2")
+                   .arg(screen_rect_of(button, button->rect()), button->text().remove(QLatin1Char('&')));
+  }
+}
+
 QString snapshot(QWidget* window) {
   const ClientState& state = client_state();
   const ClientWidgets& widgets = client_widgets();
@@ -219,6 +279,8 @@ QString snapshot(QWidget* window) {
     for (int i = 0; i < tabs->itemCount(); ++i) dump_tab(out, tabs, i);
   if (const auto* manager = qobject_cast<const ProfileManager*>(window)) dump_manager(out, *manager);
   dump_boxes(out);
+  dump_menus(out);
+  dump_dialogs(out);
   return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

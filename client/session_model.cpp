@@ -183,8 +183,18 @@ std::vector<Member> SessionModel::members_in_order(QStringView channel, QStringV
   return members;
 }
 
-void SessionModel::note_join_request(QStringView channel, QStringView key) {
-  pending_keys_.insert(FoldedName{channel.toString()}, key.toString());
+void SessionModel::note_join_request(QStringView channels, QStringView key) {
+  if (!key.isEmpty()) pending_keys_.insert(FoldedName{channels.toString()}, key.toString());
+  for (QStringView channel : channels.tokenize(u',', Qt::SkipEmptyParts)) {
+    take_asked_join(channel);
+    if (asked_joins_.size() >= static_cast<std::size_t>(kMostAskedJoins))
+      asked_joins_.erase(asked_joins_.begin());
+    asked_joins_.push_back(channel.toString());
+  }
+}
+
+bool SessionModel::take_asked_join(QStringView channel) {
+  return std::erase_if(asked_joins_, [&](const QString& c) { return equal_folded(c, channel); }) > 0;
 }
 
 void SessionModel::forget_channel(QStringView channel) {
@@ -196,6 +206,7 @@ void SessionModel::reset() {
   for (const FoldedName& name : names) close(name.text);
   joined_.clear();
   pending_keys_.clear();
+  asked_joins_.clear();
   refusal_report_.stop();
   refused_untold_ = 0;
   next_refusal_report_ = {};
@@ -214,6 +225,7 @@ void SessionModel::set_state(ConnectionState state) {
     emit this->event(event);
     return;
   }
+  asked_joins_.clear();
   if (was != ConnectionState::Online) return;
   for (const auto& conversation : std::as_const(conversations_)) {
     conversation->present = false;
@@ -453,9 +465,11 @@ void SessionModel::channel_mode(const ChatEvent& event) {
 }
 
 void SessionModel::apply(ChatEvent& event) {
+  bool asked_join = false;
   switch (event.kind) {
     case EventKind::Join:
       if (!join(event)) return;
+      asked_join = event.has(EVENT_OWN) && take_asked_join(event.conversation);
       break;
     case EventKind::Part:
       leave(event.conversation, event.source.nick);
@@ -492,4 +506,5 @@ void SessionModel::apply(ChatEvent& event) {
       event.conversation_kind = conversation->kind;
   emit this->event(event);
   if (alerts_user(event)) emit mention(event);
+  if (asked_join) emit asked_join_confirmed(event.conversation.toString());
 }

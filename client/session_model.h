@@ -151,8 +151,12 @@ class SessionModel : public QObject {
   // The channels the user is in (joined and not left), in the order they were joined, with the
   // keys they were joined with. They stay through a disconnect, for the rejoin.
   const std::vector<JoinedChannel>& joined_channels() const { return joined_; }
-  // The user asked to join channel with key: remembered for the channel's JOIN.
-  void note_join_request(QStringView channel, QStringView key);
+  // The user asked to join channels (one, or a comma list) with key (for one channel; empty for
+  // none): the key is remembered for the channel's JOIN, and each channel's own JOIN is announced
+  // with asked_join_confirmed once. At most kMostAskedJoins are remembered (the oldest goes); going
+  // offline forgets them, since a server that never answered will not answer after a reconnect.
+  void note_join_request(QStringView channels, QStringView key);
+  static constexpr int kMostAskedJoins = 32;
   // The user left channel (or closed its tab): not rejoined.
   void forget_channel(QStringView channel);
   // Forgets everything: a new profile or a test.
@@ -172,6 +176,8 @@ class SessionModel : public QObject {
   void members_reset(const QString& channel);
   void members_changed(const QString& channel, const QStringList& gone, const QStringList& came);
   void prefix_ranks_changed();
+  // The server confirmed a join the user asked for (note_join_request), after the join's event.
+  void asked_join_confirmed(const QString& channel);
 
  private:
   // false when the user's own join found no room: nobody hears of it.
@@ -204,6 +210,11 @@ class SessionModel : public QObject {
   mutable const Conversation* last_found_ = nullptr;  // one of conversations_, or null
   std::vector<JoinedChannel> joined_;
   QHash<FoldedName, QString> pending_keys_;
+  // Channels the user asked to join and the server has not yet confirmed, oldest first. A few at
+  // most: a list scanned whole costs less than a hash of folded names.
+  std::vector<QString> asked_joins_;
+  // Takes channel out of asked_joins_; whether it was there.
+  bool take_asked_join(QStringView channel);
   int refused_untold_ = 0;  // openings refused since ".status" was last told
   std::chrono::steady_clock::time_point next_refusal_report_;
   QTimer refusal_report_;  // tells the refusals that came too soon after the last report

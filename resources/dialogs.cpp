@@ -66,9 +66,10 @@ constexpr std::array kAboutControls{
 };
 
 constexpr std::array kPromptControls{
-    control(K::Edit, PROMPT_TEXT_ID, nullptr, 8, 7, 105, 13),
-    control(K::DefaultPushButton, CMD_OK, "OK", 8, 27, 50, 14),
-    control(K::PushButton, CMD_CANCEL, "Cancel", 63, 27, 50, 14),
+    control(K::Static, PROMPT_LABEL_ID, nullptr, 8, 5, 105, 9),
+    control(K::Edit, PROMPT_TEXT_ID, nullptr, 8, 16, 105, 13),
+    control(K::DefaultPushButton, CMD_OK, "OK", 8, 36, 50, 14),
+    control(K::PushButton, CMD_CANCEL, "Cancel", 63, 36, 50, 14),
     hidden(control(K::InputPanel, PROMPT_INPUT_PANEL_ID, "SIP1", 0, 0, 0, 0)),
 };
 
@@ -146,7 +147,7 @@ constexpr std::array kDialogs{
     DialogTemplate{kAboutDialog, "About Tarnwick", "MS Sans Serif", 8, 130, 100,
                    DIALOG_CAPTION | DIALOG_CAPTION_OK | DIALOG_FULLSCREEN,
                    kAboutControls},
-    DialogTemplate{kPromptDialog, nullptr, "MS Shell Dlg", 8, 122, 50,
+    DialogTemplate{kPromptDialog, nullptr, "MS Shell Dlg", 8, 122, 59,
                    DIALOG_CENTRED | DIALOG_CAPTION | DIALOG_SYSMENU, kPromptControls},
     DialogTemplate{kPreferencesDialog, nullptr, "MS Shell Dlg", 8, 160, 477,
                    DIALOG_CENTRED | DIALOG_SYSMENU | DIALOG_VSCROLL | DIALOG_FULLSCREEN,

@@ -82,18 +82,29 @@ enum StringId : int {
   // said to the user privately.
   IDS_ALERT_IN_CHANNEL = 440,
   IDS_ALERT_PRIVATE = 441,
+  // The labels over the text prompt's field.
+  IDS_PROFILE_NAME_LABEL = 480,
+  IDS_TOPIC_LABEL = 481,
+  IDS_NICK_LABEL = 482,
+  IDS_CHANNEL_LABEL = 483,
+  IDS_KICK_REASON_LABEL = 484,
+  IDS_KICK_CAPTION = 485,  // the title of the prompt that asks for a kick's reason
+  IDS_HELP_CAPTION = 486,
+  IDS_HELP_TEXT = 487,  // what Help shows ("%1" the slash commands)
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
 
 inline constexpr int kAppIcon = 101;
-inline constexpr int kAcceleratorTable = 104;  // Ctrl+A: Preferences
+inline constexpr int kAcceleratorTable = 104;  // Ctrl+,: Preferences
 
 // ---- popup menus ----------------------------------------------------------------------------
 
 inline constexpr int kOfflineMenu = 201;  // the Options key's popup while offline
 inline constexpr int kOnlineMenu = 202;   // the Options key's popup while online
 inline constexpr int kNickMenu = 204;     // a nick list's tap-and-hold menu
+inline constexpr int kTabMenu = 230;        // a channel's or private tab's right-click menu
+inline constexpr int kStatusTabMenu = 231;  // the status tab's right-click menu
 
 // ---- soft-key menu bars ---------------------------------------------------------------------
 
@@ -151,6 +162,12 @@ enum CommandId : int {
   PROFILE_EXIT = 620,
   PROFILE_LAUNCH = 621,
   PROFILE_EDIT = 622,
+
+  // A tab's right-click (or tap-and-hold) menu; each acts on the tab it was opened on.
+  TAB_MENU_CLOSE = 740,
+  TAB_MENU_CLEAR = 741,
+  TAB_MENU_COPY_NAME = 742,
+  TAB_MENU_DISCONNECT = 743,
 };
 
 // ---- controls -------------------------------------------------------------------------------
@@ -169,6 +186,7 @@ enum ClientControlId : int {
 enum PromptControlId : int {
   PROMPT_INPUT_PANEL_ID = 102,
   PROMPT_TEXT_ID = 1000,
+  PROMPT_LABEL_ID = 1001,  // what the field is for, set by the caller (hidden when none)
 };
 
 // The preferences form (kPreferencesDialog).

@@ -34,7 +34,7 @@ struct Menu {
   std::span<const MenuPopup> popups;
 };
 
-// Menus kOfflineMenu, kOnlineMenu and kNickMenu. Null for other ids.
+// Menus kOfflineMenu, kOnlineMenu, kNickMenu, kTabMenu and kStatusTabMenu. Null for other ids.
 const Menu* resource_menu(int id);
 
 // ---- soft-key menu bars ---------------------------------------------------------------------
@@ -115,7 +115,7 @@ enum AcceleratorModifier : unsigned {
 };
 
 struct Accelerator {
-  int key;             // the key's code: the upper-case ASCII letter or digit ('A' = 0x41)
+  int key;             // the key's code: the upper-case ASCII letter, digit or sign (',' = 0x2C)
   unsigned modifiers;  // AcceleratorModifier bits, all of which must be held
   int command;         // the command sent to the window that has the keyboard focus
 };

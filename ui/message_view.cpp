@@ -294,6 +294,14 @@ QString chat_view_day_line(std::chrono::system_clock::time_point now, StampZone 
       .arg(static_cast<int>(date.year()));
 }
 
+int chat_view_clear(TabControl* tabs, int index) {
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
+  window->view->setSelection(0, -1);
+  window->view->replaceSelection(QString());
+  return 0;
+}
+
 void chat_view_pen_up(ChatView* view) {
   if (view == nullptr) return;
   // Moving the focus away makes the view report its focus loss, which copies the selection. A

@@ -68,6 +68,8 @@ int chat_view_append_alert_to(TabControl* tabs, QStringView name, QStringView te
 // To the selected tab; -1 when none is selected.
 int chat_view_append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
                              int brk, const NickRun* nick = nullptr);
+// Empties the view of tab index: 0, or -1 when the tab has no ChatWindow or no view.
+int chat_view_clear(TabControl* tabs, int index);
 // To every tab, from the last to the first.
 void chat_view_append_all(TabControl* tabs, QStringView text, const ColourRecord* colour, int brk);
 

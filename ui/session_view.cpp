@@ -51,6 +51,12 @@ void close_tab(const QString& name) {
   if (index >= 0) chat_window_close(tabs(), index);
 }
 
+// The user asked for this channel: its tab comes to the front, as the tab of /query does.
+void select_tab(const QString& name) {
+  const int index = chat_window_find(tabs(), name);
+  if (index >= 0) chat_window_select(tabs(), index);
+}
+
 void rank_nick_lists() {
   TabControl* bar = tabs();
   if (bar == nullptr) return;
@@ -80,4 +86,5 @@ void session_view_attach(QWidget* window, SessionModel& model,
                      nick_list_change(tabs(), channel, gone, came);
                    });
   QObject::connect(&model, &SessionModel::prefix_ranks_changed, window, rank_nick_lists);
+  QObject::connect(&model, &SessionModel::asked_join_confirmed, window, select_tab);
 }

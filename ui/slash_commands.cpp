@@ -141,18 +141,22 @@ int run_notice(const Context& c) {
   return 0;
 }
 
+int send_join(const QString& channels) {
+  const SessionText<kNameSize> channel(channels);
+  return channel.ok ? session_send(IRC_SEND_JOIN, {channel.bytes}) : -1;
+}
+
 // /join #c [key]   ->   JOIN :#c   or   JOIN #c key
 int run_join(const Context& c) {
   const Words words = split_first(c.rest);
   if (words.first.isEmpty() || words.rest.contains(u' ')) return kShowUsage;
   if (refuse_leaving_every_channel(words.first)) return -1;
-  if (!words.rest.isEmpty()) {
-    // The key is kept for the rejoin after a reconnect.
-    session_model().note_join_request(words.first, words.rest);
-    return send_raw(QStringLiteral("JOIN %1 %2").arg(words.first, words.rest));
-  }
-  const SessionText<kNameSize> channel(words.first);
-  return channel.ok ? session_send(IRC_SEND_JOIN, {channel.bytes}) : -1;
+  const int sent = words.rest.isEmpty() ? send_join(words.first)
+                                        : send_raw(QStringLiteral("JOIN %1 %2").arg(words.first, words.rest));
+  // The key is kept for the rejoin after a reconnect, and the tab is selected once the server
+  // confirms the join.
+  if (sent == 0) session_model().note_join_request(words.first, words.rest);
+  return sent;
 }
 
 // /part [reason]   ->   PART #c :reason (the profile's part message by default)
@@ -197,11 +201,7 @@ int run_raw(const Context& c) { return c.rest.isEmpty() ? kShowUsage : send_raw(
 
 int run_clear(const Context&) {
   TabControl* tabs = client_widgets().tab_control;
-  ChatWindow* window = nullptr;
-  if (chat_window_get(tabs, tabs->currentSelection(), &window) != 0 || !window->view) return -1;
-  window->view->setSelection(0, -1);
-  window->view->replaceSelection(QString());
-  return 0;
+  return chat_view_clear(tabs, tabs->currentSelection());
 }
 
 int run_help(const Context&) {

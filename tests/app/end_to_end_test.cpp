@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <csignal>
+#include <cstdio>
+#include <map>
 #include <thread>
 
 namespace tarnwick::test {
@@ -176,12 +178,25 @@ std::string selected_tab(const WindowDump& dump) {
   return {};
 }
 
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool status_says(const WindowDump& dump, const std::string& part) {
+  const auto lines = dump.lines_of(".status");
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, part); });
+}
+
+std::string input_text(const WindowDump& dump) {
+  const auto row = row_of(dump, "input");
+  return row.size() >= 6 ? row[5] : std::string();
+}
+
 // The program's window on the private display: what taps, right-clicks and keys do to the focus,
 // the tabs and what reaches the other user.
 class OnTheDisplay : public EndToEnd {
  protected:
   // alice in #a and #b; the program (nick "me") in both when connect_on_startup, else offline.
-  void start(bool connect_on_startup) {
+  // values: further profile keys ("section/key").
+  void start(bool connect_on_startup, std::map<std::string, std::string> values = {}) {
     alice_ = std::make_unique<OtherUser>(server_.port(), "alice");
     ASSERT_TRUE(alice_->wait_for("welcome")) << alice_->events() << server_.log();
     for (const char* channel : {"#a", "#b"}) {
@@ -189,9 +204,9 @@ class OnTheDisplay : public EndToEnd {
       ASSERT_TRUE(alice_->wait_for(std::string("join\talice\t") + channel)) << alice_->events();
     }
     folder_ = std::make_unique<ProgramFolder>();
-    folder_->write("work.ini", profile_text(server_.port_text(),
-                                            {{"connection/connect_on_startup", connect_on_startup ? "1" : "0"},
-                                             {"autojoin/channels", "#a,#b"}}));
+    values.emplace("connection/connect_on_startup", connect_on_startup ? "1" : "0");
+    values.emplace("autojoin/channels", "#a,#b");
+    folder_->write("work.ini", profile_text(server_.port_text(), values));
     program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
     keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
     if (connect_on_startup) {
@@ -240,6 +255,47 @@ class OnTheDisplay : public EndToEnd {
     ASSERT_TRUE(said) << alice_->events();
     EXPECT_EQ(count("part\tme\t#b", before, *said), 1u) << alice_->events();
     EXPECT_EQ(count("part\tme\t#a", before, *said), 0u) << alice_->events();
+  }
+  // The texts of the open popup menu's entries, top to bottom.
+  static std::vector<std::string> menu_entries(const WindowDump& d) {
+    std::vector<std::string> texts;
+    for (const auto& row : d.rows)
+      if (row.size() >= 7 && row[0] == "menuitem") texts.push_back(row[6]);
+    return texts;
+  }
+  // Taps the entry text of the open popup menu, once it shows.
+  void choose(const std::string& text) {
+    const auto entry = [&](const WindowDump& d) -> std::vector<std::string> {
+      for (const auto& row : d.rows)
+        if (row.size() >= 7 && row[0] == "menuitem" && row[6] == text && row[5] == "1") return row;
+      return {};
+    };
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return !entry(d).empty(); }, "the menu entry " + text));
+    const auto row = entry(*last_);
+    keyboard_->tap(std::stoi(row[1]) + std::stoi(row[3]) / 2, std::stoi(row[2]) + std::stoi(row[4]) / 2);
+  }
+  // What another program on the display reads from the clipboard.
+  static std::string clipboard_text() {
+    FILE* reader = ::popen(CLIPBOARD_READER " -platform xcb", "r");
+    if (reader == nullptr) return "(no clipboard reader)";
+    std::string hex;
+    for (int c; (c = std::fgetc(reader)) != EOF && c != '\n';) hex += static_cast<char>(c);
+    ::pclose(reader);
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return text;
+  }
+  // The fields after key of the open dialogs' rows with that key ("dialoglabel", "dialogedit").
+  static std::vector<std::string> dialog_fields(const WindowDump& d, const std::string& key) {
+    std::vector<std::string> fields;
+    for (const auto& row : d.rows)
+      if (row.size() >= 2 && row[0] == key) fields.push_back(row[1]);
+    return fields;
+  }
+  static bool dialog_open(const WindowDump& d, const std::string& title) {
+    return std::any_of(d.rows.begin(), d.rows.end(), [&](const auto& r) {
+      return r.size() >= 2 && r[0] == "dialog" && r[1] == title;
+    });
   }
   // How many of alice's events from index from on, before index to, are exactly event.
   std::size_t count(const std::string& event, std::size_t from, std::size_t to) const {
@@ -298,47 +354,174 @@ TEST_F(OnTheDisplay, ConnectAndDisconnectKeepTheDraft) {
   EXPECT_TRUE(alice_->wait_for("privmsg\tme\tagain and again")) << alice_->events();
 }
 
-// A right-click closed the selected tab whatever lay under the pointer, without a PART, and
-// ".status" for good.
-TEST_F(OnTheDisplay, RightClicksActOnTheTabUnderThePointer) {
+// A right-click closed the tab at once (a slip of the pen left a channel): it opens the menu of
+// the tab under the pointer, whose entries act on that tab whichever is selected.
+TEST_F(OnTheDisplay, RightClickOpensTheMenuOfTheTabUnderThePointer) {
   start(true);
+  ASSERT_TRUE(alice_->command("say #a line in a"));
+  ASSERT_TRUE(alice_->command("say #b line in b"));
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return has_line(d, "#a", "alice: line in a") && has_line(d, "#b", "alice: line in b");
+  }, "alice's lines in #a and #b"));
   on_tab("#a", false);
   const std::size_t before = alice_->seen();
-  on_tab("#b", true);
-  ASSERT_TRUE(alice_->wait_for("part\tme\t#b", std::chrono::seconds(10), before)) << alice_->events();
-  ASSERT_TRUE(shows([](const WindowDump& d) { return d.tab_names() == std::vector<std::string>{".status", "#a"}; },
-                    "only #b closed"));
-  EXPECT_EQ(selected_tab(*last_), "#a");
 
-  // Beside the tabs: nothing.
+  on_tab("#b", true);
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return menu_entries(d) == std::vector<std::string>{"Close", "Clear", "Copy Name"};
+  }, "the menu of #b"));
+  choose("Copy Name");
+  EXPECT_EQ(clipboard_text(), "#b");
+
+  on_tab("#b", true);
+  choose("Clear");
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return menu_entries(d).empty() && d.lines_of("#b").empty() && !d.lines_of("#a").empty() &&
+           selected_tab(d) == "#a";
+  }, "#b emptied, #a untouched and still selected"));
+  EXPECT_EQ(count("part\tme\t#b", before, alice_->seen()), 0u) << alice_->events();
+
+  // Beside the tabs: no menu, and nothing closes.
   const auto bar = last_->rect("tabbar");
   ASSERT_TRUE(bar.has_value());
   const auto window = last_->rect("window");
   keyboard_->right_click((*window)[0] + (*bar)[0] + (*bar)[2] - 3, (*window)[1] + (*bar)[1] + (*bar)[3] / 2);
 
-  // ".status": the question of its "x", and it stays whatever the answer.
-  on_tab(".status", true);
-  bool asked = false;
-  for (int i = 0; i < 100 && !asked; ++i) {
-    const auto names = keyboard_->window_names("^Disconnect$");
-    asked = std::find(names.begin(), names.end(), "Disconnect") != names.end();
-    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(asked) << "the question of the status tab's x";
-  keyboard_->press("Escape");
-  // The tabs look the same with the question still up; keys typed before it is gone went to it.
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = keyboard_->window_names("^Disconnect$", true).empty();
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(gone) << "the question closed by Escape";
-  EXPECT_TRUE(shows([](const WindowDump& d) {
-    return d.tab_names() == std::vector<std::string>{".status", "#a"} && selected_tab(d) == "#a" &&
-           d.value("connected") == "1";
-  }, ".status and #a still there, #a selected, online"));
-
+  on_tab("#b", true);
+  choose("Close");
+  ASSERT_TRUE(alice_->wait_for("part\tme\t#b", std::chrono::seconds(10), before)) << alice_->events();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.tab_names() == std::vector<std::string>{".status", "#a"}; },
+                    "only #b closed"));
+  EXPECT_EQ(selected_tab(*last_), "#a");
   said_in_a_after_parting_b("still here", before);
+
+  // A held pen opens the same menu; Escape closes it and nothing is sent.
+  const auto [a_x, a_y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, "#a")), 2);
+  keyboard_->hold(a_x, a_y, std::chrono::milliseconds(900));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !menu_entries(d).empty(); }, "the menu of #a after a hold"));
+  EXPECT_EQ(menu_entries(*last_), (std::vector<std::string>{"Close", "Clear", "Copy Name"}));
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return menu_entries(d).empty(); }, "the menu closed"));
+
+  // ".status": Disconnect and Clear, never Close.
+  on_tab(".status", true);
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return menu_entries(d) == std::vector<std::string>{"Disconnect", "Clear"};
+  }, "the menu of .status"));
+  choose("Clear");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return d.lines_of(".status").empty() && !d.lines_of("#a").empty(); },
+                    ".status emptied"));
+  const std::size_t before_quit = alice_->seen();
+  on_tab(".status", true);
+  choose("Disconnect");
+  EXPECT_TRUE(alice_->wait_for("quit\tme\t\"gone fishing\"", std::chrono::seconds(10), before_quit))
+      << alice_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return d.value("connected") == "0" && d.tab_names() == std::vector<std::string>{".status", "#a"};
+  }, "offline with every tab kept"));
+}
+
+// A channel the user joined opened unselected, often out of sight; and Kick kicked at once with
+// the profile's message. The channel asked for comes to the front when the server confirms it
+// (the autojoin's stay behind), and Kick asks for the reason, offering the profile's message.
+TEST_F(OnTheDisplay, AskedJoinsAreSelectedAndKickAsksForTheReason) {
+  start(true, {{"messages/kick", "behave"}});
+  EXPECT_EQ(selected_tab(*last_), ".status") << "the autojoin's channels open behind";
+
+  tap("input");
+  keyboard_->type("/join #three");
+  keyboard_->press_return();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#three" && has_nick(d, "#three", "@me"); },
+                    "#three selected once joined"));
+
+  tap_soft_key("Options");
+  choose("Join Channel");
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return dialog_open(d, "Join Channel") && dialog_fields(d, "dialoglabel") == std::vector<std::string>{"Channel:"} &&
+           dialog_fields(d, "dialogedit") == std::vector<std::string>{"#"};
+  }, "the Join Channel prompt"));
+  keyboard_->type("four");
+  keyboard_->press_return();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#four"; }, "#four selected once joined"));
+
+  ASSERT_TRUE(alice_->command("join #three"));
+  on_tab("#three", false);
+  // The shown nick list's entry of alice, where the pen would hold it.
+  const auto entry_of_alice = [](const WindowDump& d) -> std::vector<std::string> {
+    for (const auto& row : d.rows)
+      if (row.size() >= 7 && row[0] == "nickrect" && row[6] == "alice") return row;
+    return {};
+  };
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return !entry_of_alice(d).empty(); },
+                    "alice in the shown nick list of #three"));
+  const auto alice_entry = [&] { return entry_of_alice(*last_); };
+  const auto window = last_->rect("window");
+  const auto open_kick_prompt = [&] {
+    const auto row = alice_entry();
+    ASSERT_FALSE(row.empty()) << last_->text;
+    keyboard_->right_click((*window)[0] + std::stoi(row[2]) + std::stoi(row[4]) / 2,
+                           (*window)[1] + std::stoi(row[3]) + std::stoi(row[5]) / 2);
+    choose("Kick");
+    ASSERT_TRUE(shows([](const WindowDump& d) {
+      return dialog_open(d, "Kick") && dialog_fields(d, "dialoglabel") == std::vector<std::string>{"Reason:"} &&
+             dialog_fields(d, "dialogedit") == std::vector<std::string>{"behave"};
+    }, "the Kick prompt with the profile's kick message"));
+  };
+
+  // Cancel sends nothing: alice is still there when a line said after it reaches her.
+  const std::size_t before = alice_->seen();
+  open_kick_prompt();
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Kick") && selected_tab(d) == "#three"; },
+                    "the prompt gone"));
+  keyboard_->type("after cancel");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "after cancel"; }, "typing back in the input line"));
+  keyboard_->press_return();
+  const auto said = alice_->wait_for("pubmsg\tme\t#three\tafter cancel", std::chrono::seconds(10), before);
+  ASSERT_TRUE(said) << alice_->events();
+
+  open_kick_prompt();
+  keyboard_->press("ctrl+a");
+  keyboard_->type("enough said");
+  keyboard_->press_return();
+  EXPECT_TRUE(alice_->wait_for("kick\tme\t#three\talice\tenough said", std::chrono::seconds(10), before))
+      << alice_->events();
+  EXPECT_EQ(count("kick\tme\t#three\talice\tbehave", before, alice_->seen()), 0u) << alice_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return !has_nick(d, "#three", "alice"); }, "alice gone from #three"));
+}
+
+// Ctrl+A, the README's key for the preferences, never worked: the input line always has the focus
+// and takes it as select-all. Ctrl+, opens them from there, and Ctrl+A stays select-all.
+TEST_F(OnTheDisplay, CtrlCommaOpensThePreferencesAndHelpListsTheKeys) {
+  start(false);
+  tap("input");
+  keyboard_->type("draft");
+  keyboard_->press("ctrl+a");
+  keyboard_->type("x");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "x"; }, "the draft replaced after select-all"));
+  EXPECT_TRUE(dialog_fields(*last_, "dialog").empty()) << "Ctrl+A opened something: " << last_->text;
+
+  // The preferences form names its profile in its first field.
+  const auto preferences_open = [](const WindowDump& d) {
+    const auto fields = dialog_fields(d, "dialogedit");
+    return std::find(fields.begin(), fields.end(), "work.ini") != fields.end();
+  };
+  keyboard_->press("ctrl+comma");
+  ASSERT_TRUE(shows(preferences_open, "the preferences of work.ini"));
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return !preferences_open(d) && input_text(d) == "x"; },
+                    "the preferences closed, the line kept"));
+
+  tap_soft_key("Options");
+  choose("Help");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return dialog_open(d, "Help"); }, "the help"));
+  const auto texts = dialog_fields(*last_, "dialogtext");
+  ASSERT_EQ(texts.size(), 1u) << last_->text;
+  for (const char* key : {"Ctrl+,: Preferences", "Ctrl+A: select the whole input line", "Up / Down",
+                          "Tab / Shift+Tab", "Page Up / Page Down", "End: return", "Alt+1", "/join #CHANNEL"})
+    EXPECT_TRUE(contains(texts[0], key)) << key << " in " << texts[0];
+  keyboard_->press("Escape");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Help"); }, "the help closed"));
 }
 
 // Tab keys work from the input line and send nothing; the draft goes where the last key led.
@@ -361,18 +544,6 @@ TEST_F(OnTheDisplay, KeysChangeTabsAndSendNothing) {
   const auto said = alice_->wait_for("pubmsg\tme\t#b\tdraft", std::chrono::seconds(10), before);
   ASSERT_TRUE(said) << alice_->events();
   EXPECT_EQ(*said, before) << "nothing else reached alice first: " << alice_->events();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-bool status_says(const WindowDump& dump, const std::string& part) {
-  const auto lines = dump.lines_of(".status");
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, part); });
-}
-
-std::string input_text(const WindowDump& dump) {
-  const auto row = row_of(dump, "input");
-  return row.size() >= 6 ? row[5] : std::string();
 }
 
 std::string file_text(const std::filesystem::path& path) {

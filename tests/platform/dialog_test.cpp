@@ -288,7 +288,7 @@ TEST(TemplateDialogSize, FullScreenFormFillsItsParentWindow) {
   EXPECT_EQ(form.size(), QSize(240, 320));
   // A dialog that is not full screen keeps its template size.
   TemplateDialog prompt(*resource_dialog(kPromptDialog), procedure, &parent);
-  EXPECT_EQ(prompt.size(), QSize(prompt.unitsToPixelsX(122), prompt.unitsToPixelsY(50)));
+  EXPECT_EQ(prompt.size(), QSize(prompt.unitsToPixelsX(122), prompt.unitsToPixelsY(59)));
 }
 
 TEST(TemplateDialogRun, ButtonsSendTheirIdsAndEndTheRun) {
