@@ -518,7 +518,8 @@ TEST_F(OnTheDisplay, CtrlCommaOpensThePreferencesAndHelpListsTheKeys) {
   const auto texts = dialog_fields(*last_, "dialogtext");
   ASSERT_EQ(texts.size(), 1u) << last_->text;
   for (const char* key : {"Ctrl+,: Preferences", "Ctrl+A: select the whole input line", "Up / Down",
-                          "Tab / Shift+Tab", "Page Up / Page Down", "End: return", "Alt+1", "/join #CHANNEL"})
+                          "Tab / Shift+Tab", "Page Up / Page Down", "Ctrl+End", "Alt+1", "/join #CHANNEL",
+                          "highlight=word,word"})
     EXPECT_TRUE(contains(texts[0], key)) << key << " in " << texts[0];
   keyboard_->press("Escape");
   EXPECT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Help"); }, "the help closed"));

@@ -273,7 +273,8 @@ TEST_F(TalkFixture, HelpExplainsKeysTabsCommandsAndProfiles) {
   EXPECT_LE(box_size.height(), window_->height());
   for (const char* key : {"Enter", "Up / Down", "Tab / Shift+Tab", "Page Up / Page Down", "End",
                           "Ctrl+Page Up", "Ctrl+Tab", "Alt+1", "Ctrl+A", "Ctrl+,: Preferences",
-                          "Right-click a tab", "Copy Name", "Kick asks"})
+                          "Right-click a tab", "Copy Name", "Kick asks", "Ctrl+End",
+                          "stamps=local", "highlight=", "bubble_text=1"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << key;
   for (const char* command : {"/me TEXT", "/msg NICK TEXT", "/query NICK", "/notice TARGET",
                               "/join #CHANNEL", "/part", "/topic", "/nick NEW", "/quit",
