@@ -65,12 +65,12 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
   const QRect rect = tabs->tabRect(index).translated(tabs->mapTo(tabs->window(), QPoint(0, 0)));
   out << QStringLiteral("tabrect\t%1\t%2\t%3\t%4\t%5").arg(prefix).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
   if (chat_window_get(tabs, index, &chat) != 0) return;
-  if (chat->view != nullptr)
-    for (const QString& line : chat->view->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-      out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
-  if (chat->nick_list != nullptr)
-    for (int i = 0; i < chat->nick_list->count(); ++i)
-      out << QStringLiteral("nick\t%1\t%2").arg(prefix, chat->nick_list->textAt(i));
+  // A tab never shown has no view yet: its lines are read where they are kept.
+  for (const QString& line : chat_window_text(*chat).text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
+  if (ListBox* list = chat_window_nick_list(chat))
+    for (int i = 0; i < list->count(); ++i)
+      out << QStringLiteral("nick\t%1\t%2").arg(prefix, list->textAt(i));
 }
 
 // One line per text line, so a box's text keeps to its row.

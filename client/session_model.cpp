@@ -158,6 +158,17 @@ QString SessionModel::shown_member(const Member& member) const {
   return shown_as(member.nick, member.prefixes);
 }
 
+QStringList SessionModel::shown_members(QStringView channel) const {
+  QStringList texts;
+  const Conversation* conversation = find(channel);
+  if (conversation == nullptr) return texts;
+  texts.reserve(static_cast<qsizetype>(conversation->members.size()));
+  conversation->members.for_each([&](const MemberTable::Member& member) {
+    texts.push_back(shown_as(member.nick, member.prefixes));
+  });
+  return texts;
+}
+
 QString SessionModel::shown_as(const QString& nick, std::uint32_t prefixes) const {
   const int rank = highest_rank(prefixes);
   if (rank < 0 || rank >= ranks_.symbols.size()) return nick;

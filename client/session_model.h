@@ -138,6 +138,8 @@ class SessionModel : public QObject {
   std::vector<Member> members_in_order(QStringView channel) const;
   // The text the nick list shows for a member: its highest prefix symbol, then the nick.
   QString shown_member(const Member& member) const;
+  // Those texts for every member of channel, in no particular order.
+  QStringList shown_members(QStringView channel) const;
 
   // The channels the user is in (joined and not left), in the order they were joined, with the
   // keys they were joined with. They stay through a disconnect, for the rejoin.

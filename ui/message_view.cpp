@@ -31,9 +31,34 @@ Colour colour_of(const ColourRecord* colour) {
   return colour != nullptr ? colour->colour : client_state().default_text_colour;
 }
 
+// The lines of a tab never shown go to the text its view will take when it is made: the calls an
+// append makes of a view, on that text alone.
+class KeptLines {
+public:
+  explicit KeptLines(ChatViewText& text) : text_(text) {}
+  int textLength() const { return text_.length(); }
+  void setSelection(int start, int end) { text_.setSelection(start, end); }
+  void setSelectionColour(Colour colour) { text_.setSelectionColour(colour); }
+  void setSelectionStyle(TextStyle style) { text_.setSelectionStyle(style); }
+  int replaceSelection(const QString& text) { return text_.replaceSelection(text); }
+  void setLineHang(int pos) {
+    const int line = text_.lineOf(pos);
+    text_.setLineHang(line, pos - text_.lineStart(line));
+  }
+  // The colour the view will be made with.
+  Colour backgroundColour() const { return client_state().view_background; }
+  // A view is made at its bottom.
+  void scrollToBottom() {}
+  void scrollCaretIntoView() {}
+
+private:
+  ChatViewText& text_;
+};
+
 // The rich-edit way of appending: caret past the end, the colour as the selection's format, then
 // the text replaces the (empty) selection and takes that colour.
-void insert_at_end(ChatView& view, const QString& text, Colour colour) {
+template <class View>
+void insert_at_end(View& view, const QString& text, Colour colour) {
   view.setSelection(kPastEnd, kPastEnd);
   view.setSelectionColour(colour);
   view.replaceSelection(text);
@@ -55,7 +80,8 @@ int hang_offset(std::u16string_view visible) {
 // visible characters in style runs; painting never sees a code. A plain line, nearly every line,
 // costs one scan more than before and goes in with its break as one insertion. Returns the
 // line's hanging point within the visible text.
-int insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
+template <class View>
+int insert_formatted_at_end(View& view, const QString& break_text, QStringView text,
                             Colour colour) {
   const std::u16string_view wide = wide_view(text);
   if (is_plain_text(wide)) {
@@ -82,7 +108,8 @@ int insert_formatted_at_end(ChatView& view, const QString& break_text, QStringVi
 
 // One length query per append, one cut of 16384 characters once past 64512: the view stays under
 // its limit without any bookkeeping, and the cut happens once per 16384 new characters.
-void trim(ChatView& view) {
+template <class View>
+void trim(View& view) {
   if (view.textLength() <= VIEW_TRIM_ABOVE) return;
   view.setSelection(0, VIEW_TRIM_COUNT);
   view.replaceSelection(QString());
@@ -118,21 +145,36 @@ QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now
   return stamp;
 }
 
+namespace {
+
+template <class View>
+void append_line(View& view, QStringView text, const ColourRecord* colour, int brk) {
+  trim(view);
+  const Colour use = colour_of(colour);
+  const QString break_text = chat_view_break_text(brk, stamp_time());
+  const int text_start = view.textLength() + static_cast<int>(break_text.size());
+  const int hang = insert_formatted_at_end(view, break_text, text, use);
+  // A piece that continues a line leaves the line's hanging point where its start put it.
+  if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
+  view.scrollToBottom();
+  view.scrollCaretIntoView();
+}
+
+}  // namespace
+
 int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
                      int brk) {
   return on_window_thread([&] {
     ChatWindow* window = nullptr;
-    if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
-    ChatView& view = *window->view;
-    trim(view);
-    const Colour use = colour_of(colour);
-    const QString break_text = chat_view_break_text(brk, stamp_time());
-    const int text_start = view.textLength() + static_cast<int>(break_text.size());
-    const int hang = insert_formatted_at_end(view, break_text, text, use);
-    // A piece that continues a line leaves the line's hanging point where its start put it.
-    if (brk == BREAK_STAMPED || brk == BREAK_PLAIN) view.setLineHang(text_start + hang);
-    view.scrollToBottom();
-    view.scrollCaretIntoView();
+    if (chat_window_get(tabs, index, &window) != 0) return -1;
+    if (window->view) {
+      append_line(*window->view, text, colour, brk);
+    } else if (window->lines) {
+      KeptLines kept(*window->lines);
+      append_line(kept, text, colour, brk);
+    } else {
+      return -1;
+    }
     if (index != tabs->currentSelection()) tabs->setHighlighted(index, true);
     return 0;
   });
