@@ -17,8 +17,8 @@ class QWidget;
 QString command_line_of(int argc, char** argv);
 
 // Installs accelerator table kAcceleratorTable on the main window: each entry runs its command
-// through run_command, but only while window itself has the keyboard focus (no child of it has),
-// since the command goes to the window that has the focus.
+// through run_command while the window is the active one, whichever of its controls has the
+// keyboard focus.
 void accelerators_install(QWidget* window, std::function<void(int command)> run_command);
 
 // Takes SIGTERM and SIGINT from the first moment of the process: until

@@ -3,7 +3,7 @@
 
 #include "resources/resources.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -42,9 +42,9 @@ bool open_signal_pipe() {
 
 void watch_signal_pipe() {
   static bool watched = false;
-  if (watched || signal_pipe[0] < 0 || qApp == nullptr) return;
+  if (watched || signal_pipe[0] < 0 || QCoreApplication::instance() == nullptr) return;
   watched = true;
-  auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, qApp);
+  auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     drain_signal_pipe();
     if (signal_target != nullptr) signal_target->close();
@@ -85,11 +85,9 @@ void accelerators_install(QWidget* window, std::function<void(int command)> run_
     auto* shortcut = new QShortcut(key_sequence_of(accelerator), window);
     shortcut->setContext(Qt::WindowShortcut);
     const int command = accelerator.command;
-    QObject::connect(shortcut, &QShortcut::activated, window, [window, command, run_command] {
-      // With the focus in a child (the input line), the command would go to that child, which
-      // has no use for it.
-      QWidget* focus = QApplication::focusWidget();
-      if (focus == nullptr || focus == window) run_command(command);
-    });
+    // From anywhere in the window: the input line nearly always has the focus, and the table holds
+    // no key that a control of the window has a use for.
+    QObject::connect(shortcut, &QShortcut::activated, window,
+                     [command, run_command] { run_command(command); });
   }
 }

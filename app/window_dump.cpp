@@ -8,12 +8,18 @@
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
+#include "ui/message_view.h"
 #include "ui/profile_manager.h"
 
 #include <QApplication>
+#include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -58,19 +64,128 @@ QString escaped_field(const QString& text) {
   return field;
 }
 
+QString hex_colour(Colour colour) {
+  return QStringLiteral("#%1%2%3")
+      .arg(colour & 0xFF, 2, 16, QChar(u'0'))
+      .arg((colour >> 8) & 0xFF, 2, 16, QChar(u'0'))
+      .arg((colour >> 16) & 0xFF, 2, 16, QChar(u'0'));
+}
+
+QString hex_colour(const QColor& colour) { return colour.name(QColor::HexRgb); }
+
+// The lines drawn bold from their first character (a mention's mark, or a line that begins in
+// bold), with their colour and the view's background: what a reader sees set apart.
+void dump_line_marks(QStringList& out, const QString& prefix, const ChatViewText& text,
+                     Colour background) {
+  for (int line = 0; line < text.lineCount(); ++line) {
+    const int start = text.lineStart(line);
+    if (start == text.lineEnd(line)) continue;
+    const TextStyle style = text.styleAt(start);
+    if ((style.effects & EFFECT_BOLD) == 0) continue;
+    out << QStringLiteral("linemark\t%1\t%2\t%3\t%4")
+               .arg(prefix, hex_colour(style.colour), hex_colour(background),
+                    text.range(start, text.lineEnd(line)));
+  }
+}
+
+// A tab marked for unseen lines: "news" or "mention", the colour its text is drawn in, and the
+// bar's background.
+void dump_tab_mark(QStringList& out, const QString& prefix, const TabControl& tabs, int index) {
+  if (!tabs.isHighlighted(index)) return;
+  out << QStringLiteral("tabmark\t%1\t%2\t%3\t%4")
+             .arg(prefix, tabs.isMentioned(index) ? QStringLiteral("mention") : QStringLiteral("news"),
+                  hex_colour(tabs.itemTextColour(index)),
+                  hex_colour(tabs.palette().color(QPalette::Window)));
+}
+
+QString line_text(const ChatView& view, int line) {
+  const ChatViewText& text = view.content();
+  return escaped_field(view.textRange(text.lineStart(line), text.lineEnd(line)));
+}
+
+// Where the reader of a view on screen is: at the bottom or not, its first line on screen, and the
+// mark of new lines below (where a pen would tap it, in window coordinates); the marker line, for
+// any view, by the line it follows.
+void dump_reading(QStringList& out, const QWidget* window, const QString& prefix, const ChatView& view) {
+  if (view.isVisible()) {
+    const int top = view.topLine();
+    out << QStringLiteral("view\t%1\t%2\t%3\t%4").arg(prefix).arg(view.isScrolledToBottom()).arg(top).arg(line_text(view, top));
+    if (const QWidget* mark = view.newLinesMark(); mark != nullptr && mark->isVisible())
+      out << QStringLiteral("below\t%1\t%2\t%3").arg(prefix, geometry_of(window, mark), mark->property("text").toString());
+  }
+  if (const int marker = view.markerLine(); marker >= 0)
+    out << QStringLiteral("marker\t%1\t%2\t%3").arg(prefix).arg(marker).arg(line_text(view, marker));
+}
+
+// Where each line of a view on screen stands (its first row, window coordinates), so that a test
+// can tap a line as a user would.
+void dump_shown_lines(QStringList& out, const QString& prefix, ChatView& view) {
+  const ChatViewText& text = view.content();
+  for (int line = view.topLine(); line < text.lineCount(); ++line) {
+    if (text.lineEnd(line) == text.lineStart(line)) continue;
+    const QRect first = view.characterRect(text.lineStart(line));
+    if (first.isEmpty()) break;
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, first.y()));
+    out << QStringLiteral("shown\t%1\t%2\t%3\t%4\t%5\t%6")
+               .arg(prefix).arg(at.x()).arg(at.y()).arg(view.viewport()->width())
+               .arg(first.height()).arg(line_text(view, line));
+  }
+}
+
+// How each line's first word after its stamp is drawn (the sender's nick of a message): its
+// colour "#rrggbb" and 1 when bold, then the line, so a test can tell nicks apart by look.
+void dump_leads(QStringList& out, const QString& prefix, const ChatViewText& text) {
+  for (int i = 0; i < text.lineCount(); ++i) {
+    const int start = text.lineStart(i);
+    const QString line = text.range(start, text.lineEnd(i));
+    const bool stamped = line.size() > 11 && line.startsWith(u'[') && line.mid(9, 2) == u"] ";
+    const int lead = stamped ? 11 : 0;
+    if (line.size() <= lead) continue;
+    const TextStyle style = text.styleAt(start + lead);
+    out << QStringLiteral("lead\t%1\t%2\t%3\t%4")
+               .arg(prefix, hex_colour(style.colour))
+               .arg((style.effects & EFFECT_BOLD) != 0 ? 1 : 0)
+               .arg(line);
+  }
+}
+
+// Where the shown nick list's entries lie in the window, for a pen to hold one. A list that was
+// never shown has no view, and asking for its places would make one.
+void dump_nick_places(QStringList& out, ListBox* list, const QString& prefix) {
+  if (list == nullptr || !list->isVisible() || !list->hasView()) return;
+  QWidget* viewport = list->viewport();
+  for (int i = 0; i < list->count(); ++i) {
+    const QRect rect = list->visualRect(list->model()->index(i, 0));
+    const QPoint at = viewport->mapTo(viewport->window(), rect.topLeft());
+    out << QStringLiteral("nickrect\t%1\t%2\t%3\t%4\t%5\t%6")
+               .arg(prefix).arg(at.x()).arg(at.y()).arg(rect.width()).arg(rect.height())
+               .arg(list->textAt(i));
+  }
+}
+
 void dump_tab(QStringList& out, TabControl* tabs, int index) {
   ChatWindow* chat = nullptr;
   const QString prefix = QString::number(index);
   out << QStringLiteral("tab\t%1\t%2\t%3").arg(prefix).arg(tabs->currentSelection() == index).arg(tabs->itemText(index));
   const QRect rect = tabs->tabRect(index).translated(tabs->mapTo(tabs->window(), QPoint(0, 0)));
   out << QStringLiteral("tabrect\t%1\t%2\t%3\t%4\t%5").arg(prefix).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+  dump_tab_mark(out, prefix, *tabs, index);
   if (chat_window_get(tabs, index, &chat) != 0) return;
   // A tab never shown has no view yet: its lines are read where they are kept.
-  for (const QString& line : chat_window_text(*chat).text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+  const ChatViewText& text = chat_window_text(*chat);
+  for (const QString& line : text.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
     out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
+  if (chat->view != nullptr) {
+    dump_reading(out, tabs->window(), prefix, *chat->view);
+    if (chat->view->isVisible()) dump_shown_lines(out, prefix, *chat->view);
+  }
+  dump_leads(out, prefix, text);
+  dump_line_marks(out, prefix, text,
+                  chat->view != nullptr ? chat->view->backgroundColour() : client_state().view_background);
   if (ListBox* list = chat_window_nick_list(chat))
     for (int i = 0; i < list->count(); ++i)
       out << QStringLiteral("nick\t%1\t%2").arg(prefix, list->textAt(i));
+  dump_nick_places(out, chat->nick_list, prefix);
 }
 
 // One line per text line, so a box's text keeps to its row.
@@ -100,6 +215,47 @@ void dump_boxes(QStringList& out) {
   }
 }
 
+QString screen_rect_of(const QWidget* widget, const QRect& rect) {
+  const QPoint at = widget->mapToGlobal(rect.topLeft());
+  return QStringLiteral("%1\t%2\t%3\t%4").arg(at.x()).arg(at.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Open popup menus (a tab's, a nick's, the soft keys'), each entry where a pen would tap it
+// (screen coordinates), whether it can be chosen, and its text.
+void dump_menus(QStringList& out) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const auto* menu = qobject_cast<QMenu*>(top);
+    if (menu == nullptr || !menu->isVisible()) continue;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      out << QStringLiteral("menuitem\t%1\t%2\t%3")
+                 .arg(screen_rect_of(menu, menu->actionGeometry(action)))
+                 .arg(action->isEnabled())
+                 .arg(escaped_field(action->text()));
+    }
+  }
+}
+
+// Dialogs other than message boxes (the text prompt, the help box): their title, labels, fields
+// and texts, and their buttons in screen coordinates.
+void dump_dialogs(QStringList& out) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const auto* dialog = qobject_cast<QDialog*>(top);
+    if (dialog == nullptr || !dialog->isVisible() || qobject_cast<const QMessageBox*>(top)) continue;
+    out << QStringLiteral("dialog\t%1").arg(dialog->windowTitle());
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->isVisible()) out << QStringLiteral("dialoglabel\t%1").arg(escaped_field(label->text()));
+    for (const QLineEdit* field : dialog->findChildren<QLineEdit*>())
+      if (field->isVisible()) out << QStringLiteral("dialogedit\t%1").arg(escaped_field(field->text()));
+    for (const QPlainTextEdit* text : dialog->findChildren<QPlainTextEdit*>())
+      if (text->isVisible()) out << QStringLiteral("dialogtext\t%1").arg(escaped_field(text->toPlainText()));
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+      if (button->isVisible())
+        out << QStringLiteral("dialogbutton\t%1\t%2")
+                   .arg(screen_rect_of(button, button->rect()), button->text().remove(QLatin1Char('&')));
+  }
+}
+
 QString snapshot(QWidget* window) {
   const ClientState& state = client_state();
   const ClientWidgets& widgets = client_widgets();
@@ -125,6 +281,8 @@ QString snapshot(QWidget* window) {
     for (int i = 0; i < tabs->itemCount(); ++i) dump_tab(out, tabs, i);
   if (const auto* manager = qobject_cast<const ProfileManager*>(window)) dump_manager(out, *manager);
   dump_boxes(out);
+  dump_menus(out);
+  dump_dialogs(out);
   return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -136,9 +294,23 @@ void write_file(const QString& path, const QByteArray& bytes) {
   file.commit();
 }
 
+// The file holds Unix seconds and is read at every stamp, so a test moves the program's clock
+// past a midnight exactly when it says; a file that cannot be read gives the system's time.
+void stamp_clock_from_file(const QString& path) {
+  chat_view_set_clock([path] {
+    QFile file(path);
+    bool read = false;
+    const qint64 seconds = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&read) : 0;
+    return read ? std::chrono::system_clock::time_point(std::chrono::seconds(seconds))
+                : std::chrono::system_clock::now();
+  });
+}
+
 }  // namespace
 
 void window_dump_start(QWidget* window) {
+  const QString clock_path = qEnvironmentVariable("TARNWICK_STAMP_CLOCK");
+  if (!clock_path.isEmpty()) stamp_clock_from_file(clock_path);
   const QString dump_path = qEnvironmentVariable("TARNWICK_WINDOW_DUMP");
   const QString grab_path = qEnvironmentVariable("TARNWICK_WINDOW_GRAB");
   if (dump_path.isEmpty() && grab_path.isEmpty()) return;

@@ -8,8 +8,11 @@
 #include "client/screens.h"
 #include "platform/led.h"
 #include "platform/notification.h"
+#include "platform/shown_text.h"
 #include "platform/sound.h"
 #include "base/timer.h"
+#include "resources/resource_ids.h"
+#include "resources/resources.h"
 
 #include <QFile>
 #include <QString>
@@ -20,10 +23,6 @@
 namespace {
 
 namespace platform = tarnwick::platform;
-
-// The bubble's text. The service takes the body as plain text or simple markup, so it goes
-// without an HTML wrapper.
-constexpr char16_t bubble_text[] = u"You have received a message on IRC.";
 
 // led_timer and the LED change together under this lock: a flash records the timer's id and
 // lights the LED before the routine, however short the interval, can clear the id and switch
@@ -65,9 +64,47 @@ void play_alert_sound()
   sound_play_async(QFile::encodeName(path).toStdString());
 }
 
+// A name from outside as the bubble's summary shows it: plain text, its formatting removed and
+// a piece that could reorder the summary's words isolated.
+QString shown_name(QStringView name)
+{
+  return shown_outside_text(name.toString());
+}
+
 } // namespace
 
-void alert_raise(QWidget* client_window)
+QString escaped_for_bubble(QStringView text)
+{
+  QString escaped;
+  escaped.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+    case u'&': escaped += QStringLiteral("&amp;"); break;
+    case u'<': escaped += QStringLiteral("&lt;"); break;
+    case u'>': escaped += QStringLiteral("&gt;"); break;
+    case u'"': escaped += QStringLiteral("&quot;"); break;
+    case u'\'': escaped += QStringLiteral("&apos;"); break;
+    default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+AlertBubbleText alert_bubble_text(const ChatEvent& event, bool with_message)
+{
+  const QString who = shown_name(event.source.nick);
+  // A notice to the user lands in ".status": said to them alone as much as a private message.
+  const bool to_user_alone = event.conversation_kind != ConversationKind::Channel;
+  const QString summary =
+      to_user_alone ? QString::fromUtf8(resource_string(IDS_ALERT_PRIVATE)).arg(who)
+                    : QString::fromUtf8(resource_string(IDS_ALERT_IN_CHANNEL))
+                          .arg(who, shown_name(event.conversation));
+  if (!with_message)
+    return {summary, QString()};
+  return {summary, escaped_for_bubble(shown_name(event.text))};
+}
+
+void alert_raise(QWidget* client_window, const AlertBubbleText& text)
 {
   const ClientState& state = client_state();
   if (state.settings.sounds != 0)
@@ -82,8 +119,7 @@ void alert_raise(QWidget* client_window)
   // Only the client window itself being the active window keeps the bubble away.
   if (client_window)
     client_screens().show_bubble_unless_active(
-        client_window, {QString::fromUtf16(state.window_title), QString::fromUtf16(bubble_text),
-                        state.settings.bubble});
+        client_window, {text.summary, text.body, state.settings.bubble});
 }
 
 void led_flash()
@@ -118,5 +154,8 @@ void led_flash_cancel()
 
 void alert_rule_attach(SessionModel& model, QObject* owner, QWidget* client_window) {
   QObject::connect(&model, &SessionModel::mention, owner,
-                   [client_window](const ChatEvent&) { alert_raise(client_window); });
+                   [client_window](const ChatEvent& event) {
+                     const bool with_message = client_state().settings.bubble_text != 0;
+                     alert_raise(client_window, alert_bubble_text(event, with_message));
+                   });
 }

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "base/codepage.h"
 #include "client/chat_event.h"
 #include "client/client_state.h"
+#include "client/mentions.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
 #include "client/session_model.h"
@@ -50,12 +52,26 @@ ChatEvent from_server(const Context& c, EventKind kind) {
 
 void apply(ChatEvent& event) { session_model().apply(event); }
 
+// The profile's highlight words, read again only when the profile's list changed: a flood of
+// lines costs one comparison of the list each.
+const HighlightWords& highlight_words() {
+  static std::string read_from;
+  static HighlightWords words;
+  const char* list = client_state().settings.highlight;
+  if (read_from != list) {
+    read_from = list;
+    words = HighlightWords(QString::fromUtf8(list));
+  }
+  return words;
+}
+
 // A line of the user's own, echoed back by a bouncer or the server, names the user without
 // being news to them.
-void mark_if_named(const Context& c, const char* text, ChatEvent& event) {
-  const char* own = client_state().session.nick;
-  if (tarnwick::irc::compare_nocase(c.p(0), own, SIZE_MAX) == 0) return;
-  if (find_nocase(text, own) != nullptr) event.flags |= EVENT_MENTIONS_ME;
+void mark_if_named(const Context& c, QStringView text, ChatEvent& event) {
+  const ClientState& state = client_state();
+  if (tarnwick::irc::compare_nocase(c.p(0), state.session.nick, SIZE_MAX) == 0) return;
+  if (names_user(text, session_model().own_nick(), highlight_words(), state.session.casemapping))
+    event.flags |= EVENT_MENTIONS_ME;
 }
 
 // A channel message opens (or reopens) the channel's conversation; a private message or action
@@ -83,7 +99,7 @@ void route_message(const Context& c, ChatEvent& event, bool is_notice) {
 void on_message(const Context& c, EventKind kind) {
   ChatEvent event = from_user(c, kind);
   event.text = c.w(4);
-  mark_if_named(c, c.p(4), event);
+  mark_if_named(c, event.text, event);
   route_message(c, event, kind == EventKind::Notice);
 }
 
@@ -103,7 +119,7 @@ void on_ctcp(const Context& c) {
   ChatEvent event = from_user(c, EventKind::Action);
   // The prefix is ASCII, which every code page turns into as many wide units.
   event.text = c.w(4).mid(kActionPrefixLength);
-  mark_if_named(c, c.p(4) + kActionPrefixLength, event);
+  mark_if_named(c, event.text, event);
   route_message(c, event, false);
 }
 
@@ -298,10 +314,20 @@ const DispatchRow* find_row(const IncomingMessage& message) {
   return nullptr;
 }
 
+// The server's CASEMAPPING as the engine learned it from 005.
+void take_case_mapping() {
+  const irc_t& session = client_state().session;
+  static int32_t seen = -1;
+  if (seen == session.casemapping) return;
+  seen = session.casemapping;
+  session_model().set_case_mapping(case_mapping_of(seen));
+}
+
 // The server's PREFIX as the engine learned it from 005: ranks the members by it. Read again only
 // when the engine's copy changed, which a batch of a few lines cannot afford to find out by
 // converting it.
 void take_naming_rules() {
+  take_case_mapping();
   const irc_t& session = client_state().session;
   static char seen_modes[sizeof session.prefix_modes] = {};
   static char seen_symbols[sizeof session.prefix_symbols] = {};

@@ -80,5 +80,8 @@ int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file
     irc_destroy(session);
     return -1;
   }
+  settings->local_stamps = profile_values_local_stamps(&values) ? 1 : 0;
+  std::snprintf(settings->highlight, sizeof settings->highlight, "%s", values.highlight);
+  settings->bubble_text = values.bubble_text;
   return 0;
 }

@@ -8,6 +8,7 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_wait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/member_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mentions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/names_requests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/receive_thread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens.cpp

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "client/mentions.h"
 #include "platform/list_order.h"
 #include "resources/resources.h"
 
@@ -175,12 +176,13 @@ QString SessionModel::shown_as(const QString& nick, std::uint32_t prefixes) cons
   return ranks_.symbols[rank] + nick;
 }
 
-std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
+std::vector<Member> SessionModel::members_in_order(QStringView channel, QStringView prefix) const {
   std::vector<Member> members;
   const Conversation* conversation = find(channel);
   if (conversation == nullptr) return members;
   conversation->members.for_each([&](const MemberTable::Member& member) {
-    members.push_back(Member{member.nick, member.prefixes, {}});
+    if (starts_with_folded(member.nick, prefix, case_mapping_))
+      members.push_back(Member{member.nick, member.prefixes, {}});
   });
   const std::shared_ptr<const ListOrder> order = ListOrder::forLocale();
   std::sort(members.begin(), members.end(), [&](const Member& a, const Member& b) {
@@ -192,8 +194,18 @@ std::vector<Member> SessionModel::members_in_order(QStringView channel) const {
   return members;
 }
 
-void SessionModel::note_join_request(QStringView channel, QStringView key) {
-  pending_keys_.insert(FoldedName{channel.toString()}, key.toString());
+void SessionModel::note_join_request(QStringView channels, QStringView key) {
+  if (!key.isEmpty()) pending_keys_.insert(FoldedName{channels.toString()}, key.toString());
+  for (QStringView channel : channels.tokenize(u',', Qt::SkipEmptyParts)) {
+    take_asked_join(channel);
+    if (asked_joins_.size() >= static_cast<std::size_t>(kMostAskedJoins))
+      asked_joins_.erase(asked_joins_.begin());
+    asked_joins_.push_back(channel.toString());
+  }
+}
+
+bool SessionModel::take_asked_join(QStringView channel) {
+  return std::erase_if(asked_joins_, [&](const QString& c) { return equal_folded(c, channel); }) > 0;
 }
 
 void SessionModel::forget_channel(QStringView channel) {
@@ -205,6 +217,7 @@ void SessionModel::reset() {
   for (const FoldedName& name : names) close(name.text);
   joined_.clear();
   pending_keys_.clear();
+  asked_joins_.clear();
   refusal_report_.stop();
   shared_nicks_.clear();
   shared_nicks_swept_ = 0;
@@ -226,6 +239,7 @@ void SessionModel::set_state(ConnectionState state) {
     emit this->event(event);
     return;
   }
+  asked_joins_.clear();
   if (was != ConnectionState::Online) return;
   for (const auto& conversation : std::as_const(conversations_)) {
     conversation->present = false;
@@ -269,11 +283,24 @@ void SessionModel::remove_member(Conversation& channel, QStringView nick) {
   const QString shown = shown_as(member->nick, member->prefixes);
   channel.members.erase(nick);
   channel.user_hosts.remove(FoldedName::lookup(nick));
+  channel.last_spoke.remove(FoldedName::lookup(nick));
   emit members_changed(channel.name, {shown}, {});
+}
+
+// Only members count: a line from outside the channel (a server's, a +n-less channel's visitor)
+// names nobody the user can address there.
+void SessionModel::note_speaker(const ChatEvent& event) {
+  if (event.has(EVENT_OWN)) return;
+  Conversation* channel = find(event.conversation);
+  if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
+  const MemberTable::Member* member = channel->members.find(event.source.nick);
+  if (member == nullptr) return;
+  channel->last_spoke.insert(FoldedName{member->nick}, ++lines_said_);
 }
 
 void SessionModel::empty_members(Conversation& channel) {
   channel.user_hosts.clear();
+  channel.last_spoke.clear();
   if (channel.members.empty()) return;
   channel.members.clear();
   emit members_reset(channel.name);
@@ -358,6 +385,7 @@ void SessionModel::rename(ChatEvent& event) {
     MemberTable::Member* member = conversation->members.find(old_nick);
     const Member before{member->nick, member->prefixes, {}};
     const QString user_host = conversation->user_hosts.take(FoldedName::lookup(old_nick));
+    const std::uint64_t spoke = conversation->last_spoke.take(FoldedName::lookup(old_nick));
     conversation->members.erase(old_nick);
     // A nick that only changes case is the same member: its slot is taken again at once.
     if (MemberTable::Member* clash = conversation->members.find(new_nick)) {
@@ -367,6 +395,7 @@ void SessionModel::rename(ChatEvent& event) {
     }
     conversation->members.insert(new_nick, before.prefixes);
     if (!user_host.isEmpty()) conversation->user_hosts.insert(FoldedName{new_nick}, user_host);
+    if (spoke != 0) conversation->last_spoke.insert(FoldedName{new_nick}, spoke);
     emit members_changed(conversation->name, {shown_member(before)},
                          {shown_as(new_nick, before.prefixes)});
     shown_in.push_back(name);
@@ -479,9 +508,11 @@ void SessionModel::channel_mode(const ChatEvent& event) {
 }
 
 void SessionModel::apply(ChatEvent& event) {
+  bool asked_join = false;
   switch (event.kind) {
     case EventKind::Join:
       if (!join(event)) return;
+      asked_join = event.has(EVENT_OWN) && take_asked_join(event.conversation);
       break;
     case EventKind::Part:
       leave(event.conversation, event.source.nick);
@@ -501,6 +532,10 @@ void SessionModel::apply(ChatEvent& event) {
     case EventKind::ChannelMode:
       channel_mode(event);
       break;
+    case EventKind::Message:
+    case EventKind::Action:
+      note_speaker(event);
+      break;
     case EventKind::Topic:
     case EventKind::TopicIs:
       if (Conversation* channel = find(event.conversation)) channel->topic = event.text.toString();
@@ -513,5 +548,6 @@ void SessionModel::apply(ChatEvent& event) {
     if (const Conversation* conversation = find(event.conversation))
       event.conversation_kind = conversation->kind;
   emit this->event(event);
-  if (event.has(EVENT_MENTIONS_ME)) emit mention(event);
+  if (alerts_user(event)) emit mention(event);
+  if (asked_join) emit asked_join_confirmed(event.conversation.toString());
 }

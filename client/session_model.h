@@ -15,6 +15,7 @@
 
 #include "client/chat_event.h"
 #include "client/member_table.h"
+#include "client/nick_case.h"
 
 #include <QHash>
 #include <QObject>
@@ -89,6 +90,9 @@ struct Conversation {
   // Members of a channel by nick (empty for other kinds and for a channel the user is not in).
   MemberTable members;
   QHash<FoldedName, QString> user_hosts;  // "user@host" of members it is known for
+  // When each member last said something here (a message or an action), as the model's count of
+  // lines said: the larger, the more recent. Members who never spoke have no entry.
+  QHash<FoldedName, std::uint64_t> last_spoke;
 };
 
 struct JoinedChannel {
@@ -123,6 +127,10 @@ class SessionModel : public QObject {
   void set_prefix_ranks(const PrefixRanks& ranks);
   const PrefixRanks& prefix_ranks() const { return ranks_; }
 
+  // How the server folds the case of names (its CASEMAPPING), for matching what the user typed.
+  void set_case_mapping(CaseMapping mapping) { case_mapping_ = mapping; }
+  CaseMapping case_mapping() const { return case_mapping_; }
+
   // Conversations. open returns the one of that name, opening it first when there is none (a
   // name of another kind is not reopened as this kind); null when kMostConversations are open
   // already, and the refusal is counted for ".status" (told at once, or with the others refused
@@ -135,8 +143,9 @@ class SessionModel : public QObject {
 
   // A member of channel, with its user@host where known, or nothing.
   std::optional<Member> member(QStringView channel, QStringView nick) const;
-  // The channel's members, in the order the nick list shows them.
-  std::vector<Member> members_in_order(QStringView channel) const;
+  // The channel's members, in the order the nick list shows them; with a prefix, only those whose
+  // nick begins with it as the server folds case (the rest are never sorted).
+  std::vector<Member> members_in_order(QStringView channel, QStringView prefix = {}) const;
   // The text the nick list shows for a member: its highest prefix symbol, then the nick.
   QString shown_member(const Member& member) const;
   // Those texts for every member of channel, in no particular order.
@@ -145,8 +154,12 @@ class SessionModel : public QObject {
   // The channels the user is in (joined and not left), in the order they were joined, with the
   // keys they were joined with. They stay through a disconnect, for the rejoin.
   const std::vector<JoinedChannel>& joined_channels() const { return joined_; }
-  // The user asked to join channel with key: remembered for the channel's JOIN.
-  void note_join_request(QStringView channel, QStringView key);
+  // The user asked to join channels (one, or a comma list) with key (for one channel; empty for
+  // none): the key is remembered for the channel's JOIN, and each channel's own JOIN is announced
+  // with asked_join_confirmed once. At most kMostAskedJoins are remembered (the oldest goes); going
+  // offline forgets them, since a server that never answered will not answer after a reconnect.
+  void note_join_request(QStringView channels, QStringView key);
+  static constexpr int kMostAskedJoins = 32;
   // The user left channel (or closed its tab): not rejoined.
   void forget_channel(QStringView channel);
   // Forgets everything: a new profile or a test.
@@ -156,7 +169,8 @@ class SessionModel : public QObject {
   void conversation_opened(const QString& name, ConversationKind kind);
   void conversation_closed(const QString& name);
   void conversation_renamed(const QString& old_name, const QString& new_name);
-  // Every event, after the model has taken it in; then, for one that mentions the user, mention.
+  // Every event, after the model has taken it in; then, for one that raises the alert (it names
+  // the user, or was said to them privately: alerts_user), mention.
   void event(const ChatEvent& event);
   void mention(const ChatEvent& event);
   // A channel's member list: emptied; or changed: the members in gone left it (or changed how
@@ -165,6 +179,8 @@ class SessionModel : public QObject {
   void members_reset(const QString& channel);
   void members_changed(const QString& channel, const QStringList& gone, const QStringList& came);
   void prefix_ranks_changed();
+  // The server confirmed a join the user asked for (note_join_request), after the join's event.
+  void asked_join_confirmed(const QString& channel);
 
  private:
   // false when the user's own join found no room: nobody hears of it.
@@ -179,6 +195,7 @@ class SessionModel : public QObject {
   void channel_mode(const ChatEvent& event);
   void remove_member(Conversation& channel, QStringView nick);
   void empty_members(Conversation& channel);
+  void note_speaker(const ChatEvent& event);
   void announce_in_each(ChatEvent& event, const std::vector<QString>& conversations);
   // The channels that list nick, and its private talk when asked for.
   std::vector<QString> conversations_with(QStringView nick, bool with_private_talk) const;
@@ -194,10 +211,17 @@ class SessionModel : public QObject {
   QString own_nick_;
   ConnectionState state_ = ConnectionState::Offline;
   PrefixRanks ranks_;
+  CaseMapping case_mapping_ = CaseMapping::Rfc1459;
+  std::uint64_t lines_said_ = 0;
   QHash<FoldedName, std::shared_ptr<Conversation>> conversations_;
   mutable const Conversation* last_found_ = nullptr;  // one of conversations_, or null
   std::vector<JoinedChannel> joined_;
   QHash<FoldedName, QString> pending_keys_;
+  // Channels the user asked to join and the server has not yet confirmed, oldest first. A few at
+  // most: a list scanned whole costs less than a hash of folded names.
+  std::vector<QString> asked_joins_;
+  // Takes channel out of asked_joins_; whether it was there.
+  bool take_asked_join(QStringView channel);
   int refused_untold_ = 0;  // openings refused since ".status" was last told
   std::chrono::steady_clock::time_point next_refusal_report_;
   QTimer refusal_report_;  // tells the refusals that came too soon after the last report

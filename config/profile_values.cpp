@@ -37,6 +37,8 @@ constexpr Setting kSettings[] = {
     TEXT_SETTING("client", "name", name),
     TEXT_SETTING("client", "nick", nick),
     TEXT_SETTING("client", "perform", perform),
+    TEXT_SETTING("client", "stamps", stamps),
+    TEXT_SETTING("client", "highlight", highlight),
     TEXT_SETTING("autojoin", "channels", channels),
     INT_SETTING("autojoin", "delay", delay),
     INT_SETTING("connection", "connect_on_startup", connect_on_startup),
@@ -46,6 +48,7 @@ constexpr Setting kSettings[] = {
     TEXT_SETTING("messages", "quit", quit),
     INT_SETTING("miscellaneous", "encoding", encoding),
     INT_SETTING("miscellaneous", "bubble", bubble),
+    INT_SETTING("miscellaneous", "bubble_text", bubble_text),
     INT_SETTING("miscellaneous", "sounds", sounds),
     INT_SETTING("miscellaneous", "led_number", led_number),
     INT_SETTING("miscellaneous", "led_interval", led_interval),
@@ -78,7 +81,12 @@ ProfileValues profile_values_for_new() {
   ProfileValues values = kProfileDefaults;
   values.tls = 1;
   iniparser_copy_bounded(values.port, sizeof values.port, "6697");
+  iniparser_copy_bounded(values.stamps, sizeof values.stamps, "local");
   return values;
+}
+
+bool profile_values_local_stamps(const ProfileValues *values) {
+  return std::strcmp(values->stamps, "local") == 0;
 }
 
 void profile_values_read(iniparser_t *ini, ProfileValues *values) {

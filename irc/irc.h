@@ -57,12 +57,23 @@ enum {
   IRC_RECV_USER_MODE = 66
 };
 
+/* The server's case mappings (005 CASEMAPPING): which characters of a nick count as the same.
+ * Every mapping folds the ASCII letters; RFC 1459's also takes []\\~ as the upper case of {}|^,
+ * the strict one []\\ of {}|. A mapping the engine does not know counts as ASCII. */
+enum {
+  IRC_CASEMAPPING_RFC1459 = 0,
+  IRC_CASEMAPPING_ASCII = 1,
+  IRC_CASEMAPPING_STRICT_RFC1459 = 2,
+  IRC_CASEMAPPING_RFC7613 = 3 /* UTF-8 nicks: every letter folds, ASCII symbols are themselves */
+};
+
 typedef struct irc_t {
   char prefix_modes[256];   /* member modes that carry a nick prefix, "ov" until 005 PREFIX */
   char prefix_symbols[256]; /* the matching prefix characters, "@+" */
   char chantypes[256];      /* characters that may begin a channel name, "#" */
   int32_t channellen;       /* longest channel name, 200 */
   int32_t nicklen;          /* longest nick, 16 */
+  int32_t casemapping;      /* how nicks fold (IRC_CASEMAPPING_*), RFC 1459's until 005 CASEMAPPING */
   char host[256];
   char port[256];           /* port or service, as text */
   char password[256];       /* may be empty */

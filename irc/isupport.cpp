@@ -39,6 +39,13 @@ void learn_prefix(irc_t &irc, const char *value) {
   copy_bounded(irc.prefix_symbols, symbols);
 }
 
+int32_t casemapping_of(std::string_view name) {
+  if (name == "rfc1459") return IRC_CASEMAPPING_RFC1459;
+  if (name == "strict-rfc1459") return IRC_CASEMAPPING_STRICT_RFC1459;
+  if (name == "rfc7613") return IRC_CASEMAPPING_RFC7613;
+  return IRC_CASEMAPPING_ASCII;
+}
+
 void learn_token(irc_t &irc, std::string_view key, const char *value) {
   if (key.starts_with("CHANTYPES"))
     copy_bounded(irc.chantypes, value);
@@ -48,6 +55,8 @@ void learn_token(irc_t &irc, std::string_view key, const char *value) {
     irc.channellen = leading_number(value);
   else if (key.starts_with("NICKLEN") || key.starts_with("MAXNICKLEN"))
     irc.nicklen = leading_number(value);
+  else if (key == "CASEMAPPING")
+    irc.casemapping = casemapping_of(value);
 }
 
 }  // namespace

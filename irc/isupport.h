@@ -6,8 +6,9 @@
 
 namespace tarnwick::irc {
 
-// rest is everything after "005 ": the own nick, then KEY=VALUE words. Stores CHANTYPES, PREFIX,
-// CHANNELLEN and NICKLEN / MAXNICKLEN into irc; other words are ignored. Splits rest in place.
+// rest is everything after "005 ": the own nick, then KEY=VALUE words. Stores CHANTYPES,
+// CASEMAPPING, PREFIX, CHANNELLEN and NICKLEN / MAXNICKLEN into irc; other words are ignored.
+// Splits rest in place.
 void learn_isupport(irc_t &irc, char *rest);
 
 }  // namespace tarnwick::irc

@@ -44,6 +44,7 @@ ChatView::ChatView(QWidget* parent)
   viewport()->setAutoFillBackground(false);
   frame_end_.setSingleShot(true);
   connect(&frame_end_, &QTimer::timeout, this, &ChatView::endFrame);
+  makeNewLinesMark();
   syncScrollBar();
 }
 
@@ -119,7 +120,10 @@ int ChatView::bottomTopLine() const {
 
 void ChatView::setTopLine(int line) {
   line = std::clamp(line, 0, std::max(0, text_.lineCount() - 1));
+  const bool was_at_bottom = at_bottom_;
   at_bottom_ = line >= bottomTopLine();
+  if (was_at_bottom && !at_bottom_)
+    leaveBottom();
   top_serial_ = text_.lineSerial(line);
   viewport()->update();
   scheduleScrollBarSync();
@@ -225,6 +229,7 @@ void ChatView::syncScrollBar() {
   estimated_ = false;
   const int bottom_top = bottomTopLine();
   setScrollBar(bottom_top, at_bottom_ ? bottom_top : topLine());
+  updateNewLinesMark();
   // Painting trims the cache to the lines on screen; this keeps a view that is shown but seldom
   // painted from holding the layouts of every line it ever showed, trimmed or not.
   if (text_.lineCount() > 0)
@@ -264,8 +269,14 @@ void ChatView::setScrollBar(int maximum, int value) {
 
 void ChatView::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
+  readingChanged(isActiveWindow());
   if (estimated_ || sync_pending_)
     syncScrollBar();
+}
+
+void ChatView::hideEvent(QHideEvent* event) {
+  QAbstractScrollArea::hideEvent(event);
+  readingChanged(false);
 }
 
 std::uint64_t ChatView::layoutsMade() const { return layouts_->made(); }
@@ -284,12 +295,14 @@ std::vector<ChatView::PlacedLine> ChatView::placeLines(bool from_bottom) const {
   int height = viewport()->height();
   int width = lineWidth();
   int count = text_.lineCount();
+  const MarkerGap gap = markerGap();
   if (from_bottom) {
     // Fill from the last line upwards; if everything fits, the text starts at the top.
     int bottom = height;
     for (int i = count - 1; i >= 0 && bottom > 0; --i) {
       bottom -= layouts_->line(text_, i, width, font()).height;
       placed.push_back({i, bottom});
+      bottom -= gap.above(i);
     }
     std::reverse(placed.begin(), placed.end());
     if (!placed.empty() && placed.front().line == 0 && placed.front().y > 0) {
@@ -302,6 +315,7 @@ std::vector<ChatView::PlacedLine> ChatView::placeLines(bool from_bottom) const {
   int y = 0;
   int top = static_cast<int>(std::max(top_serial_, text_.lineSerial(0)) - text_.lineSerial(0));
   for (int i = std::min(top, count - 1); i < count && y < height; ++i) {
+    y += gap.above(i);
     placed.push_back({i, y});
     y += layouts_->line(text_, i, width, font()).height;
   }
@@ -331,6 +345,7 @@ void ChatView::paintEvent(QPaintEvent*) {
     }
     laid.layout.draw(&painter, QPointF(text_margin, p.y), selection);
   }
+  paintMarker(painter, placed);
   if (!placed.empty())
     layouts_->keepOnly(text_.lineSerial(placed.front().line), text_.lineSerial(placed.back().line));
 }
@@ -368,6 +383,14 @@ int ChatView::hitTest(const QPoint& point, bool on_character) {
 }
 
 int ChatView::positionAt(const QPoint& point) { return hitTest(point, false); }
+
+int ChatView::lineAt(const QPoint& point) {
+  const int width = lineWidth();
+  for (const PlacedLine& p : placeLines())
+    if (point.y() >= p.y && point.y() < p.y + layouts_->line(text_, p.line, width, font()).height)
+      return p.line;
+  return -1;
+}
 
 int ChatView::characterAt(const QPoint& point) { return hitTest(point, true); }
 
@@ -408,6 +431,7 @@ void ChatView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return QAbstractScrollArea::mousePressEvent(event);
   setFocus(Qt::MouseFocusReason);
+  second_press_ = false;
   press_point_ = event->position().toPoint();
   press_pos_ = positionAt(press_point_);
   press_link_ = linkUnder(press_point_);
@@ -444,14 +468,23 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event) {
   dragging_ = false;
   LinkRange pressed = press_link_;
   press_link_ = {};
-  if (!moved_ && pressed.end > 0 && linkUnder(point) == pressed)
+  if (moved_)
+    return;
+  if (pressed.end > 0 && linkUnder(point) == pressed) {
     emit linkActivated(static_cast<int>(pressed.start), static_cast<int>(pressed.end));
+    return;
+  }
+  const int line = lineAt(point);
+  if (line >= 0 && line == lineAt(press_point_) && !second_press_)
+    emit lineTapped(line);
 }
 
-// The second press of a double tap starts a drag like any press, but is not another link tap.
+// The second press of a double tap starts a drag like any press, but is not another link tap
+// nor another line tap.
 void ChatView::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
   press_link_ = {};
+  second_press_ = true;
 }
 
 void ChatView::wheelEvent(QWheelEvent* event) {
@@ -486,7 +519,17 @@ void ChatView::focusOutEvent(QFocusEvent* event) {
 
 void ChatView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  placeNewLinesMark();
   scheduleScrollBarSync();
+}
+
+// The window's activation reaches its visible children as these two events.
+bool ChatView::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate)
+    readingChanged(isVisible());
+  else if (event->type() == QEvent::WindowDeactivate)
+    readingChanged(false);
+  return QAbstractScrollArea::event(event);
 }
 
 void ChatView::changeEvent(QEvent* event) {

@@ -215,6 +215,8 @@ void ChatViewText::insertAt(int pos, QStringView text, TextStyle style) {
 }
 
 void ChatViewText::eraseRange(int start, int end) {
+  if (end == length() && start > 0)
+    return eraseTail(start);
   int n = end - start;
   splitRunAt(end);
   chars_.remove(start, n);
@@ -243,6 +245,22 @@ void ChatViewText::eraseRange(int start, int end) {
     return;
   lines_.front().hang = 0; // its place went with the cut
   touchLines(0, 0);
+}
+
+// Cutting the end, as replacing the last line does: the lines before the cut keep their serials,
+// versions and hanging points, so nothing above it is laid out again and the view keeps its place.
+// The runs before the cut were merged already.
+void ChatViewText::eraseTail(int start) {
+  chars_.remove(start, length() - start);
+  runs_.erase(first_run_from(runs_, start), runs_.end());
+  while (lines_.size() > 1 && lines_.back().start > start)
+    lines_.pop_back();
+  // What was the first half of a "\r\n" now ends its line alone.
+  if (chars_.at(start - 1) == u'\r' && lines_.back().start < start)
+    lines_.push_back(Line{start, 0, next_version_++});
+  Line& last = lines_.back();
+  last.hang = std::min(last.hang, length() - last.start);
+  touchLines(lineCount() - 1, lineCount() - 1);
 }
 
 void ChatViewText::rebuildLines() {

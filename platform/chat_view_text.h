@@ -109,7 +109,8 @@ public:
   int lineOf(int pos) const; // the line that holds position pos (clamped)
   // The hanging point of a line: its rows after the first are laid out under the character this
   // many places into it (0 until set). Setting it counts as a change of the line. An edit other
-  // than appending at the end or cutting from the front forgets every line's point.
+  // than appending at the end, cutting from the front or cutting the end forgets every line's
+  // point.
   void setLineHang(int line, int offset);
   int lineHang(int line) const { return lines_[line].hang; }
 
@@ -123,6 +124,7 @@ private:
   };
 
   void eraseRange(int start, int end);
+  void eraseTail(int start);
   void insertAt(int pos, QStringView text, TextStyle style);
   void styleRange(int start, int end, TextStyle style);
   void splitRunAt(int pos);

@@ -72,6 +72,20 @@ void LineEdit::enforce_typed_limit(const QString& edited) {
   setCursorPosition(static_cast<int>(cut_from));
 }
 
+// The widget's own event handling turns Tab into a focus move before keyPressEvent sees it.
+bool LineEdit::event(QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !tab_handler_) return QLineEdit::event(event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+  if (!tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    return QLineEdit::event(event);
+  const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+  if (!tab_handler_(backwards)) return QLineEdit::event(event);
+  restart_caret_blink();
+  key->accept();
+  return true;
+}
+
 void LineEdit::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     event->accept();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QLineEdit>
 #include <QTimer>
@@ -34,11 +35,18 @@ class LineEdit : public QLineEdit {
   void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
   bool caretBlinkStopped() const { return blink_stopped_; }
 
+  // Asked on Tab (backwards false) and Shift+Tab (true) without Ctrl or Alt: true takes the key,
+  // false lets it move the focus on as it would without a handler.
+  void setTabHandler(std::function<bool(bool backwards)> handler) {
+    tab_handler_ = std::move(handler);
+  }
+
  signals:
   // Enter or Return was pressed; the key is swallowed (no line break, no beep).
   void enterPressed();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -56,4 +64,5 @@ class LineEdit : public QLineEdit {
   int typed_limit_ = 0;
   bool keeps_caret_ = false;
   QString last_text_;
+  std::function<bool(bool)> tab_handler_;
 };

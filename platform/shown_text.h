@@ -32,3 +32,10 @@ inline void append_isolated(QString& line, QStringView piece) {
   const std::u16string shown = isolate_outside_text(wide);
   line += QStringView(shown.data(), static_cast<qsizetype>(shown.size()));
 }
+
+// How many characters piece takes in a line once append_isolated has put it there.
+inline qsizetype isolated_size(QStringView piece) {
+  const std::u16string_view wide(reinterpret_cast<const char16_t*>(piece.utf16()),
+                                 static_cast<std::size_t>(piece.size()));
+  return may_reorder(wide) ? static_cast<qsizetype>(isolate_outside_text(wide).size()) : piece.size();
+}

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/readable_colour.h"
 #include "platform/shown_text.h"
 #include "platform/tab_control_accessible.h"
 
@@ -93,7 +94,7 @@ int TabControl::insertItem(int index, const QString& text, void* param) {
   const bool was_empty = count() == 0;
   // The record goes in first: QTabBar asks for the sizes of the tabs by their new indexes while
   // it inserts.
-  items_.insert(items_.begin() + index, Item{param, false, text, QSize()});
+  items_.insert(items_.begin() + index, Item{param, false, false, text, QSize()});
   count_text(text, 1);
   const int at = insertTab(index, literal_tab_text(text));
   if (at != index) {
@@ -210,6 +211,7 @@ void TabControl::setHighlighted(int i, bool on) {
   // would lay out and repaint the whole bar per line.
   if (items_[i].highlighted == on) return;
   items_[i].highlighted = on;
+  items_[i].mentioned = false;
   highlighted_ += on ? 1 : -1;
   items_[i].size_hint = QSize();
   restyle(i);
@@ -218,6 +220,28 @@ void TabControl::setHighlighted(int i, bool on) {
 bool TabControl::isHighlighted(int i) const {
   // QTabBar asks for sizes while it inserts, before the item record exists.
   return i >= 0 && i < static_cast<int>(items_.size()) && items_[i].highlighted;
+}
+
+void TabControl::setMentioned(int i) {
+  if (i < 0 || i >= count() || items_[i].mentioned) return;
+  setHighlighted(i, true);
+  items_[i].mentioned = true;
+  restyle(i);
+}
+
+bool TabControl::isMentioned(int i) const {
+  return i >= 0 && i < static_cast<int>(items_.size()) && items_[i].mentioned;
+}
+
+// Readable on the bar's background and on its buttons' (the style draws a tab in either).
+QColor TabControl::mention_colour() const {
+  const auto colour_of = [](const QColor& c) {
+    return static_cast<Colour>(c.red() | (c.green() << 8) | (c.blue() << 16));
+  };
+  Colour mention = kMentionColour;
+  for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+    mention = readable_colour(mention, colour_of(palette().color(role)), kReadableRatio);
+  return QColor(mention & 0xFF, (mention >> 8) & 0xFF, (mention >> 16) & 0xFF);
 }
 
 void TabControl::setPadding(int x, int y) {
@@ -238,7 +262,10 @@ void TabControl::lay_out_again() {
 void TabControl::restyle(int i) {
   // The accent colour carries the highlight for those who see colour; bold carries it for
   // those who do not.
-  setTabTextColor(i, items_[i].highlighted ? palette().color(QPalette::Highlight) : QColor());
+  const Item& item = items_[i];
+  setTabTextColor(i, item.mentioned     ? mention_colour()
+                     : item.highlighted ? palette().color(QPalette::Highlight)
+                                        : QColor());
   update();
   recount_out_of_view();
 }

@@ -3,7 +3,8 @@
 // It behaves as the handheld's tab control does: setting the selection from code returns the
 // previous one and notifies nobody, an empty bar selects the first item inserted into it by
 // itself, and only the user's taps and clicks emit the selection signals. Tab texts are plain
-// text; an item can be highlighted (bold, in the accent colour) to mark unseen lines.
+// text; an item can be highlighted (bold, in the accent colour) to mark unseen lines, and
+// mentioned (bold, in the mention colour) to mark unseen lines that name the user.
 #pragma once
 
 #include <QHash>
@@ -52,6 +53,12 @@ class TabControl : public QTabBar {
   // Highlight state of item i; setting it on a bad index does nothing.
   void setHighlighted(int i, bool on);
   bool isHighlighted(int i) const;
+  // Mention state of item i. A mentioned item is highlighted too, and removing its highlight
+  // removes the mention; setting it on a bad index does nothing.
+  void setMentioned(int i);
+  bool isMentioned(int i) const;
+  // The colour item i's text is drawn in; invalid for the bar's own.
+  QColor itemTextColour(int i) const { return tabTextColor(i); }
 
   // Space in pixels around each tab's text.
   void setPadding(int x, int y);
@@ -102,6 +109,7 @@ class TabControl : public QTabBar {
   int tabs_visible_right() const;
   bool item_in_view(int i, int visible_right) const;
   void restyle(int i);
+  QColor mention_colour() const;
   bool sync_current();
   void lay_out_again();
   void announce_selection();
@@ -112,6 +120,7 @@ class TabControl : public QTabBar {
   struct Item {
     void* param = nullptr;
     bool highlighted = false;
+    bool mentioned = false;
     QString text;  // as given, before escaping for QTabBar
     // The tab's size as last measured; empty until measured and after anything it depends on
     // changed. QTabBar asks for every tab's size at every layout, and each insertion, removal

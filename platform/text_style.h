@@ -24,5 +24,9 @@ struct TextStyle {
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
+// The mark of what names the user, lines and tabs alike, drawn bold: an orange, darkened or
+// lightened where it is drawn until it reads on that background (platform/readable_colour.h).
+inline constexpr Colour kMentionColour = 0x000070E0;
+
 // The plain style of colour: no background of its own, no effects.
 constexpr TextStyle plain_style(Colour colour) { return TextStyle{colour, kNoBackground, 0}; }

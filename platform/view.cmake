@@ -11,6 +11,7 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/chat_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/chat_view_accessible.cpp
     ${CMAKE_CURRENT_LIST_DIR}/chat_view_layout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/chat_view_reading.cpp
     ${CMAKE_CURRENT_LIST_DIR}/chat_view_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_box.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_order.cpp)

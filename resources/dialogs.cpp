@@ -66,9 +66,10 @@ constexpr std::array kAboutControls{
 };
 
 constexpr std::array kPromptControls{
-    control(K::Edit, PROMPT_TEXT_ID, nullptr, 8, 7, 105, 13),
-    control(K::DefaultPushButton, CMD_OK, "OK", 8, 27, 50, 14),
-    control(K::PushButton, CMD_CANCEL, "Cancel", 63, 27, 50, 14),
+    control(K::Static, PROMPT_LABEL_ID, nullptr, 8, 5, 105, 9),
+    control(K::Edit, PROMPT_TEXT_ID, nullptr, 8, 16, 105, 13),
+    control(K::DefaultPushButton, CMD_OK, "OK", 8, 36, 50, 14),
+    control(K::PushButton, CMD_CANCEL, "Cancel", 63, 36, 50, 14),
     hidden(control(K::InputPanel, PROMPT_INPUT_PANEL_ID, "SIP1", 0, 0, 0, 0)),
 };
 
@@ -125,7 +126,7 @@ constexpr std::array kPreferencesControls{
     row_label("Quit", 43, 359),
     row_box(K::Edit, PREF_QUIT_ID, 43, 359),
 
-    group("Miscellaneous", 3, 376, 146, 83),
+    group("Miscellaneous", 3, 376, 146, 97),
     row_label("Encoding", 73, 386),
     sorted(control(K::DropDown, PREF_ENCODING_ID, nullptr, 73, 386, 70, 48)),
     row_label("Bubble Duration", 73, 400),
@@ -135,6 +136,8 @@ constexpr std::array kPreferencesControls{
     row_box(K::NumberEdit, PREF_LED_NUMBER_ID, 73, 428),
     row_label("Led Interval", 73, 442),
     row_box(K::NumberEdit, PREF_LED_INTERVAL_ID, 73, 442),
+    row_label("Time Stamps", 73, 456),
+    control(K::DropDown, PREF_STAMPS_ID, nullptr, 73, 456, 70, 48),
 
     hidden(control(K::Edit, PREF_CALLER_KIND_ID, nullptr, 0, 0, 0, 0)),
     hidden(control(K::InputPanel, PREF_INPUT_PANEL_ID, nullptr, 0, 0, 0, 0)),
@@ -144,9 +147,9 @@ constexpr std::array kDialogs{
     DialogTemplate{kAboutDialog, "About Tarnwick", "MS Sans Serif", 8, 130, 100,
                    DIALOG_CAPTION | DIALOG_CAPTION_OK | DIALOG_FULLSCREEN,
                    kAboutControls},
-    DialogTemplate{kPromptDialog, nullptr, "MS Shell Dlg", 8, 122, 50,
+    DialogTemplate{kPromptDialog, nullptr, "MS Shell Dlg", 8, 122, 59,
                    DIALOG_CENTRED | DIALOG_CAPTION | DIALOG_SYSMENU, kPromptControls},
-    DialogTemplate{kPreferencesDialog, nullptr, "MS Shell Dlg", 8, 160, 463,
+    DialogTemplate{kPreferencesDialog, nullptr, "MS Shell Dlg", 8, 160, 477,
                    DIALOG_CENTRED | DIALOG_SYSMENU | DIALOG_VSCROLL | DIALOG_FULLSCREEN,
                    kPreferencesControls},
 };

@@ -42,14 +42,31 @@ constexpr std::array kNickItems{
     item(NICK_MENU_COPY_NICK, "Copy Nick"),
 };
 
+// What a right-click on a tab offers for that tab; ".status" is left only by disconnecting.
+constexpr std::array kTabItems{
+    item(TAB_MENU_CLOSE, "Close"),
+    item(TAB_MENU_CLEAR, "Clear"),
+    separator(),
+    item(TAB_MENU_COPY_NAME, "Copy Name"),
+};
+
+constexpr std::array kStatusTabItems{
+    item(TAB_MENU_DISCONNECT, "Disconnect"),
+    item(TAB_MENU_CLEAR, "Clear"),
+};
+
 constexpr std::array kOfflinePopups{MenuPopup{"Offline", kOfflineItems}};
 constexpr std::array kOnlinePopups{MenuPopup{"Online", kOnlineItems}};
 constexpr std::array kNickPopups{MenuPopup{"Nick Menu", kNickItems}};
+constexpr std::array kTabPopups{MenuPopup{"Tab Menu", kTabItems}};
+constexpr std::array kStatusTabPopups{MenuPopup{"Status Tab Menu", kStatusTabItems}};
 
 constexpr std::array kMenus{
     Menu{kOfflineMenu, kOfflinePopups},
     Menu{kOnlineMenu, kOnlinePopups},
     Menu{kNickMenu, kNickPopups},
+    Menu{kTabMenu, kTabPopups},
+    Menu{kStatusTabMenu, kStatusTabPopups},
 };
 
 constexpr std::array kOfflineBar{MenuBarButton{CMD_CONNECT, IDS_CONNECT, 0},
@@ -79,7 +96,9 @@ constexpr std::array kMenuBars{
     MenuBar{kChangedCertificateMenuBar, kChangedCertificateBar, false},
 };
 
-constexpr std::array kMainAccelerators{Accelerator{'A', ACCEL_CONTROL, CMD_PREFERENCES}};
+// Ctrl+, as desktop programs open their preferences: Ctrl+A belongs to the input line, which
+// always has the focus, as select-all.
+constexpr std::array kMainAccelerators{Accelerator{',', ACCEL_CONTROL, CMD_PREFERENCES}};
 
 }  // namespace
 

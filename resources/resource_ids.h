@@ -55,18 +55,56 @@ enum StringId : int {
   // refused since the last such line (the first form for one).
   IDS_TOO_MANY_WINDOWS_ONE = 360,
   IDS_TOO_MANY_WINDOWS = 361,
+  // The mark at the foot of a message view scrolled up: "%1" lines came below since (the first
+  // form for one).
+  IDS_NEW_LINE_BELOW = 420,
+  IDS_NEW_LINES_BELOW = 421,
+  // A run of joins, parts and quits folded into one line: one clause per outcome, names listed.
+  IDS_FOLD_JOINED = 520,
+  IDS_FOLD_PARTED = 521,
+  IDS_FOLD_QUIT = 522,
+  IDS_FOLD_JOINED_AND_LEFT = 523,
+  IDS_FOLD_LEFT_AND_CAME_BACK = 524,
+  IDS_FOLD_NETSPLIT = 525,
+  IDS_FOLD_TWO_NAMES = 526,
+  IDS_FOLD_THREE_NAMES = 527,
+  IDS_FOLD_MORE_NAMES = 528,
+  IDS_FOLD_CLAUSE_SEPARATOR = 529,
+  // The line where the day changes in a view ("%1" the day's name, "%2" its number, "%3" the
+  // month's name, "%4" the year), and the names it takes, in lists separated by ','.
+  IDS_DAY_LINE = 460,
+  IDS_DAY_NAMES = 461,    // from Sunday
+  IDS_MONTH_NAMES = 462,  // from January
+  // The items of the preferences' Time Stamps list.
+  IDS_STAMPS_LOCAL = 463,
+  IDS_STAMPS_UTC = 464,
+  // The summary of an alert's bubble: who ("%1") and where ("%2"), or who alone for a message
+  // said to the user privately.
+  IDS_ALERT_IN_CHANNEL = 440,
+  IDS_ALERT_PRIVATE = 441,
+  // The labels over the text prompt's field.
+  IDS_PROFILE_NAME_LABEL = 480,
+  IDS_TOPIC_LABEL = 481,
+  IDS_NICK_LABEL = 482,
+  IDS_CHANNEL_LABEL = 483,
+  IDS_KICK_REASON_LABEL = 484,
+  IDS_KICK_CAPTION = 485,  // the title of the prompt that asks for a kick's reason
+  IDS_HELP_CAPTION = 486,
+  IDS_HELP_TEXT = 487,  // what Help shows ("%1" the slash commands)
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
 
 inline constexpr int kAppIcon = 101;
-inline constexpr int kAcceleratorTable = 104;  // Ctrl+A: Preferences
+inline constexpr int kAcceleratorTable = 104;  // Ctrl+,: Preferences
 
 // ---- popup menus ----------------------------------------------------------------------------
 
 inline constexpr int kOfflineMenu = 201;  // the Options key's popup while offline
 inline constexpr int kOnlineMenu = 202;   // the Options key's popup while online
 inline constexpr int kNickMenu = 204;     // a nick list's tap-and-hold menu
+inline constexpr int kTabMenu = 230;        // a channel's or private tab's right-click menu
+inline constexpr int kStatusTabMenu = 231;  // the status tab's right-click menu
 
 // ---- soft-key menu bars ---------------------------------------------------------------------
 
@@ -124,6 +162,12 @@ enum CommandId : int {
   PROFILE_EXIT = 620,
   PROFILE_LAUNCH = 621,
   PROFILE_EDIT = 622,
+
+  // A tab's right-click (or tap-and-hold) menu; each acts on the tab it was opened on.
+  TAB_MENU_CLOSE = 740,
+  TAB_MENU_CLEAR = 741,
+  TAB_MENU_COPY_NAME = 742,
+  TAB_MENU_DISCONNECT = 743,
 };
 
 // ---- controls -------------------------------------------------------------------------------
@@ -142,6 +186,7 @@ enum ClientControlId : int {
 enum PromptControlId : int {
   PROMPT_INPUT_PANEL_ID = 102,
   PROMPT_TEXT_ID = 1000,
+  PROMPT_LABEL_ID = 1001,  // what the field is for, set by the caller (hidden when none)
 };
 
 // The preferences form (kPreferencesDialog).
@@ -175,4 +220,5 @@ enum PreferencesControlId : int {
   PREF_SASL_ID = 1035,
   PREF_SASL_USER_ID = 1036,
   PREF_SASL_PASS_ID = 1037,
+  PREF_STAMPS_ID = 730,  // the stamps' clock: Local or UTC
 };

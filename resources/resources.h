@@ -3,7 +3,7 @@
 //
 // The tables are constant and live for the whole process: every pointer and span returned here
 // stays valid forever and must not be freed. A lookup for an id that names no resource returns
-// null. Texts are UTF-8 (all of ours are ASCII). Nothing here needs Qt.
+// null. Texts are UTF-8 (ASCII but for the netsplit arrow). Nothing here needs Qt.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct Menu {
   std::span<const MenuPopup> popups;
 };
 
-// Menus kOfflineMenu, kOnlineMenu and kNickMenu. Null for other ids.
+// Menus kOfflineMenu, kOnlineMenu, kNickMenu, kTabMenu and kStatusTabMenu. Null for other ids.
 const Menu* resource_menu(int id);
 
 // ---- soft-key menu bars ---------------------------------------------------------------------
@@ -115,7 +115,7 @@ enum AcceleratorModifier : unsigned {
 };
 
 struct Accelerator {
-  int key;             // the key's code: the upper-case ASCII letter or digit ('A' = 0x41)
+  int key;             // the key's code: the upper-case ASCII letter, digit or sign (',' = 0x2C)
   unsigned modifiers;  // AcceleratorModifier bits, all of which must be held
   int command;         // the command sent to the window that has the keyboard focus
 };

@@ -49,6 +49,59 @@ constexpr std::array kStrings{
                 "Too many windows (at most %1): %2 join or message not shown"},
     StringEntry{IDS_TOO_MANY_WINDOWS,
                 "Too many windows (at most %1): %2 joins and messages not shown"},
+    StringEntry{IDS_NEW_LINE_BELOW, "%1 new line below"},
+    StringEntry{IDS_NEW_LINES_BELOW, "%1 new lines below"},
+    StringEntry{IDS_FOLD_JOINED, "%1 joined"},
+    StringEntry{IDS_FOLD_PARTED, "%1 parted"},
+    StringEntry{IDS_FOLD_QUIT, "%1 quit"},
+    StringEntry{IDS_FOLD_JOINED_AND_LEFT, "%1 joined and left"},
+    StringEntry{IDS_FOLD_LEFT_AND_CAME_BACK, "%1 left and came back"},
+    StringEntry{IDS_FOLD_NETSPLIT, "Netsplit %1 \u2194 %2: %3 quit"},
+    StringEntry{IDS_FOLD_TWO_NAMES, "%1 and %2"},
+    StringEntry{IDS_FOLD_THREE_NAMES, "%1, %2 and %3"},
+    StringEntry{IDS_FOLD_MORE_NAMES, "%1, %2 and %3 more"},
+    StringEntry{IDS_FOLD_CLAUSE_SEPARATOR, "; "},
+    StringEntry{IDS_DAY_LINE, "\xE2\x80\x94 %1 %2 %3 %4 \xE2\x80\x94"},
+    StringEntry{IDS_DAY_NAMES, "Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,Saturday"},
+    StringEntry{IDS_MONTH_NAMES,
+                "January,February,March,April,May,June,July,August,September,October,November,"
+                "December"},
+    StringEntry{IDS_STAMPS_LOCAL, "Local"},
+    StringEntry{IDS_STAMPS_UTC, "UTC"},
+    StringEntry{IDS_ALERT_IN_CHANNEL, "%1 in %2"},
+    StringEntry{IDS_ALERT_PRIVATE, "%1 (private)"},
+    StringEntry{IDS_PROFILE_NAME_LABEL, "Profile name:"},
+    StringEntry{IDS_TOPIC_LABEL, "Topic:"},
+    StringEntry{IDS_NICK_LABEL, "Nick:"},
+    StringEntry{IDS_CHANNEL_LABEL, "Channel:"},
+    StringEntry{IDS_KICK_REASON_LABEL, "Reason:"},
+    StringEntry{IDS_KICK_CAPTION, "Kick"},
+    StringEntry{IDS_HELP_CAPTION, "Help"},
+    // "%1" is the list of slash commands, one a line.
+    StringEntry{IDS_HELP_TEXT,
+    "The left soft key connects or disconnects. The right soft key opens the options: "
+    "About, Help, Exit, Preferences and, while connected, Set Topic, Get Topic, Open Private "
+    "and Join Channel.\n\n"
+    "The \"x\" beside the tabs closes the selected tab: a channel is left, a private "
+    "conversation closed; on \".status\" it asks whether to reconnect or disconnect. "
+    "Right-click a tab, or tap and hold it, for its menu: Close, Clear and Copy Name (the "
+    "name to the clipboard); on \".status\" Disconnect and Clear.\n\n"
+    "A line typed into the input line goes to the selected tab: as a message to its channel or "
+    "partner, or, in \".status\", as a raw IRC line (for example JOIN #channel). A line "
+    "beginning with \"/\" is a command:\n%1\n\n"
+    "Keys:\n"
+    "Enter: send the line\n"
+    "Up / Down: the lines sent before in this tab, and back to the draft\n"
+    "Tab / Shift+Tab: complete nicks, #channels and /commands\n"
+    "Page Up / Page Down: read back in the tab; End: return to the newest line\n"
+    "Ctrl+Page Up / Ctrl+Page Down, Ctrl+Shift+Tab / Ctrl+Tab: previous / next tab\n"
+    "Alt+1 ... Alt+9: tab 1 ... 9\n"
+    "Ctrl+A: select the whole input line\n"
+    "Ctrl+,: Preferences\n\n"
+    "Tap and hold a nick (or right-click it) for Kick, Kick-Ban, Ban and Copy Nick; Kick asks "
+    "for the reason. Double-tap a nick to talk in private.\n\n"
+    "Profiles are INI files (name.ini) in the folder of the program file; start the program "
+    "without an argument to manage them."},
 };
 
 }  // namespace

@@ -18,6 +18,13 @@ struct ColourRecord {
   Colour colour = 0;
 };
 
+// The sender's nick at the start of a line: how many characters it takes there and how it is
+// drawn over the line's own colour. A length of 0 leaves the line as it is.
+struct NickRun {
+  int length = 0;
+  TextStyle style;
+};
+
 // Actions ("* nick waves"), the user's own echoed as everybody else's.
 inline constexpr ColourRecord kActionColour{0, 0x00007A7A};
 

@@ -6,6 +6,7 @@
 #include "platform/tab_control.h"
 #include "client/chat_thread.h"
 #include "ui/client_widgets.h"
+#include "ui/folded_lines.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
 
@@ -45,6 +46,8 @@ ChatView* create_view(QWidget* parent, const LayoutRect& rect) {
                    [view] { chat_view_copy_on_focus_loss(view); });
   QObject::connect(view, &ChatView::linkActivated, view,
                    [view](int start, int end) { chat_view_open_link(view, start, end); });
+  QObject::connect(view, &ChatView::lineTapped, view,
+                   [view](int line) { folded_lines_tapped(view, line); });
   install_filter(view, client_widgets().view_proc);
   return view;
 }

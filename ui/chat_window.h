@@ -22,6 +22,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 class TabControl;
@@ -43,6 +44,9 @@ struct ChatWindow {
   QString name;                  // the tab's, for the view's accessible name
   QPointer<QWidget> parent;      // of the view to come
   QMetaObject::Connection tie;   // to the tab bar's end, which frees the record
+  // The day (since 1970, in the stamps' time zone) of the last stamped line; none before the
+  // first, which needs no day line above it.
+  std::optional<int> stamped_day;
   ~ChatWindow();
 };
 

@@ -1,5 +1,6 @@
 #include "ui/client_keys.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
@@ -42,6 +43,39 @@ void install_tab_keys(QWidget* window, QPointer<TabControl> tabs) {
   }
 }
 
+// The line edit takes End and Ctrl+End for its caret before any shortcut sees them, so they are
+// caught on their way to it.
+class EndKeys : public QObject {
+ public:
+  EndKeys(LineEdit* input, QPointer<TabControl> tabs) : QObject(input), input_(input), tabs_(tabs) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != input_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_End) return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool to_bottom = modifiers == Qt::ControlModifier ||
+                           (modifiers == Qt::NoModifier && caretAtEnd());
+    if (!to_bottom) return false;
+    client_scroll_selected_view_to_bottom(tabs_);
+    return true;
+  }
+
+ private:
+  bool caretAtEnd() const {
+    return !input_->hasSelectedText() && input_->cursorPosition() == input_->text().size();
+  }
+  LineEdit* input_;
+  QPointer<TabControl> tabs_;
+};
+
+ChatView* selected_view(TabControl* tabs) {
+  ChatWindow* window = nullptr;
+  if (tabs == nullptr || chat_window_get(tabs, tabs->currentSelection(), &window) != 0) return nullptr;
+  return window->view;
+}
+
 }  // namespace
 
 int client_select_tab_step(TabControl* tabs, int step) {
@@ -55,14 +89,19 @@ int client_select_tab_step(TabControl* tabs, int step) {
 }
 
 int client_scroll_selected_view(TabControl* tabs, int pages) {
-  ChatWindow* window = nullptr;
-  if (tabs == nullptr || chat_window_get(tabs, tabs->currentSelection(), &window) != 0 ||
-      !window->view)
-    return -1;
+  ChatView* view = selected_view(tabs);
+  if (view == nullptr) return -1;
   // The view's scroll bar counts lines and its page step is the view's page, as its own keys use.
-  QScrollBar* bar = window->view->verticalScrollBar();
+  QScrollBar* bar = view->verticalScrollBar();
   const auto action = pages < 0 ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd;
   for (int i = 0; i < std::abs(pages); ++i) bar->triggerAction(action);
+  return 0;
+}
+
+int client_scroll_selected_view_to_bottom(TabControl* tabs) {
+  ChatView* view = selected_view(tabs);
+  if (view == nullptr) return -1;
+  view->scrollToBottom();
   return 0;
 }
 
@@ -75,4 +114,5 @@ void client_keys_install(QWidget* window, LineEdit* input, TabControl* tabs) {
          [bar] { client_scroll_selected_view(bar, -1); });
   on_key(input, QKeySequence(Qt::Key_PageDown), Qt::WidgetShortcut,
          [bar] { client_scroll_selected_view(bar, 1); });
+  input->installEventFilter(new EndKeys(input, bar));
 }

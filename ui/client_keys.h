@@ -1,6 +1,8 @@
 // The client window's keys, by desktop convention: Page Up and Page Down in the input line scroll
 // the selected tab's view by a page; Ctrl+Page Up / Ctrl+Page Down and Ctrl+Shift+Tab / Ctrl+Tab
-// select the previous / next tab (round the ends); Alt+1 to Alt+9 select tab 1 to 9. None of them
+// select the previous / next tab (round the ends); Alt+1 to Alt+9 select tab 1 to 9. Ctrl+End in
+// the input line takes the selected tab's view back to its newest line, and so does End when the
+// caret is already at the end of the line's text, where End has nothing else to do. None of them
 // sends anything or touches the input line's text. Window thread only.
 #pragma once
 
@@ -17,6 +19,9 @@ void client_keys_install(QWidget* window, LineEdit* input, TabControl* tabs);
 int client_select_tab_step(TabControl* tabs, int step);
 
 // Scrolls the selected tab's view by pages (negative: up), a page being what its own Page keys
-// move. Returns -1 when
-// no tab is selected.
+// move. Returns -1 when no tab is selected.
 int client_scroll_selected_view(TabControl* tabs, int pages);
+
+// Scrolls the selected tab's view to its newest line, where it follows new lines again. Returns
+// -1 when no tab is selected.
+int client_scroll_selected_view_to_bottom(TabControl* tabs);

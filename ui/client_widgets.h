@@ -49,3 +49,8 @@ ClientWidgets& client_widgets();
 // Puts the record back in its state at program load, for tests (beside client_state_reset).
 // Widgets it pointed to are left alone.
 void client_widgets_reset();
+
+// Gives the keyboard back to the input line (when it exists and is enabled), its draft and caret
+// untouched, and makes its window the active one again: a prompt opened from a popup menu leaves
+// no window active when it closes unless a window manager hands the focus back.
+void client_focus_input_line();

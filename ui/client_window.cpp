@@ -14,6 +14,7 @@
 #include "client/connection.h"
 #include "client/message_hold.h"
 #include "client/session_model.h"
+#include "platform/gesture.h"
 #include "platform/line_edit.h"
 #include "platform/list_box.h"
 #include "platform/soft_key_bar.h"
@@ -26,11 +27,13 @@
 #include "ui/client_routes.h"
 #include "ui/client_widgets.h"
 #include "ui/commands.h"
+#include "ui/input_keys.h"
 #include "ui/input_line.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
 #include "ui/chat_screens.h"
 #include "ui/session_view.h"
+#include "ui/tab_menu.h"
 
 namespace {
 
@@ -112,19 +115,18 @@ void ClientWindow::command(int id) {
 // Whatever a command, menu or dialog did, typing goes on where it was: in the input line, its
 // draft and caret untouched.
 void ClientWindow::focusInputLine() {
-  if (shut_down_) return;
-  if (LineEdit* input = client_widgets().input_line; input != nullptr && input->isEnabled())
-    input->setFocus(Qt::OtherFocusReason);
+  if (!shut_down_) client_focus_input_line();
 }
 
-// A right-click acts on the tab under the pointer as that tab's "x" would; beside the tabs it
-// does nothing.
-void ClientWindow::tabRightClicked(const QPoint& pos) {
+// A right-click or a tap and hold opens the menu of the tab under the pointer; beside the tabs it
+// does nothing. Closing at once, as the handheld's bar did, took a channel away on a slip of the
+// pen.
+void ClientWindow::tabMenuRequested(const QPoint& pos) {
   TabControl* tabs = client_widgets().tab_control;
   if (!started_ || shut_down_ || tabs == nullptr) return;
   const int index = tabs->tabAt(pos);
   if (index < 0) return;
-  client_close_tab(this, index);
+  tab_menu_show(this, tabs, index, tabs->mapToGlobal(pos));
   focusInputLine();
 }
 
@@ -221,7 +223,15 @@ void ClientWindow::adoptControls() {
   if (TabControl* tabs = widgets.tab_control) {
     connect(tabs, &TabControl::selectionChanging, this, [tabs] { chat_window_show(tabs, 0); });
     connect(tabs, &TabControl::selectionChanged, this, [tabs] { chat_window_show(tabs, 1); });
-    connect(tabs, &TabControl::rightClicked, this, &ClientWindow::tabRightClicked);
+    connect(tabs, &TabControl::rightClicked, this, &ClientWindow::tabMenuRequested);
+    // The hold opens the menu once the pen has rested. The gesture reports right-clicks as well,
+    // which the bar already reports itself: only a pen still down counts here.
+    connect(watch_hold_gesture(tabs), &HoldGesture::recognized, this,
+            [this, tabs = QPointer<TabControl>(tabs)](int result, const QPoint& pos) {
+              if (result != GESTURE_CONTEXT_MENU || tabs == nullptr) return;
+              const bool held = QGuiApplication::mouseButtons() & Qt::LeftButton;
+              if (held) tabMenuRequested(pos);
+            });
   }
   if (QPushButton* send = widgets.send_button)
     connect(send, &QPushButton::clicked, this, [this] { command(CMD_SEND); });
@@ -230,6 +240,7 @@ void ClientWindow::adoptControls() {
   if (LineEdit* input = widgets.input_line)
     connect(input, &LineEdit::enterPressed, this, [this] { command(CMD_SEND); });
   client_keys_install(this, widgets.input_line, widgets.tab_control);
+  input_keys_install(widgets.input_line, widgets.tab_control);
   layoutChildren();
 }
 

@@ -54,7 +54,7 @@ class ClientWindow : public QWidget {
 
  private:
   void focusInputLine();
-  void tabRightClicked(const QPoint& pos);
+  void tabMenuRequested(const QPoint& pos);
   void layoutChildren();
   void shutdownAndQuit();
   void quitWhenIdle();

@@ -8,6 +8,7 @@
 #include "ui/preferences_dialog.h"
 #include "platform/message_box.h"
 #include "platform/tab_control.h"
+#include "resources/resources.h"
 #include "ui/chat_window.h"
 #include "ui/session_text.h"
 #include "ui/slash_commands.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-// Prompts hold names and topics of at most 255 characters.
-constexpr int kPromptCapacity = kStateTextSize;
-
 // The selected tab's name in session bytes when it names a channel, else null.
 const char* selected_channel() {
   if (!read_selected_tab_name()) return nullptr;
@@ -27,11 +25,11 @@ const char* selected_channel() {
   return irc_validate_channel(&client_state().session, name) == 0 ? name : nullptr;
 }
 
-// Asks under title; the answer, or an empty text when the user cancelled or entered nothing.
-QString prompt(QWidget* window, const QString& title, const QString& initial) {
-  char16_t answer[kPromptCapacity];
-  if (text_prompt_show(window, title, initial, answer, kPromptCapacity) != 0) return {};
-  return QString::fromUtf16(answer);
+// Asks under title, with the label string label_id over the field; the answer, or an empty text
+// when the user cancelled or entered nothing.
+QString prompt(QWidget* window, const QString& title, const QString& initial, int label_id) {
+  return text_prompt_ask(window, title, initial, QString::fromUtf8(resource_string(label_id)))
+      .value_or(QString());
 }
 
 void ask_before_leaving_status(QWidget* window) {
@@ -57,7 +55,7 @@ void close_selected_tab(QWidget* window) {
 }
 
 void set_topic(QWidget* window) {
-  const QString topic = prompt(window, QStringLiteral("Set Topic"), QString());
+  const QString topic = prompt(window, QStringLiteral("Set Topic"), QString(), IDS_TOPIC_LABEL);
   if (topic.isEmpty()) return;
   const char* channel = selected_channel();
   char converted[kStateTextSize];
@@ -71,7 +69,7 @@ void get_topic() {
 
 // The nick is taken as typed; the server hears of it only when the user writes.
 void open_private(QWidget* window) {
-  const QString nick = prompt(window, QStringLiteral("Open Private"), QString());
+  const QString nick = prompt(window, QStringLiteral("Open Private"), QString(), IDS_NICK_LABEL);
   if (nick.isEmpty()) return;
   session_model().open(nick, ConversationKind::Private);
   TabControl* tabs = client_widgets().tab_control;
@@ -79,13 +77,14 @@ void open_private(QWidget* window) {
   if (index >= 0) chat_window_select(tabs, index);
 }
 
-// The channel's tab appears when the server confirms the join.
+// The channel's tab appears, selected, when the server confirms the join.
 void join_channel(QWidget* window) {
-  const QString channel = prompt(window, QStringLiteral("Join Channel"), QStringLiteral("#"));
+  const QString channel =
+      prompt(window, QStringLiteral("Join Channel"), QStringLiteral("#"), IDS_CHANNEL_LABEL);
   char converted[kStateTextSize];
   if (channel.isEmpty() || refuse_leaving_every_channel(channel)) return;
   if (to_session_text(channel, converted, sizeof converted) < 0) return;
-  session_send(IRC_SEND_JOIN, {converted});
+  if (session_send(IRC_SEND_JOIN, {converted}) == 0) session_model().note_join_request(channel, {});
 }
 
 void preferences(QWidget* window) {

@@ -6,6 +6,8 @@
 
 #include "resources/resource_ids.h"
 
+#include <QString>
+
 class QWidget;
 
 // Runs command id for the client window window. Returns 0 when id is CMD_CLOSE_TAB, one of
@@ -19,6 +21,10 @@ int client_command(QWidget* window, int id);
 // was. -1 for a bad index, else 0.
 int client_close_tab(QWidget* window, int index);
 
-// The About box (kAboutDialog) and the help box, modal over parent.
+// The About box (kAboutDialog) and the help box, modal over parent. The help box is as large as
+// parent and scrolls its text: the soft keys, the tab and nick menus, the slash commands and the
+// keys.
 void about_box_show(QWidget* parent);
 void help_box_show(QWidget* parent);
+// What the help box says.
+QString help_text();

@@ -1,6 +1,7 @@
 #include "ui/event_lines.h"
 
 #include "platform/shown_text.h"
+#include "ui/nick_colour.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -45,11 +46,18 @@ QString fill(QStringView format, std::initializer_list<QStringView> args) {
 }
 
 EventLine plain(QString text, int brk = BREAK_STAMPED) {
-  return EventLine{std::move(text), {}, true, brk};
+  return EventLine{std::move(text), {}, true, brk, {}};
 }
 
 EventLine coloured(QString text, Colour colour, int brk = BREAK_STAMPED) {
-  return EventLine{std::move(text), ColourRecord{0, colour}, false, brk};
+  return EventLine{std::move(text), ColourRecord{0, colour}, false, brk, {}};
+}
+
+// A line that begins with the sender's nick: the nick in its own colour, or set apart as the
+// user's own.
+EventLine said_by(EventLine line, const ChatEvent& e) {
+  line.nick = nick_run(e.source.nick, e.has(EVENT_OWN));
+  return line;
 }
 
 QString server_words(const ChatEvent& e) {
@@ -71,11 +79,11 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
   const bool reason = e.has(EVENT_HAS_REASON);
   switch (e.kind) {
     case EventKind::Message:
-      return plain(fill(u"%s: %s", {nick, e.text}));
+      return said_by(plain(fill(u"%s: %s", {nick, e.text})), e);
     case EventKind::Notice:
       return coloured(fill(u"%s: %s", {nick, e.text}), kNoticeColour);
     case EventKind::Action:
-      return coloured(fill(u"%s %s", {nick, e.text}), kActionColour.colour);
+      return said_by(coloured(fill(u"%s %s", {nick, e.text}), kActionColour.colour), e);
     case EventKind::CtcpRequest:
       return plain(fill(u"%s", {e.text}));
     case EventKind::Join:
@@ -119,4 +127,9 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+Colour presence_colour(EventKind kind) {
+  if (kind == EventKind::Part) return kPartColour;
+  return kind == EventKind::Quit ? kQuitColour : kJoinColour;
 }

@@ -2,8 +2,13 @@
 #include "ui/commands.h"
 
 #include "platform/dialog_builder.h"
-#include "platform/message_box.h"
+#include "resources/resources.h"
 #include "ui/slash_commands.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -17,23 +22,15 @@ class AboutProcedure : public DialogProcedure {
   void close(TemplateDialog& dialog) override { dialog.end(0); }
 };
 
-constexpr char kHelpText[] =
-    "The left soft key connects or disconnects. The right soft key opens the options: "
-    "About, Help, Exit, Preferences and, while connected, Set Topic, Get Topic, Open Private "
-    "and Join Channel.\n\n"
-    "The \"x\" beside the tabs closes the selected tab: a channel is left, a private "
-    "conversation closed; on \".status\" it asks whether to reconnect or disconnect.\n\n"
-    "A line typed into the input line goes to the selected tab: as a message to its channel or "
-    "partner, or, in \".status\", as a raw IRC line (for example JOIN #channel). A line "
-    "beginning with \"/\" is a command:\n%1\n\n"
-    "Tap and hold a nick for Kick, Kick-Ban, Ban and Copy Nick; double-tap it to talk in "
-    "private.\n\n"
-    "Profiles are INI files (name.ini) in the folder of the program file; start the program "
-    "without an argument to manage them.";
-
-QString help_text() { return QString::fromUtf8(kHelpText).arg(slash_command_help().join(u'\n')); }
+// The box fills its parent, as the handheld's full-screen boxes do, and its text scrolls; without
+// a parent it takes the handheld's screen.
+constexpr QSize kHelpSizeWithoutParent(360, 480);
 
 }  // namespace
+
+QString help_text() {
+  return QString::fromUtf8(resource_string(IDS_HELP_TEXT)).arg(slash_command_help().join(u'\n'));
+}
 
 void about_box_show(QWidget* parent) {
   AboutProcedure procedure;
@@ -41,6 +38,18 @@ void about_box_show(QWidget* parent) {
 }
 
 void help_box_show(QWidget* parent) {
-  message_box(parent, help_text(), QStringLiteral("Help"), MessageIcon::Information,
-              MessageButtons::Ok);
+  QDialog box(parent);
+  box.setWindowTitle(QString::fromUtf8(resource_string(IDS_HELP_CAPTION)));
+  auto* text = new QPlainTextEdit(help_text(), &box);
+  text->setObjectName(QStringLiteral("help_text"));
+  text->setReadOnly(true);
+  text->setAccessibleName(box.windowTitle());
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(text);
+  layout->addWidget(buttons);
+  box.resize(parent != nullptr ? parent->size() : kHelpSizeWithoutParent);
+  text->setFocus();
+  box.exec();
 }

@@ -8,11 +8,17 @@
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
+#include "ui/input_history.h"
+#include "ui/input_keys.h"
 #include "ui/message_view.h"
 #include "ui/session_text.h"
 #include "ui/slash_commands.h"
+#include "ui/text_prompt.h"
+#include "resources/resources.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -27,8 +33,9 @@ int send_typed_line(const char* tab, const char* text) {
 }
 
 void echo_own_line(const QString& text) {
+  const NickRun nick = own_nick_run();
   chat_view_append_current(client_widgets().tab_control, own_said_line(text), nullptr,
-                           BREAK_STAMPED);
+                           BREAK_STAMPED, &nick);
 }
 
 // The selected entry's bare nick in session bytes (in entry, which must hold 256 bytes), or null.
@@ -43,16 +50,34 @@ int kick(const char* channel, const char* nick) {
   return session_send(IRC_SEND_KICK, {channel, nick, client_state().settings.kick});
 }
 
+// Kick asks for the reason first, offering the profile's kick message: the one the user gives is
+// what the kicked member and the channel read. Cancel sends nothing.
+int kick_with_asked_reason(QWidget* window, const char* channel, const char* nick) {
+  // The prompt runs its own event loop, in which the receive side reuses the shared buffers:
+  // the names are copied first.
+  const std::string kept_channel = channel;
+  const std::string kept_nick = nick;
+  const std::optional<QString> reason = text_prompt_ask(
+      window, QString::fromUtf8(resource_string(IDS_KICK_CAPTION)),
+      from_session_text(client_state().settings.kick),
+      QString::fromUtf8(resource_string(IDS_KICK_REASON_LABEL)));
+  if (!reason) return -1;
+  // 255 characters of UTF-8 take up to four bytes each.
+  char converted[4 * kStateTextSize];
+  if (to_session_text(*reason, converted, sizeof converted) < 0) return -1;
+  return session_send(IRC_SEND_KICK, {kept_channel.c_str(), kept_nick.c_str(), converted});
+}
+
 int ban(const char* channel, const char* nick) {
   return session_send(IRC_SEND_MODE, {channel, "+b", nick});
 }
 
-int channel_command(int id, const char* nick) {
+int channel_command(QWidget* window, int id, const char* nick) {
   if (!read_selected_tab_name()) return -1;
   const char* channel = client_state().input.tab_name_converted;
   switch (id) {
     case NICK_MENU_KICK:
-      return kick(channel, nick);
+      return kick_with_asked_reason(window, channel, nick);
     case NICK_MENU_KICK_BAN:
       // The ban follows the kick even when the kick was refused: the server decides each.
       return (kick(channel, nick) == 0) & (ban(channel, nick) == 0) ? 0 : -1;
@@ -99,8 +124,11 @@ int input_send(QWidget* /*window*/) {
                              BREAK_STAMPED);
     return -1;
   }
+  // A command may select another tab: the line belongs to the tab it was typed in.
+  const QString tab = selected_tab_name(widgets.tab_control);
   if (is_slash_command(typed)) {
     if (slash_command_run(typed) != 0) return -1;
+    input_history().note_sent(tab, typed);
     widgets.input_line->clear();
     return 0;
   }
@@ -109,6 +137,7 @@ int input_send(QWidget* /*window*/) {
   if (to_session_text(text, input.text_converted, sizeof input.text_converted) < 0) return -1;
   if (!read_selected_tab_name()) return -1;
   if (send_typed_line(input.tab_name_converted, input.text_converted) != 0) return -1;
+  input_history().note_sent(tab, typed);
   widgets.input_line->clear();
   echo_own_line(text);
   return 0;
@@ -132,5 +161,5 @@ int nick_menu_command(ListBox* list, int id) {
   const char* nick = selected_bare_nick(list, entry, sizeof entry);
   if (nick == nullptr) return -1;
   if (id == NICK_MENU_COPY_NICK) return copy_nick(nick);
-  return channel_command(id, nick);
+  return channel_command(list->window(), id, nick);
 }

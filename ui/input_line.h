@@ -24,7 +24,9 @@ int input_send(QWidget* window);
 int nick_double_tap(QWidget* window, ListBox* list);
 
 // Runs a nick menu command on the entry selected in list: Kick, Kick-Ban and Ban act on the
-// selected tab's channel with the entry's bare nick and the profile's kick message; Copy Nick
+// selected tab's channel with the entry's bare nick; Kick first asks for the reason in the text
+// prompt, offering the profile's kick message (Cancel sends nothing and gives -1), Kick-Ban sends
+// the profile's kick message as it is; Copy Nick
 // appends the bare nick and a blank to the input line, caret at the end, focus in the input line
 // (the clipboard is not touched). -1 for an unknown id, an empty or nick-less entry, or (for the
 // sends) no selected tab or a failed send.

@@ -1,9 +1,13 @@
 // Appending text to the message views of the chat windows, and the views' pen behaviour.
 //
 // Each appended piece is one coloured run preceded by its line break: "\r\n" and, for stamped
-// lines, the UTC time "[HH:MM:SS] ". A view holds at most 65536 characters: an append that finds
+// lines, the time "[HH:MM:SS] " in UTC or the user's zone (the profile's choice). A view holds at most 65536 characters: an append that finds
 // more than 64512 first deletes the first 16384, so trimming happens about once per 16384 new
-// characters rather than per line. A tab that receives text while not selected is highlighted.
+// characters rather than per line. A tab that receives text while not selected is highlighted,
+// or marked as mentioned when the line alerts the user.
+// An append follows the new text only while the view is at its bottom: scrolled up, the user is
+// reading back and the view stays put (it counts the new lines in its mark, platform/chat_view.h).
+// A trim keeps the line at the top of a scrolled-up view in its place, unless the cut takes it.
 //
 // Every operation may be called from any thread and runs whole on the window thread, so appends
 // never interleave (a stamp is always followed by its own text). Text is never markup; its IRC
@@ -36,18 +40,36 @@ inline constexpr int VIEW_TEXT_LIMIT = 0x10000; // 65536: the view's limit, set 
 using StampClock = std::function<std::chrono::system_clock::time_point()>;
 void chat_view_set_clock(StampClock clock);
 
-// The break text of mode at time now ("\r\n[09:05:09] ", "\r\n" or empty), in UTC.
-QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now);
+// The stamps' clock: UTC, or the user's time zone (the profile's [client] stamps=local).
+enum class StampZone { Utc, Local };
 
-// Appends text to tab index: 0, or -1 when the tab has no ChatWindow or no view.
+// The break text of mode at time now ("\r\n[09:05:09] ", "\r\n" or empty), in zone.
+QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now,
+                             StampZone zone = StampZone::Utc);
+
+// The line that stands above the first stamped line of a new day in a view (in the stamps'
+// zone), never above a view's first line: "\u2014 Monday 4 January 2027 \u2014" for the day that
+// holds now in zone.
+QString chat_view_day_line(std::chrono::system_clock::time_point now, StampZone zone);
+
+// Appends text to tab index: 0, or -1 when the tab has no ChatWindow or no view. A text that
+// begins with its sender's nick may draw it apart (nick, ui/nick_colour.h).
 int chat_view_append(TabControl* tabs, int index, QStringView text, const ColourRecord* colour,
-                     int brk);
+                     int brk, const NickRun* nick = nullptr);
 // To the tab named name (without regard to case); -1 when there is none.
 int chat_view_append_to(TabControl* tabs, QStringView name, QStringView text,
-                        const ColourRecord* colour, int brk);
+                        const ColourRecord* colour, int brk, const NickRun* nick = nullptr);
+// As chat_view_append_to, for a line that alerts the user: a tab that is not selected is marked
+// as mentioned rather than only highlighted. A line that names_user is drawn bold in the mention
+// colour (kMentionColour, made readable on the view's background) instead of colour.
+int chat_view_append_alert_to(TabControl* tabs, QStringView name, QStringView text,
+                              const ColourRecord* colour, int brk, bool names_user,
+                              const NickRun* nick = nullptr);
 // To the selected tab; -1 when none is selected.
 int chat_view_append_current(TabControl* tabs, QStringView text, const ColourRecord* colour,
-                             int brk);
+                             int brk, const NickRun* nick = nullptr);
+// Empties the view of tab index: 0, or -1 when the tab has no ChatWindow or no view.
+int chat_view_clear(TabControl* tabs, int index);
 // To every tab, from the last to the first.
 void chat_view_append_all(TabControl* tabs, QStringView text, const ColourRecord* colour, int brk);
 

@@ -6,6 +6,7 @@
 #include "platform/list_box.h"
 #include "resources/resources.h"
 #include "ui/client_widgets.h"
+#include "ui/tab_menu.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -16,24 +17,14 @@ namespace {
 
 constexpr char kGestureProperty[] = "tarnwickNickGesture";
 
-// The first popup of kNickMenu as a Qt menu; each action carries its command id.
-void fill_nick_menu(QMenu& menu) {
-  const Menu* resource = resource_menu(kNickMenu);
-  if (resource == nullptr || resource->popups.empty()) return;
-  for (const MenuItem& item : resource->popups.front().items) {
-    if (item.is_separator) {
-      menu.addSeparator();
-      continue;
-    }
-    menu.addAction(QString::fromUtf8(item.text))->setData(item.id);
-  }
-}
-
 void show_nick_menu(ListBox* list, QPoint viewport_pos) {
   QMenu menu(list);
-  fill_nick_menu(menu);
+  fill_resource_menu(menu, kNickMenu);
   QAction* chosen = menu.exec(list->viewport()->mapToGlobal(viewport_pos));
-  if (chosen != nullptr && list != nullptr) nick_menu_command(list, chosen->data().toInt());
+  if (chosen == nullptr || list == nullptr) return;
+  nick_menu_command(list, chosen->data().toInt());
+  // Typing goes on in the input line, after Kick's prompt too.
+  client_focus_input_line();
 }
 
 // Watches every nick list it is installed on (the list, its view and the view's viewport). The

@@ -23,7 +23,7 @@ namespace {
 constexpr int kBoxHeightUnits = 12;
 
 // The form scrolls in ten steps over its full height.
-constexpr int kFormHeightUnits = 463;
+constexpr int kFormHeightUnits = 477;
 constexpr int kFirstPosition = 1;
 constexpr int kLastPosition = 10;
 
@@ -50,7 +50,7 @@ bool read_profile_file(const QString& file_name, ProfileValues* values) {
 // The template's height of a drop-down list counts its open list, as the handheld's drop-downs
 // do; closed, it is as tall as the boxes beside it, so it does not cover the row below.
 void fit_drop_down_lists(TemplateDialog& dialog) {
-  for (const int id : {PREF_ENCODING_ID, PREF_SASL_ID})
+  for (const int id : {PREF_ENCODING_ID, PREF_SASL_ID, PREF_STAMPS_ID})
     if (auto* list = dialog.controlAs<QComboBox>(id))
       list->resize(list->width(), dialog.unitsToPixelsY(kBoxHeightUnits));
 }
@@ -121,6 +121,9 @@ class PreferencesProcedure : public DialogProcedure {
     const QString caller_kind = preferences_form_box_text(dialog, PREF_CALLER_KIND_ID);
     const QString file_name = preferences_form_box_text(dialog, PREF_PROFILE_ID);
     ProfileValues values{};
+    // The keys the form has no box for (the highlight words, the bubble's text) keep what the
+    // file says.
+    read_profile_file(file_name, &values);
     preferences_form_read(dialog, &values);
     if (const std::optional<FormRefusal> refusal = preferences_first_refusal(dialog, values)) {
       message_box(&dialog, refusal->message, QString(), MessageIcon::Error, MessageButtons::Ok);

@@ -11,6 +11,7 @@
 #include "config/iniparser_internal.h"
 #include "base/codepage.h"
 #include "platform/dialog_builder.h"
+#include "resources/resources.h"
 #include "ui/text_units.h"
 
 namespace {
@@ -25,6 +26,14 @@ constexpr int kEncodingUtf8 = 1;
 
 // The list's items, in the order shown: the profile's words for the mechanisms.
 constexpr const char* kSaslWords[] = {"none", "plain", "external"};
+
+// The stamps list: what it shows and the profile's word for each, UTC last as the word any
+// unknown one means.
+struct StampsItem {
+  int shown;  // string id
+  const char* word;
+};
+constexpr StampsItem kStampsItems[] = {{IDS_STAMPS_LOCAL, "local"}, {IDS_STAMPS_UTC, "utc"}};
 
 // Controls of the settings, by the ids of the form.
 struct TextBox {
@@ -157,6 +166,22 @@ void read_sasl(const TemplateDialog& dialog, ProfileValues& values) {
   iniparser_copy_bounded(values.sasl, sizeof values.sasl, kSaslWords[known ? index : 0]);
 }
 
+void fill_stamps(TemplateDialog& dialog, const ProfileValues& values) {
+  auto* list = dialog.controlAs<QComboBox>(PREF_STAMPS_ID);
+  if (!list) return;
+  list->clear();
+  for (const StampsItem& item : kStampsItems) list->addItem(QString::fromUtf8(resource_string(item.shown)));
+  list->setCurrentIndex(profile_values_local_stamps(&values) ? 0 : 1);
+}
+
+void read_stamps(const TemplateDialog& dialog, ProfileValues& values) {
+  const auto* list = dialog.controlAs<QComboBox>(PREF_STAMPS_ID);
+  const int index = list ? list->currentIndex() : -1;
+  const bool known = index >= 0 && index < static_cast<int>(std::size(kStampsItems));
+  iniparser_copy_bounded(values.stamps, sizeof values.stamps,
+                         kStampsItems[known ? index : std::size(kStampsItems) - 1].word);
+}
+
 }  // namespace
 
 void preferences_form_fill(TemplateDialog& dialog, const ProfileValues& values, FormPart part) {
@@ -170,6 +195,7 @@ void preferences_form_fill(TemplateDialog& dialog, const ProfileValues& values, 
   for (const NumberBox& box : kOtherNumbers) fill_number(dialog, shown, box);
   fill_texts(dialog, shown, kMessageTexts);
   fill_encoding(dialog, shown.encoding);
+  fill_stamps(dialog, shown);
 }
 
 void preferences_form_read(const TemplateDialog& dialog, ProfileValues* values) {
@@ -180,6 +206,7 @@ void preferences_form_read(const TemplateDialog& dialog, ProfileValues* values) 
   read_checks(dialog, *values, kServerCheckBoxes);
   read_checks(dialog, *values, kCheckBoxes);
   read_sasl(dialog, *values);
+  read_stamps(dialog, *values);
   values->encoding = read_encoding(dialog);
 }
 
@@ -202,6 +229,9 @@ void preferences_values_from_settings(const ProfileSettings& settings, ProfileVa
   values->sounds = settings.sounds;
   values->led_number = settings.led_number;
   values->led_interval = settings.led_interval;
+  iniparser_copy_bounded(values->stamps, sizeof values->stamps, settings.local_stamps != 0 ? "local" : "utc");
+  iniparser_copy_bounded(values->highlight, sizeof values->highlight, settings.highlight);
+  values->bubble_text = settings.bubble_text;
 }
 
 void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings) {
@@ -215,6 +245,9 @@ void preferences_values_to_settings(const ProfileValues& values, ProfileSettings
   settings->sounds = values.sounds;
   settings->led_number = values.led_number;
   settings->led_interval = values.led_interval;
+  settings->local_stamps = profile_values_local_stamps(&values) ? 1 : 0;
+  iniparser_copy_bounded(settings->highlight, sizeof settings->highlight, values.highlight);
+  settings->bubble_text = values.bubble_text;
 }
 
 int preferences_parse_number(const QString& text) {

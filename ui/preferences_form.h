@@ -20,7 +20,8 @@ void preferences_form_fill(TemplateDialog& dialog, const ProfileValues& values, 
 
 // Reads every setting from the controls: texts as UTF-8 cut at a character boundary to their
 // field's size, numbers as signed decimals (0 when a box does not begin with one), check boxes as
-// 1 or 0, the encoding as 1 unless "Local" (index 0) is selected.
+// 1 or 0, the encoding as 1 unless "Local" (index 0) is selected, the stamps as "local" when
+// "Local" is selected and "utc" otherwise.
 void preferences_form_read(const TemplateDialog& dialog, ProfileValues* values);
 
 // The text of box id, at most 255 UTF-16 units; empty when there is no such box.

@@ -207,7 +207,9 @@ void ProfileManager::newProfile() {
     return;
   }
   char16_t typed[kProfilePathSize];
-  if (text_prompt_show(this, QStringLiteral("New Profile"), QString(), typed, kProfilePathSize) != 0)
+  const QString label = QString::fromUtf8(resource_string(IDS_PROFILE_NAME_LABEL));
+  if (text_prompt_show(this, QStringLiteral("New Profile"), QString(), typed, kProfilePathSize,
+                       label) != 0)
     return;
   const QString name = QString::fromUtf16(typed);
   if (name.isEmpty() || name.size() > kMaxNameLength || profile_name_check(typed) != 0) {

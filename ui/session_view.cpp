@@ -1,11 +1,13 @@
 #include "ui/session_view.h"
 
+#include "client/mentions.h"
 #include "client/session_model.h"
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
 #include "ui/event_lines.h"
+#include "ui/folded_lines.h"
 #include "ui/message_view.h"
 #include "ui/nick_list.h"
 
@@ -18,7 +20,7 @@ TabControl* tabs() { return client_widgets().tab_control; }
 void show_event(const ChatEvent& event) {
   const bool private_talk = event.conversation_kind == ConversationKind::Private;
   const std::optional<EventLine> line = event_line(event, private_talk);
-  if (!line) return;
+  if (!line || folded_lines_show(tabs(), event, *line)) return;
   const ColourRecord* colour = line->colour_or_null();
   switch (event.kind) {
     case EventKind::Connected:
@@ -29,7 +31,12 @@ void show_event(const ChatEvent& event) {
       chat_view_append_current(tabs(), line->text, colour, line->brk);
       return;
     default:
-      chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk);
+      if (alerts_user(event))
+        chat_view_append_alert_to(tabs(), event.conversation, line->text, colour, line->brk,
+                                  event.has(EVENT_MENTIONS_ME), line->nick_or_null());
+      else
+        chat_view_append_to(tabs(), event.conversation, line->text, colour, line->brk,
+                            line->nick_or_null());
   }
 }
 
@@ -42,6 +49,12 @@ void rename_tab(const QString& old_name, const QString& new_name) {
 void close_tab(const QString& name) {
   const int index = chat_window_find(tabs(), name);
   if (index >= 0) chat_window_close(tabs(), index);
+}
+
+// The user asked for this channel: its tab comes to the front, as the tab of /query does.
+void select_tab(const QString& name) {
+  const int index = chat_window_find(tabs(), name);
+  if (index >= 0) chat_window_select(tabs(), index);
 }
 
 void rank_nick_lists() {
@@ -73,4 +86,5 @@ void session_view_attach(QWidget* window, SessionModel& model,
                      nick_list_change(tabs(), channel, gone, came);
                    });
   QObject::connect(&model, &SessionModel::prefix_ranks_changed, window, rank_nick_lists);
+  QObject::connect(&model, &SessionModel::asked_join_confirmed, window, select_tab);
 }

@@ -9,6 +9,7 @@
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
 #include "ui/message_view.h"
+#include "ui/nick_colour.h"
 #include "ui/session_text.h"
 
 #include <cstring>
@@ -61,14 +62,16 @@ QString own_line(QStringView separator, QStringView text) {
 }
 
 void show_in_current(const QString& line, const ColourRecord* colour = nullptr,
-                     int brk = BREAK_STAMPED) {
-  chat_view_append_current(client_widgets().tab_control, line, colour, brk);
+                     int brk = BREAK_STAMPED, const NickRun* nick = nullptr) {
+  chat_view_append_current(client_widgets().tab_control, line, colour, brk, nick);
 }
 
-// A line for the tab of name, or the selected tab when there is none of that name.
-void show_in(QStringView name, const QString& line) {
+// An own line for the tab of name, or the selected tab when there is none of that name.
+void show_own_in(QStringView name, const QString& line) {
   TabControl* tabs = client_widgets().tab_control;
-  if (chat_view_append_to(tabs, name, line, nullptr, BREAK_STAMPED) != 0) show_in_current(line);
+  const NickRun nick = own_nick_run();
+  if (chat_view_append_to(tabs, name, line, nullptr, BREAK_STAMPED, &nick) != 0)
+    show_in_current(line, nullptr, BREAK_STAMPED, &nick);
 }
 
 int send_raw(const QString& line) {
@@ -93,7 +96,8 @@ int run_me(const Context& c) {
   if (c.rest.isEmpty() || is_status_tab(c.tab)) return kShowUsage;
   const SessionText<kTextSize> action(QStringLiteral("ACTION ") + c.rest);
   if (!action.ok || session_send(IRC_SEND_CTCP, {c.tab, action.bytes}) != 0) return -1;
-  show_in_current(own_line(u" ", c.rest), &kActionColour);
+  const NickRun nick = own_nick_run();
+  show_in_current(own_line(u" ", c.rest), &kActionColour, BREAK_STAMPED, &nick);
   return 0;
 }
 
@@ -104,7 +108,7 @@ int run_msg(const Context& c) {
   if (send_message(words.first, words.rest) != 0) return -1;
   const SessionText<kNameSize> target(words.first);
   if (!is_channel(target.bytes)) open_private(words.first);
-  show_in(words.first, own_said_line(words.rest));
+  show_own_in(words.first, own_said_line(words.rest));
   return 0;
 }
 
@@ -118,7 +122,7 @@ int run_query(const Context& c) {
   TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, words.first);
   if (index >= 0) chat_window_select(tabs, index);
-  if (!words.rest.isEmpty()) show_in(words.first, own_said_line(words.rest));
+  if (!words.rest.isEmpty()) show_own_in(words.first, own_said_line(words.rest));
   return 0;
 }
 
@@ -137,18 +141,22 @@ int run_notice(const Context& c) {
   return 0;
 }
 
+int send_join(const QString& channels) {
+  const SessionText<kNameSize> channel(channels);
+  return channel.ok ? session_send(IRC_SEND_JOIN, {channel.bytes}) : -1;
+}
+
 // /join #c [key]   ->   JOIN :#c   or   JOIN #c key
 int run_join(const Context& c) {
   const Words words = split_first(c.rest);
   if (words.first.isEmpty() || words.rest.contains(u' ')) return kShowUsage;
   if (refuse_leaving_every_channel(words.first)) return -1;
-  if (!words.rest.isEmpty()) {
-    // The key is kept for the rejoin after a reconnect.
-    session_model().note_join_request(words.first, words.rest);
-    return send_raw(QStringLiteral("JOIN %1 %2").arg(words.first, words.rest));
-  }
-  const SessionText<kNameSize> channel(words.first);
-  return channel.ok ? session_send(IRC_SEND_JOIN, {channel.bytes}) : -1;
+  const int sent = words.rest.isEmpty() ? send_join(words.first)
+                                        : send_raw(QStringLiteral("JOIN %1 %2").arg(words.first, words.rest));
+  // The key is kept for the rejoin after a reconnect, and the tab is selected once the server
+  // confirms the join.
+  if (sent == 0) session_model().note_join_request(words.first, words.rest);
+  return sent;
 }
 
 // /part [reason]   ->   PART #c :reason (the profile's part message by default)
@@ -193,11 +201,7 @@ int run_raw(const Context& c) { return c.rest.isEmpty() ? kShowUsage : send_raw(
 
 int run_clear(const Context&) {
   TabControl* tabs = client_widgets().tab_control;
-  ChatWindow* window = nullptr;
-  if (chat_window_get(tabs, tabs->currentSelection(), &window) != 0 || !window->view) return -1;
-  window->view->setSelection(0, -1);
-  window->view->replaceSelection(QString());
-  return 0;
+  return chat_view_clear(tabs, tabs->currentSelection());
 }
 
 int run_help(const Context&) {
@@ -262,6 +266,8 @@ int slash_command_run(const QString& typed) {
 
 QString own_said_line(QStringView text) { return own_line(u": ", text); }
 
+NickRun own_nick_run() { return nick_run(own_nick(), true); }
+
 // The protocol reads a JOIN of the channel "0" as leaving every channel the user is in (RFC 2812,
 // 3.2.1): a "0" typed or pasted by mistake would silently end every conversation at once.
 bool refuse_leaving_every_channel(QStringView channels) {
@@ -271,6 +277,15 @@ bool refuse_leaving_every_channel(QStringView channels) {
       return true;
     }
   return false;
+}
+
+const QStringList& slash_command_names() {
+  static const QStringList names = [] {
+    QStringList list;
+    for (const SlashCommand& command : kCommands) list << u'/' + QLatin1String(command.name);
+    return list;
+  }();
+  return names;
 }
 
 const QStringList& slash_command_help() {

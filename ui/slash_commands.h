@@ -18,6 +18,8 @@
 // and line-break rules apply to each: a command whose line the session refuses has not happened.
 #pragma once
 
+#include "ui/chat_lines.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,10 +38,15 @@ int slash_command_run(const QString& typed);
 
 // The echo of a line the user said: "own nick: text", each piece isolated as other people's are.
 QString own_said_line(QStringView text);
+// How the own nick that begins such a line is drawn.
+NickRun own_nick_run();
 
 // True when the comma-separated channels name "0", which servers take for leaving every channel;
 // the selected tab is then told to use /part instead. Every join the user asks for checks it.
 bool refuse_leaving_every_channel(QStringView channels);
+
+// The commands' names with their "/" ("/me", "/msg", ...), in the order /help lists them.
+const QStringList& slash_command_names();
 
 // The lines /help shows, one per command.
 const QStringList& slash_command_help();

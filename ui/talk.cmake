@@ -5,6 +5,7 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/input_line.cpp
     ${CMAKE_CURRENT_LIST_DIR}/slash_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nick_menu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tab_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/info_boxes.cpp)
 endif()

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -39,13 +40,14 @@ class EnterConfirms : public QObject {
 
 class PromptProcedure : public DialogProcedure {
  public:
-  PromptProcedure(const QString& title, const QString& initial)
-      : title_(title), initial_(initial) {}
+  PromptProcedure(const QString& title, const QString& initial, const QString& label)
+      : title_(title), initial_(initial), label_(label) {}
 
   void init(TemplateDialog& dialog) override {
     dialog.setWindowTitle(title_);
     auto* field = dialog.controlAs<QLineEdit>(PROMPT_TEXT_ID);
     if (!field) return;
+    label_field(dialog, *field);
     field->installEventFilter(new EnterConfirms(*this, dialog));
     field->setText(initial_);
     field->setFocus();
@@ -68,8 +70,18 @@ class PromptProcedure : public DialogProcedure {
   const std::optional<QString>& entered() const { return entered_; }
 
  private:
+  void label_field(TemplateDialog& dialog, QLineEdit& field) const {
+    auto* label = dialog.controlAs<QLabel>(PROMPT_LABEL_ID);
+    if (!label) return;
+    label->setText(label_);
+    label->setVisible(!label_.isEmpty());
+    label->setBuddy(&field);
+    if (!label_.isEmpty()) field.setAccessibleName(label_);
+  }
+
   QString title_;
   QString initial_;
+  QString label_;
   std::optional<QString> entered_;
 };
 
@@ -87,9 +99,9 @@ bool EnterConfirms::eventFilter(QObject* watched, QEvent* event) {
 }  // namespace
 
 int text_prompt_show(QWidget* parent, const QString& title, const QString& initial,
-                     char16_t* out, int capacity) {
+                     char16_t* out, int capacity, const QString& label) {
   if (!out || capacity < 1) return -1;
-  PromptProcedure procedure(title, initial);
+  PromptProcedure procedure(title, initial, label);
   const int result = run_template_dialog(kPromptDialog, procedure, parent);
   if (result != 1 || !procedure.entered()) {
     out[0] = u'\0';
@@ -99,4 +111,12 @@ int text_prompt_show(QWidget* parent, const QString& title, const QString& initi
   text.toStdU16String().copy(out, static_cast<std::size_t>(text.size()));
   out[text.size()] = u'\0';
   return 0;
+}
+
+std::optional<QString> text_prompt_ask(QWidget* parent, const QString& title, const QString& initial,
+                                       const QString& label) {
+  char16_t answer[kMaxEnteredUnits + 1];
+  if (text_prompt_show(parent, title, initial, answer, kMaxEnteredUnits + 1, label) != 0)
+    return std::nullopt;
+  return QString::fromUtf16(answer);
 }

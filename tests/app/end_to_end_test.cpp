@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <csignal>
+#include <cstdio>
+#include <map>
 #include <thread>
 
 namespace tarnwick::test {
@@ -176,12 +178,25 @@ std::string selected_tab(const WindowDump& dump) {
   return {};
 }
 
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool status_says(const WindowDump& dump, const std::string& part) {
+  const auto lines = dump.lines_of(".status");
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, part); });
+}
+
+std::string input_text(const WindowDump& dump) {
+  const auto row = row_of(dump, "input");
+  return row.size() >= 6 ? row[5] : std::string();
+}
+
 // The program's window on the private display: what taps, right-clicks and keys do to the focus,
 // the tabs and what reaches the other user.
 class OnTheDisplay : public EndToEnd {
  protected:
   // alice in #a and #b; the program (nick "me") in both when connect_on_startup, else offline.
-  void start(bool connect_on_startup) {
+  // values: further profile keys ("section/key").
+  void start(bool connect_on_startup, std::map<std::string, std::string> values = {}) {
     alice_ = std::make_unique<OtherUser>(server_.port(), "alice");
     ASSERT_TRUE(alice_->wait_for("welcome")) << alice_->events() << server_.log();
     for (const char* channel : {"#a", "#b"}) {
@@ -189,9 +204,9 @@ class OnTheDisplay : public EndToEnd {
       ASSERT_TRUE(alice_->wait_for(std::string("join\talice\t") + channel)) << alice_->events();
     }
     folder_ = std::make_unique<ProgramFolder>();
-    folder_->write("work.ini", profile_text(server_.port_text(),
-                                            {{"connection/connect_on_startup", connect_on_startup ? "1" : "0"},
-                                             {"autojoin/channels", "#a,#b"}}));
+    values.emplace("connection/connect_on_startup", connect_on_startup ? "1" : "0");
+    values.emplace("autojoin/channels", "#a,#b");
+    folder_->write("work.ini", profile_text(server_.port_text(), values));
     program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
     keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
     if (connect_on_startup) {
@@ -240,6 +255,47 @@ class OnTheDisplay : public EndToEnd {
     ASSERT_TRUE(said) << alice_->events();
     EXPECT_EQ(count("part\tme\t#b", before, *said), 1u) << alice_->events();
     EXPECT_EQ(count("part\tme\t#a", before, *said), 0u) << alice_->events();
+  }
+  // The texts of the open popup menu's entries, top to bottom.
+  static std::vector<std::string> menu_entries(const WindowDump& d) {
+    std::vector<std::string> texts;
+    for (const auto& row : d.rows)
+      if (row.size() >= 7 && row[0] == "menuitem") texts.push_back(row[6]);
+    return texts;
+  }
+  // Taps the entry text of the open popup menu, once it shows.
+  void choose(const std::string& text) {
+    const auto entry = [&](const WindowDump& d) -> std::vector<std::string> {
+      for (const auto& row : d.rows)
+        if (row.size() >= 7 && row[0] == "menuitem" && row[6] == text && row[5] == "1") return row;
+      return {};
+    };
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return !entry(d).empty(); }, "the menu entry " + text));
+    const auto row = entry(*last_);
+    keyboard_->tap(std::stoi(row[1]) + std::stoi(row[3]) / 2, std::stoi(row[2]) + std::stoi(row[4]) / 2);
+  }
+  // What another program on the display reads from the clipboard.
+  static std::string clipboard_text() {
+    FILE* reader = ::popen(CLIPBOARD_READER " -platform xcb", "r");
+    if (reader == nullptr) return "(no clipboard reader)";
+    std::string hex;
+    for (int c; (c = std::fgetc(reader)) != EOF && c != '\n';) hex += static_cast<char>(c);
+    ::pclose(reader);
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return text;
+  }
+  // The fields after key of the open dialogs' rows with that key ("dialoglabel", "dialogedit").
+  static std::vector<std::string> dialog_fields(const WindowDump& d, const std::string& key) {
+    std::vector<std::string> fields;
+    for (const auto& row : d.rows)
+      if (row.size() >= 2 && row[0] == key) fields.push_back(row[1]);
+    return fields;
+  }
+  static bool dialog_open(const WindowDump& d, const std::string& title) {
+    return std::any_of(d.rows.begin(), d.rows.end(), [&](const auto& r) {
+      return r.size() >= 2 && r[0] == "dialog" && r[1] == title;
+    });
   }
   // How many of alice's events from index from on, before index to, are exactly event.
   std::size_t count(const std::string& event, std::size_t from, std::size_t to) const {
@@ -298,47 +354,174 @@ TEST_F(OnTheDisplay, ConnectAndDisconnectKeepTheDraft) {
   EXPECT_TRUE(alice_->wait_for("privmsg\tme\tagain and again")) << alice_->events();
 }
 
-// A right-click closed the selected tab whatever lay under the pointer, without a PART, and
-// ".status" for good.
-TEST_F(OnTheDisplay, RightClicksActOnTheTabUnderThePointer) {
+// A right-click closed the tab at once (a slip of the pen left a channel): it opens the menu of
+// the tab under the pointer, whose entries act on that tab whichever is selected.
+TEST_F(OnTheDisplay, RightClickOpensTheMenuOfTheTabUnderThePointer) {
   start(true);
+  ASSERT_TRUE(alice_->command("say #a line in a"));
+  ASSERT_TRUE(alice_->command("say #b line in b"));
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return has_line(d, "#a", "alice: line in a") && has_line(d, "#b", "alice: line in b");
+  }, "alice's lines in #a and #b"));
   on_tab("#a", false);
   const std::size_t before = alice_->seen();
-  on_tab("#b", true);
-  ASSERT_TRUE(alice_->wait_for("part\tme\t#b", std::chrono::seconds(10), before)) << alice_->events();
-  ASSERT_TRUE(shows([](const WindowDump& d) { return d.tab_names() == std::vector<std::string>{".status", "#a"}; },
-                    "only #b closed"));
-  EXPECT_EQ(selected_tab(*last_), "#a");
 
-  // Beside the tabs: nothing.
+  on_tab("#b", true);
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return menu_entries(d) == std::vector<std::string>{"Close", "Clear", "Copy Name"};
+  }, "the menu of #b"));
+  choose("Copy Name");
+  EXPECT_EQ(clipboard_text(), "#b");
+
+  on_tab("#b", true);
+  choose("Clear");
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return menu_entries(d).empty() && d.lines_of("#b").empty() && !d.lines_of("#a").empty() &&
+           selected_tab(d) == "#a";
+  }, "#b emptied, #a untouched and still selected"));
+  EXPECT_EQ(count("part\tme\t#b", before, alice_->seen()), 0u) << alice_->events();
+
+  // Beside the tabs: no menu, and nothing closes.
   const auto bar = last_->rect("tabbar");
   ASSERT_TRUE(bar.has_value());
   const auto window = last_->rect("window");
   keyboard_->right_click((*window)[0] + (*bar)[0] + (*bar)[2] - 3, (*window)[1] + (*bar)[1] + (*bar)[3] / 2);
 
-  // ".status": the question of its "x", and it stays whatever the answer.
-  on_tab(".status", true);
-  bool asked = false;
-  for (int i = 0; i < 100 && !asked; ++i) {
-    const auto names = keyboard_->window_names("^Disconnect$");
-    asked = std::find(names.begin(), names.end(), "Disconnect") != names.end();
-    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(asked) << "the question of the status tab's x";
-  keyboard_->press("Escape");
-  // The tabs look the same with the question still up; keys typed before it is gone went to it.
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = keyboard_->window_names("^Disconnect$", true).empty();
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(gone) << "the question closed by Escape";
-  EXPECT_TRUE(shows([](const WindowDump& d) {
-    return d.tab_names() == std::vector<std::string>{".status", "#a"} && selected_tab(d) == "#a" &&
-           d.value("connected") == "1";
-  }, ".status and #a still there, #a selected, online"));
-
+  on_tab("#b", true);
+  choose("Close");
+  ASSERT_TRUE(alice_->wait_for("part\tme\t#b", std::chrono::seconds(10), before)) << alice_->events();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.tab_names() == std::vector<std::string>{".status", "#a"}; },
+                    "only #b closed"));
+  EXPECT_EQ(selected_tab(*last_), "#a");
   said_in_a_after_parting_b("still here", before);
+
+  // A held pen opens the same menu; Escape closes it and nothing is sent.
+  const auto [a_x, a_y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, "#a")), 2);
+  keyboard_->hold(a_x, a_y, std::chrono::milliseconds(900));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !menu_entries(d).empty(); }, "the menu of #a after a hold"));
+  EXPECT_EQ(menu_entries(*last_), (std::vector<std::string>{"Close", "Clear", "Copy Name"}));
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return menu_entries(d).empty(); }, "the menu closed"));
+
+  // ".status": Disconnect and Clear, never Close.
+  on_tab(".status", true);
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return menu_entries(d) == std::vector<std::string>{"Disconnect", "Clear"};
+  }, "the menu of .status"));
+  choose("Clear");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return d.lines_of(".status").empty() && !d.lines_of("#a").empty(); },
+                    ".status emptied"));
+  const std::size_t before_quit = alice_->seen();
+  on_tab(".status", true);
+  choose("Disconnect");
+  EXPECT_TRUE(alice_->wait_for("quit\tme\t\"gone fishing\"", std::chrono::seconds(10), before_quit))
+      << alice_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return d.value("connected") == "0" && d.tab_names() == std::vector<std::string>{".status", "#a"};
+  }, "offline with every tab kept"));
+}
+
+// A channel the user joined opened unselected, often out of sight; and Kick kicked at once with
+// the profile's message. The channel asked for comes to the front when the server confirms it
+// (the autojoin's stay behind), and Kick asks for the reason, offering the profile's message.
+TEST_F(OnTheDisplay, AskedJoinsAreSelectedAndKickAsksForTheReason) {
+  start(true, {{"messages/kick", "behave"}});
+  EXPECT_EQ(selected_tab(*last_), ".status") << "the autojoin's channels open behind";
+
+  tap("input");
+  keyboard_->type("/join #three");
+  keyboard_->press_return();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#three" && has_nick(d, "#three", "@me"); },
+                    "#three selected once joined"));
+
+  tap_soft_key("Options");
+  choose("Join Channel");
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return dialog_open(d, "Join Channel") && dialog_fields(d, "dialoglabel") == std::vector<std::string>{"Channel:"} &&
+           dialog_fields(d, "dialogedit") == std::vector<std::string>{"#"};
+  }, "the Join Channel prompt"));
+  keyboard_->type("four");
+  keyboard_->press_return();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#four"; }, "#four selected once joined"));
+
+  ASSERT_TRUE(alice_->command("join #three"));
+  on_tab("#three", false);
+  // The shown nick list's entry of alice, where the pen would hold it.
+  const auto entry_of_alice = [](const WindowDump& d) -> std::vector<std::string> {
+    for (const auto& row : d.rows)
+      if (row.size() >= 7 && row[0] == "nickrect" && row[6] == "alice") return row;
+    return {};
+  };
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return !entry_of_alice(d).empty(); },
+                    "alice in the shown nick list of #three"));
+  const auto alice_entry = [&] { return entry_of_alice(*last_); };
+  const auto window = last_->rect("window");
+  const auto open_kick_prompt = [&] {
+    const auto row = alice_entry();
+    ASSERT_FALSE(row.empty()) << last_->text;
+    keyboard_->right_click((*window)[0] + std::stoi(row[2]) + std::stoi(row[4]) / 2,
+                           (*window)[1] + std::stoi(row[3]) + std::stoi(row[5]) / 2);
+    choose("Kick");
+    ASSERT_TRUE(shows([](const WindowDump& d) {
+      return dialog_open(d, "Kick") && dialog_fields(d, "dialoglabel") == std::vector<std::string>{"Reason:"} &&
+             dialog_fields(d, "dialogedit") == std::vector<std::string>{"behave"};
+    }, "the Kick prompt with the profile's kick message"));
+  };
+
+  // Cancel sends nothing: alice is still there when a line said after it reaches her.
+  const std::size_t before = alice_->seen();
+  open_kick_prompt();
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Kick") && selected_tab(d) == "#three"; },
+                    "the prompt gone"));
+  keyboard_->type("after cancel");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "after cancel"; }, "typing back in the input line"));
+  keyboard_->press_return();
+  const auto said = alice_->wait_for("pubmsg\tme\t#three\tafter cancel", std::chrono::seconds(10), before);
+  ASSERT_TRUE(said) << alice_->events();
+
+  open_kick_prompt();
+  keyboard_->press("ctrl+a");
+  keyboard_->type("enough said");
+  keyboard_->press_return();
+  EXPECT_TRUE(alice_->wait_for("kick\tme\t#three\talice\tenough said", std::chrono::seconds(10), before))
+      << alice_->events();
+  EXPECT_EQ(count("kick\tme\t#three\talice\tbehave", before, alice_->seen()), 0u) << alice_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return !has_nick(d, "#three", "alice"); }, "alice gone from #three"));
+}
+
+// Ctrl+A, the README's key for the preferences, never worked: the input line always has the focus
+// and takes it as select-all. Ctrl+, opens them from there, and Ctrl+A stays select-all.
+TEST_F(OnTheDisplay, CtrlCommaOpensThePreferencesAndHelpListsTheKeys) {
+  start(false);
+  tap("input");
+  keyboard_->type("draft");
+  keyboard_->press("ctrl+a");
+  keyboard_->type("x");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "x"; }, "the draft replaced after select-all"));
+  EXPECT_TRUE(dialog_fields(*last_, "dialog").empty()) << "Ctrl+A opened something: " << last_->text;
+
+  // The preferences form names its profile in its first field.
+  const auto preferences_open = [](const WindowDump& d) {
+    const auto fields = dialog_fields(d, "dialogedit");
+    return std::find(fields.begin(), fields.end(), "work.ini") != fields.end();
+  };
+  keyboard_->press("ctrl+comma");
+  ASSERT_TRUE(shows(preferences_open, "the preferences of work.ini"));
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return !preferences_open(d) && input_text(d) == "x"; },
+                    "the preferences closed, the line kept"));
+
+  tap_soft_key("Options");
+  choose("Help");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return dialog_open(d, "Help"); }, "the help"));
+  const auto texts = dialog_fields(*last_, "dialogtext");
+  ASSERT_EQ(texts.size(), 1u) << last_->text;
+  for (const char* key : {"Ctrl+,: Preferences", "Ctrl+A: select the whole input line", "Up / Down",
+                          "Tab / Shift+Tab", "Page Up / Page Down", "End: return", "Alt+1", "/join #CHANNEL"})
+    EXPECT_TRUE(contains(texts[0], key)) << key << " in " << texts[0];
+  keyboard_->press("Escape");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Help"); }, "the help closed"));
 }
 
 // Tab keys work from the input line and send nothing; the draft goes where the last key led.
@@ -361,18 +544,6 @@ TEST_F(OnTheDisplay, KeysChangeTabsAndSendNothing) {
   const auto said = alice_->wait_for("pubmsg\tme\t#b\tdraft", std::chrono::seconds(10), before);
   ASSERT_TRUE(said) << alice_->events();
   EXPECT_EQ(*said, before) << "nothing else reached alice first: " << alice_->events();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-bool status_says(const WindowDump& dump, const std::string& part) {
-  const auto lines = dump.lines_of(".status");
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, part); });
-}
-
-std::string input_text(const WindowDump& dump) {
-  const auto row = row_of(dump, "input");
-  return row.size() >= 6 ? row[5] : std::string();
 }
 
 std::string file_text(const std::filesystem::path& path) {
@@ -435,6 +606,88 @@ TEST_F(OnTheDisplay, ChangedCertificateWaitsWhileTheUserTypes) {
   EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
 }
 
+// Tab used to move the focus away from the input line, and Up did nothing. bob and bobby are in
+// the channel, bobby spoke last: "bo" completes to bobby first and cycles; Up and Down walk the
+// lines sent in the tab and back to the draft.
+TEST_F(EndToEnd, TabCompletesNicksAndUpRecallsTheLinesSent) {
+  OtherUser bob(server_.port(), "bob");
+  OtherUser bobby(server_.port(), "bobby");
+  for (OtherUser* user : {&bob, &bobby}) {
+    ASSERT_TRUE(user->wait_for("welcome")) << user->events() << server_.log();
+    ASSERT_TRUE(user->command("join #chan"));
+  }
+  ASSERT_TRUE(bob.wait_for("join\tbobby\t#chan")) << bob.events();
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_.port_text(), {{"connection/connect_on_startup", "1"},
+                                                                {"autojoin/channels", "#chan"}}));
+  program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_nick(d, "#chan", "@bob") && has_nick(d, "#chan", "bobby"); },
+                    "bob and bobby in #chan"));
+  ASSERT_TRUE(bob.command("say #chan hi all"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "bob: hi all"); }, "bob's line"));
+  ASSERT_TRUE(bobby.command("say #chan me too"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#chan", "bobby: me too"); }, "bobby's line"));
+
+  const std::size_t before = bob.seen();
+  const auto [tab_x, tab_y] = centre_on_screen(*last_, row_of(*last_, "tabrect", tab_index(*last_, "#chan")), 2);
+  keyboard_->tap(tab_x, tab_y);
+  ASSERT_TRUE(shows([](const WindowDump& d) { return selected_tab(d) == "#chan"; }, "#chan selected"));
+  const auto [input_x, input_y] = centre_on_screen(*last_, row_of(*last_, "input"), 1);
+  keyboard_->tap(input_x, input_y);
+  keyboard_->type("bo");
+  const std::pair<const char*, const char*> presses[] = {
+      {"Tab", "bobby: "}, {"Tab", "bob: "}, {"shift+Tab", "bobby: "}};
+  for (const auto& [keys, line] : presses) {
+    keyboard_->press(keys);
+    EXPECT_TRUE(shows([&](const WindowDump& d) { return input_text(d) == line && d.value("focus") == "input_line"; },
+                      std::string("\"") + line + "\" after " + keys + ", the focus kept"));
+  }
+  keyboard_->type("welcome");
+  keyboard_->press_return();
+  EXPECT_TRUE(bob.wait_for("pubmsg\tme\t#chan\tbobby: welcome", std::chrono::seconds(10), before)) << bob.events();
+
+  // A command, and a nick in the middle of the line, complete as well; a word without a match
+  // keeps the line and the focus.
+  keyboard_->type("/ms");
+  keyboard_->press("Tab");
+  keyboard_->type("bobb");
+  keyboard_->press("Tab");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "/msg bobby "; }, "\"/msg bobby \""));
+  keyboard_->type("psst");
+  keyboard_->press_return();
+  EXPECT_TRUE(bobby.wait_for("privmsg\tme\tpsst")) << bobby.events();
+  keyboard_->type("zz");
+  keyboard_->press("Tab");
+  keyboard_->type("z");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "zzz" && d.value("focus") == "input_line"; },
+                    "\"zzz\" in the focused input line"));
+
+  // The history of #chan: the private message was typed there too, so it comes first.
+  const std::pair<const char*, const char*> walk[] = {
+      {"Up", "/msg bobby psst"}, {"Up", "bobby: welcome"}, {"Up", "bobby: welcome"},
+      {"Down", "/msg bobby psst"}, {"Down", "zzz"}, {"Up", "/msg bobby psst"}};
+  for (const auto& [keys, line] : walk) {
+    keyboard_->press(keys);
+    EXPECT_TRUE(shows([&](const WindowDump& d) { return input_text(d) == line; },
+                      std::string("\"") + line + "\" after " + keys));
+  }
+  const std::size_t before_again = bob.seen();
+  keyboard_->press("Down");
+  keyboard_->press("Up");
+  keyboard_->press("Up");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "bobby: welcome"; }, "the first line again"));
+  keyboard_->press_return();
+  EXPECT_TRUE(bob.wait_for("pubmsg\tme\t#chan\tbobby: welcome", std::chrono::seconds(10), before_again))
+      << bob.events();
+  // Tab in the empty line completes nothing and keeps the focus there.
+  ASSERT_TRUE(shows([](const WindowDump& d) { return input_text(d).empty(); }, "the line emptied"));
+  keyboard_->press("Tab");
+  keyboard_->type("after");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return input_text(d) == "after" && d.value("focus") == "input_line"; },
+                    "\"after\" in the focused input line"));
+}
+
 // Qt appended the application's display name to every title ("Tarnwick work — Tarnwick").
 TEST_F(EndToEnd, WindowTitlesAreExactlyTheTitleRule) {
   keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
@@ -456,6 +709,95 @@ TEST_F(EndToEnd, WindowTitlesAreExactlyTheTitleRule) {
     program_->signal(SIGTERM);
     EXPECT_EQ(program_->wait_exit(), 0);
   }
+}
+
+}  // namespace
+}  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+// The colour and weight ("#rrggbb", "0" or "1") of the nick that begins the tab's first line
+// ending with ending, from the dump's "lead" rows; empty when there is none.
+std::vector<std::string> lead_of(const WindowDump& dump, const std::string& tab, const std::string& ending) {
+  const std::string index = tab_index(dump, tab);
+  for (const auto& row : dump.rows) {
+    if (row.size() < 5 || row[0] != "lead" || row[1] != index) continue;
+    const std::string& line = row[4];
+    if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+      return {row[2], row[3]};
+  }
+  return {};
+}
+
+// The index of the tab's first line equal to text, or -1.
+long line_index(const WindowDump& dump, const std::string& tab, const std::string& text) {
+  const auto lines = dump.lines_of(tab);
+  const auto at = std::find(lines.begin(), lines.end(), text);
+  return at == lines.end() ? -1 : static_cast<long>(at - lines.begin());
+}
+
+// Local stamps in Tokyo on a clock the test moves past midnight, and each nick's colour.
+class StampsAndNicks : public EndToEnd {
+ protected:
+  void set_clock(std::chrono::sys_seconds at) {
+    std::ofstream(clock_) << at.time_since_epoch().count() << "\n";
+  }
+  std::filesystem::path clock_;
+};
+
+TEST_F(StampsAndNicks, LocalTimeDayLineAndOneColourPerNick) {
+  using namespace std::chrono;
+  alice_ = std::make_unique<OtherUser>(server_.port(), "alice");
+  ASSERT_TRUE(alice_->wait_for("welcome")) << alice_->events() << server_.log();
+  ASSERT_TRUE(alice_->command("join #c"));
+  ASSERT_TRUE(alice_->wait_for("join\talice\t#c")) << alice_->events();
+
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_.port_text(), {{"connection/connect_on_startup", "1"},
+                                                                {"autojoin/channels", "#c"},
+                                                                {"client/stamps", "local"}}));
+  clock_ = folder_->path() / "clock";
+  // 23:59:58 on Monday 4 January 2027 in Tokyo (UTC+9 all year).
+  const sys_seconds before_midnight = sys_days{year{2027} / January / 4} + hours{14} + minutes{59} + seconds{58};
+  set_clock(before_midnight);
+  program_ = std::make_unique<RunningProgram>(
+      ProgramLaunch{folder_->program(), {"work.ini"}, {}, {"TZ=Asia/Tokyo", "TARNWICK_STAMP_CLOCK=" + clock_.string()},
+                    folder_->path()},
+      "xcb");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_nick(d, "#c", "me") && has_nick(d, "#c", "@alice"); },
+                    "#c joined"));
+
+  ASSERT_TRUE(alice_->command("say #c before midnight"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#c", "[23:59:58] alice: before midnight"); },
+                    "the local hour of Tokyo"));
+  ASSERT_TRUE(alice_->command("say me psst"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "alice", "[23:59:58] alice: psst"); },
+                    "the private line"));
+  const auto in_channel = lead_of(*last_, "#c", "alice: before midnight");
+  const auto in_private = lead_of(*last_, "alice", "alice: psst");
+  ASSERT_EQ(in_channel.size(), 2u) << last_->text;
+  EXPECT_EQ(in_channel, in_private) << last_->text;
+  EXPECT_EQ(in_channel[1], "0");
+  EXPECT_NE(in_channel[0], "#000000") << "alice's nick has a colour of its own";
+
+  set_clock(before_midnight + seconds{5});
+  ASSERT_TRUE(alice_->command("say #c after midnight"));
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#c", "[00:00:03] alice: after midnight"); },
+                    "the line after midnight"));
+  const long day_line = line_index(*last_, "#c", "\u2014 Tuesday 5 January 2027 \u2014");
+  ASSERT_GE(day_line, 0) << last_->text;
+  EXPECT_EQ(line_index(*last_, "#c", "[00:00:03] alice: after midnight"), day_line + 1) << last_->text;
+  EXPECT_EQ(line_index(*last_, "#c", "[23:59:58] alice: before midnight"), day_line - 1) << last_->text;
+
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  type_into("#c", "hi alice");
+  EXPECT_TRUE(alice_->wait_for("pubmsg\tme\t#c\thi alice")) << alice_->events();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return has_line(d, "#c", "[00:00:03] me: hi alice"); }, "the own line"));
+  const auto own = lead_of(*last_, "#c", "me: hi alice");
+  ASSERT_EQ(own.size(), 2u) << last_->text;
+  EXPECT_EQ(own[1], "1") << "the own nick is bold";
+  EXPECT_NE(own[0], in_channel[0]);
 }
 
 }  // namespace

@@ -116,5 +116,26 @@ TEST_F(ManagerScreenTest, RemoveNamesWhatGoesToTheTrashAndKeepsTheProfilesWhoseC
   }
 }
 
+// The New Profile prompt was a text box without a word of what to type into it.
+TEST_F(ManagerScreenTest, NewAsksForTheProfileNameUnderALabel) {
+  folder_.write("a.ini", profile_text("6667"));
+  RunningProgram manager(manager_launch(), "xcb");
+  const auto listing = manager.wait_dump([](const WindowDump& dump) { return row_of(dump, "key", "New") != nullptr; });
+  ASSERT_TRUE(listing && row_of(*listing, "key", "New")) << (listing ? listing->text : "no dump");
+  const auto window = listing->rect("window");
+  ASSERT_TRUE(window);
+  tap(*row_of(*listing, "key", "New"), (*window)[0], (*window)[1]);
+
+  const auto asked = manager.wait_dump([](const WindowDump& dump) { return row_of(dump, "dialog", "New Profile") != nullptr; });
+  ASSERT_TRUE(asked && row_of(*asked, "dialog", "New Profile")) << (asked ? asked->text : "no dump");
+  EXPECT_NE(row_of(*asked, "dialoglabel", "Profile name:"), nullptr) << asked->text;
+  keyboard_.press("Escape");
+  const auto after = manager.wait_dump([](const WindowDump& dump) { return row_of(dump, "dialog", "New Profile") == nullptr; });
+  ASSERT_TRUE(after && row_of(*after, "dialog", "New Profile") == nullptr);
+  EXPECT_EQ(listed(*after), std::vector<std::string>{"a.ini"});
+  manager.signal(SIGTERM);
+  EXPECT_EQ(manager.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace tarnwick::test

@@ -8,7 +8,7 @@ blanks):  join CHANNEL | say TARGET TEXT | action TARGET TEXT | notice TARGET TE
 topic CHANNEL TEXT | kick CHANNEL NICK REASON | quit
 Prints what it sees on stdout, one event per line, fields separated by tabs:
 welcome | join NICK CHANNEL | part NICK CHANNEL | pubmsg NICK CHANNEL TEXT | privmsg NICK TEXT |
-action NICK TARGET TEXT | quit NICK TEXT
+action NICK TARGET TEXT | quit NICK TEXT | kick NICK CHANNEL KICKED REASON
 """
 import select
 import sys
@@ -34,6 +34,9 @@ def main():
     connection.add_global_handler(
         "action",
         lambda c, e: report("action", irc.client.NickMask(e.source).nick, e.target, e.arguments[0]))
+    connection.add_global_handler(
+        "kick", lambda c, e: report("kick", e.source.nick, e.target, e.arguments[0],
+                                    (e.arguments[1:] or [""])[0]))
     connection.add_global_handler(
         "quit", lambda c, e: report("quit", e.source.nick, (e.arguments or [""])[0]))
 

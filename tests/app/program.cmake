@@ -20,16 +20,21 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
     ${CMAKE_CURRENT_LIST_DIR}/xdotool_keyboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/end_to_end_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/paste_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/folding_test.cpp
     LIBS tarnwick_test_support_core GTest::gtest_main)
   # What is pasted comes from the X clipboard, held by a small Qt program of the test's own.
   add_executable(clipboard_owner ${CMAKE_CURRENT_LIST_DIR}/clipboard_owner.cpp)
   target_link_libraries(clipboard_owner PRIVATE Qt6::Gui tarnwick_options)
+  # What the program copies is read back from the X clipboard by another such program.
+  add_executable(clipboard_reader ${CMAKE_CURRENT_LIST_DIR}/clipboard_reader.cpp)
+  target_link_libraries(clipboard_reader PRIVATE Qt6::Gui tarnwick_options)
   target_compile_definitions(end_to_end_test PRIVATE
     TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>"
     OTHER_USER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/other_user.py"
     CLIPBOARD_OWNER="$<TARGET_FILE:clipboard_owner>"
+    CLIPBOARD_READER="$<TARGET_FILE:clipboard_reader>"
     XCB_ASAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/xcb_asan.supp")
-  add_dependencies(end_to_end_test tarnwick clipboard_owner)
+  add_dependencies(end_to_end_test tarnwick clipboard_owner clipboard_reader)
 endif()
 if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
   tarnwick_add_test(installed_test SOURCES

@@ -69,11 +69,14 @@ TEST(CommandLine, ArgumentsJoinedByBlanks) {
   EXPECT_EQ(command_line_of(3, argv), "my work.ini");
 }
 
-// Ctrl+A reaches the window only while the window itself, not its input line, has the focus.
-TEST(Accelerator, CtrlAOnlyWhileTheWindowItselfHasTheFocus) {
+// Ctrl+A opened the preferences only while no control had the focus, which the input line always
+// has: it never worked. Ctrl+, works from the input line and from the window, and Ctrl+A stays
+// the line's select-all.
+TEST(Accelerator, CtrlCommaFromAnywhereInTheWindowCtrlASelectsAll) {
   QWidget window;
   window.setFocusPolicy(Qt::StrongFocus);
   auto* input = new QLineEdit(&window);
+  input->setText(QStringLiteral("draft"));
   std::vector<int> commands;
   accelerators_install(&window, [&commands](int command) { commands.push_back(command); });
   window.show();
@@ -81,13 +84,18 @@ TEST(Accelerator, CtrlAOnlyWhileTheWindowItselfHasTheFocus) {
 
   input->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasFocus(); }));
+  input->deselect();
   QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(input->selectedText(), QStringLiteral("draft"));
+  QTest::keyClick(input, Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(commands, std::vector<int>({CMD_PREFERENCES}));
+  EXPECT_EQ(input->text(), QStringLiteral("draft")) << "the comma went into the line";
 
   window.setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.hasFocus(); }));
-  QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(commands, std::vector<int>({CMD_PREFERENCES}));
+  QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(commands, std::vector<int>({CMD_PREFERENCES, CMD_PREFERENCES}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -46,6 +47,12 @@ XdotoolKeyboard::XdotoolKeyboard(std::string display, std::filesystem::path auth
 // on the same key). The X server takes the move and the click in the order sent.
 void XdotoolKeyboard::tap(int x, int y) const {
   run({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+void XdotoolKeyboard::hold(int x, int y, std::chrono::milliseconds held) const {
+  run({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+  std::this_thread::sleep_for(held);
+  run({"mouseup", "1"});
 }
 
 void XdotoolKeyboard::right_click(int x, int y) const {

@@ -2,6 +2,7 @@
 // xdotool) moves the pointer, taps and types as a person at the screen would.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class XdotoolKeyboard {
 
   // A pen tap at (x, y) of the screen.
   void tap(int x, int y) const;
+  // The pen pressed at (x, y) of the screen, held still for held, then lifted.
+  void hold(int x, int y, std::chrono::milliseconds held) const;
   // A right-click at (x, y) of the screen.
   void right_click(int x, int y) const;
   // Types each character of text into the window that has the focus.

@@ -2,6 +2,7 @@
 
 #include "client/client_state.h"
 #include "client/screens.h"
+#include "client/session_model.h"
 #include "fake_notification_server.h"
 #include "platform/led.h"
 #include "platform/notification.h"
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char16_t title[] = u"Tarnwick - work";
+const AlertBubbleText kBubble{QStringLiteral("bob in #c"), QString()};
 
 template <size_t N> void copy_text(char16_t (&field)[N], std::u16string_view text)
 {
@@ -134,13 +136,13 @@ TEST_F(Alerts, WindowBehindSendsOneBubbleWithEveryValue)
   ASSERT_TRUE(bring_to_front(other_window_.get()));
   const uint32_t previous_bubble = session_notifier().last_id();
 
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == size_t{1}; }));
   const NotifyCall& call = server.calls()[0];
   EXPECT_EQ(call.app_name, "Tarnwick");
-  EXPECT_EQ(call.summary, QString::fromUtf16(title));
-  EXPECT_EQ(call.body, "You have received a message on IRC.");
+  EXPECT_EQ(call.summary, "bob in #c");
+  EXPECT_EQ(call.body, "");
   EXPECT_EQ(call.expire_timeout, 4000);
   EXPECT_EQ(call.actions, (QStringList{"dismiss", "Dismiss"}));
   EXPECT_EQ(call.hints.value("suppress-sound"), QVariant(true));
@@ -149,7 +151,7 @@ TEST_F(Alerts, WindowBehindSendsOneBubbleWithEveryValue)
   // The next bubble replaces the one the service just showed.
   const uint32_t shown = server.calls()[0].returned_id;
   ASSERT_TRUE(QTest::qWaitFor([&] { return session_notifier().last_id() == shown; }));
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == size_t{2}; }));
   EXPECT_EQ(server.calls()[1].replaces_id, shown);
 }
@@ -161,12 +163,11 @@ TEST_F(Alerts, WindowInFrontSendsNoBubble)
   FakeNotificationServer server(bus_address());
   ASSERT_TRUE(server.registered());
   ASSERT_TRUE(bring_to_front(client_window_.get()));
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   settle();
 
   ASSERT_TRUE(bring_to_front(other_window_.get()));
-  copy_text(client_state().window_title, u"second");
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), {QStringLiteral("second"), QString()});
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == size_t{1}; }));
   QTest::qWait(100);
@@ -183,7 +184,7 @@ TEST_F(Alerts, OwnDialogInFrontStillGetsABubble)
   dialog.show();
   ASSERT_TRUE(bring_to_front(&dialog));
 
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == size_t{1}; }));
 }
@@ -194,7 +195,7 @@ TEST_F(Alerts, NoNotificationServiceIsSilentAndTheLedStillFlashes)
   ASSERT_TRUE(bring_to_front(other_window_.get()));
   SilenceCheck silence;
 
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   QTest::qWait(200);
 
   EXPECT_EQ(led("b-status"), "255");
@@ -208,7 +209,7 @@ TEST_F(Alerts, DefaultProfileInFrontRaisesNothing)
   ASSERT_TRUE(bring_to_front(client_window_.get()));
   SilenceCheck silence;
 
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   QTest::qWait(200);
 
   EXPECT_TRUE(server.calls().empty());
@@ -227,7 +228,7 @@ TEST_F(Alerts, SoundWithoutAlertWavIsSilentAndTheRestGoesOn)
   SilenceCheck silence;
 
   const auto start = std::chrono::steady_clock::now();
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_LT(elapsed, 1s);
@@ -242,7 +243,7 @@ TEST_F(Alerts, LedIsLitForTheIntervalThenOff)
   ASSERT_TRUE(bring_to_front(client_window_.get()));
 
   const auto start = std::chrono::steady_clock::now();
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   EXPECT_EQ(led("b-status"), "255");
   EXPECT_NE(client_state().led_timer, 0);
   EXPECT_EQ(led("a-kbd"), "0");
@@ -259,10 +260,10 @@ TEST_F(Alerts, SecondAlertInsideTheIntervalNeitherRestartsNorExtendsIt)
   ASSERT_TRUE(bring_to_front(client_window_.get()));
 
   const auto start = std::chrono::steady_clock::now();
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   const int first_timer = client_state().led_timer;
   QTest::qWait(500);
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   EXPECT_EQ(client_state().led_timer, first_timer);
   EXPECT_EQ(led("b-status"), "255");
 
@@ -273,11 +274,11 @@ TEST_F(Alerts, SecondAlertInsideTheIntervalNeitherRestartsNorExtendsIt)
 TEST_F(Alerts, AlertAfterTheIntervalLightsAgain)
 {
   set_profile(0, 0, 100, 0);
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   ASSERT_TRUE(QTest::qWaitFor(
       [this] { return client_state().led_timer == 0 && led("a-kbd") == "0"; }));
 
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   EXPECT_EQ(led("a-kbd"), "1");
   EXPECT_NE(client_state().led_timer, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return led("a-kbd") == "0"; }));
@@ -299,7 +300,7 @@ TEST_F(Alerts, ZeroIntervalNeverLeavesAStaleTimer)
 TEST_F(Alerts, ShutdownWhileLitSwitchesOffAtOnce)
 {
   set_profile(0, 1, 60000, 0);
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   ASSERT_EQ(led("b-status"), "255");
 
   led_flash_cancel();
@@ -322,7 +323,7 @@ TEST_F(Alerts, NegativeLedNumberTouchesNothing)
 {
   set_profile(0, -3, 500, 0);
   std::ofstream(folder_ / "leds" / "a-kbd" / "brightness") << "7\n";
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   settle();
   EXPECT_EQ(client_state().led_timer, 0);
   EXPECT_EQ(led("a-kbd"), "7");
@@ -351,10 +352,92 @@ TEST_F(Alerts, WindowGoneBeforeItsTurnIsSafe)
   ASSERT_TRUE(server.registered());
   set_profile(0, 1, 60000, 0);
   ASSERT_TRUE(bring_to_front(other_window_.get()));
-  alert_raise(client_window_.get());
+  alert_raise(client_window_.get(), kBubble);
   client_window_.reset();
   QTest::qWait(200);
   EXPECT_TRUE(server.calls().empty());
 }
+
+// What the rule's bubble says for each event that alerts: who and where, and the message only
+// with bubble_text, escaped for the service's markup; an event that names nobody sends nothing.
+struct RuleBubbleCase {
+  const char* description;
+  EventKind kind;
+  const char16_t* conversation;
+  ConversationKind conversation_kind;
+  const char16_t* text;
+  std::uint8_t flags;
+  int bubble_text;
+  const char* summary;  // nullptr: no bubble
+  const char* body;
+};
+void PrintTo(const RuleBubbleCase& c, std::ostream* out) { *out << c.description; }
+
+const RuleBubbleCase kRuleBubbles[] = {
+    {"ChannelMentionWithoutText", EventKind::Message, u"#c", ConversationKind::Channel,
+     u"me: hi", EVENT_MENTIONS_ME, 0, "bob in #c", ""},
+    {"ChannelMentionWithText", EventKind::Message, u"#c", ConversationKind::Channel,
+     u"me: hi", EVENT_MENTIONS_ME, 1, "bob in #c", "me: hi"},
+    {"MarkupEscaped", EventKind::Message, u"#c", ConversationKind::Channel,
+     u"me <b>&amp;</b> \"q\" 'a'", EVENT_MENTIONS_ME, 1, "bob in #c",
+     "me &lt;b&gt;&amp;amp;&lt;/b&gt; &quot;q&quot; &apos;a&apos;"},
+    {"MarkupWithoutTextShowsNone", EventKind::Message, u"#c", ConversationKind::Channel,
+     u"me <b>x</b>", EVENT_MENTIONS_ME, 0, "bob in #c", ""},
+    {"FormattingRemoved", EventKind::Action, u"#c", ConversationKind::Channel,
+     u"pokes \x02me\x02", EVENT_MENTIONS_ME, 1, "bob in #c", "pokes me"},
+    {"PrivateAlwaysAlerts", EventKind::Message, u"bob", ConversationKind::Private, u"hello", 0, 0,
+     "bob (private)", ""},
+    {"PrivateWithText", EventKind::Message, u"bob", ConversationKind::Private, u"hello", 0, 1,
+     "bob (private)", "hello"},
+    {"NoticeNamingTheUser", EventKind::Notice, u".status", ConversationKind::Status, u"me?",
+     EVENT_MENTIONS_ME, 0, "bob (private)", ""},
+    {"ChannelLineNamingNobody", EventKind::Message, u"#c", ConversationKind::Channel,
+     u"welcome home", 0, 1, nullptr, nullptr},
+    {"PrivateNoticeNamingNobody", EventKind::Notice, u".status", ConversationKind::Status,
+     u"hello", 0, 1, nullptr, nullptr},
+    {"OwnPrivateEcho", EventKind::Message, u"bob", ConversationKind::Private, u"hello", EVENT_OWN,
+     1, nullptr, nullptr},
+};
+
+class AlertRule : public Alerts, public ::testing::WithParamInterface<RuleBubbleCase> {};
+
+TEST_P(AlertRule, BubbleSaysWhoAndWhereAndTheTextOnlyWhenAsked)
+{
+  const RuleBubbleCase& c = GetParam();
+  FakeNotificationServer server(bus_address());
+  ASSERT_TRUE(server.registered());
+  ASSERT_TRUE(bring_to_front(other_window_.get()));
+  client_state().settings.bubble_text = c.bubble_text;
+  SessionModel model;
+  alert_rule_attach(model, client_window_.get(), client_window_.get());
+  const QString conversation = QString::fromUtf16(c.conversation);
+  if (c.conversation_kind != ConversationKind::Status) model.open(conversation, c.conversation_kind);
+  const QString text = QString::fromUtf16(c.text);
+  ChatEvent event;
+  event.kind = c.kind;
+  event.source = EventSource{u"bob", u"u", u"h", false};
+  event.conversation = conversation;
+  event.conversation_kind = c.conversation_kind;
+  event.text = text;
+  event.flags = c.flags;
+
+  model.apply(event);
+  // A later alert of a known summary shows that an earlier one would have arrived by then.
+  alert_raise(client_window_.get(), {QStringLiteral("end"), QString()});
+
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return !server.calls().empty() && server.calls().back().summary == "end";
+  }));
+  if (c.summary == nullptr) {
+    EXPECT_EQ(server.calls().size(), size_t{1});
+    return;
+  }
+  ASSERT_EQ(server.calls().size(), size_t{2});
+  EXPECT_EQ(server.calls()[0].summary, QString::fromUtf8(c.summary));
+  EXPECT_EQ(server.calls()[0].body, QString::fromUtf8(c.body));
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, AlertRule, ::testing::ValuesIn(kRuleBubbles),
+                         [](const auto& info) { return std::string(info.param.description); });
 
 } // namespace

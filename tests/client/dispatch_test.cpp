@@ -1,6 +1,7 @@
 // Every kind of server message against a scripted server: where its line goes, its exact text,
 // colour and stamp, the chat windows it opens, the nick-list change, what the client sends back
 // and whether the alert is raised; messages with too few parameters are dropped.
+#include <QRegularExpression>
 #include <QStringList>
 #include <chrono>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "client/names_requests.h"
 #include "platform/chat_view.h"
+#include "platform/readable_colour.h"
 #include "client/window_thread.h"
 #include "qt_test_support.h"
 #include "session_fixture.h"
@@ -22,6 +24,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr uint32_t kDefault = 0;
+// A line that names the user, on the white view.
+const uint32_t kMentionShown = readable_colour(kMentionColour, 0x00FFFFFF, kReadableRatio);
 const char kJoinC[] = ":me!u@h JOIN :#c";
 
 struct ShownLine {
@@ -51,7 +55,7 @@ const DispatchCase kCases[] = {
     {.description = "OwnNickInAnyCaseRaisesTheAlert",
      .setup = {kJoinC},
      .line = ":a!u@h PRIVMSG #c :hi ME",
-     .shown = {{u"#c", u"a: hi ME", kDefault, true}},
+     .shown = {{u"#c", u"a: hi ME", kMentionShown, true}},
      .alert = true},
     {.description = "LineEndingInTheStartOfTheNickRaisesNothing",
      .setup = {kJoinC},
@@ -63,12 +67,12 @@ const DispatchCase kCases[] = {
      .shown = {{u"#c", u"a: see you at", kDefault, true}}},
     {.description = "OwnNickAfterNearMissesRaisesTheAlert",
      .setup = {kJoinC, ":me!u@h NICK :tom"},
-     .line = ":a!u@h PRIVMSG #c :to toad, totally tOMorrow",
-     .shown = {{u"#c", u"a: to toad, totally tOMorrow", kDefault, true}},
+     .line = ":a!u@h PRIVMSG #c :to toad, totally tOMorrow, TOM",
+     .shown = {{u"#c", u"a: to toad, totally tOMorrow, TOM", kMentionShown, true}},
      .alert = true},
     {.description = "NoticeNamingMeRaisesTheAlert",
      .line = ":a!u@h NOTICE me :hey me",
-     .shown = {{u".status", u"a: hey me", 0x00848400, true}},
+     .shown = {{u".status", u"a: hey me", kMentionShown, true}},
      .alert = true},
     {.description = "OwnLineEchoedBackRaisesNothing",
      .setup = {kJoinC},
@@ -85,6 +89,7 @@ const DispatchCase kCases[] = {
     {.description = "PrivateMessageOpensTheSendersTab",
      .line = ":a!u@h PRIVMSG me :hi",
      .shown = {{u"a", u"a: hi", kDefault, true}},
+     .alert = true,
      .tabs_after = {u".status", u"a"}},
     {.description = "ChannelMessageReopensAClosedChannel",
      .line = ":a!u@h PRIVMSG #c :back",
@@ -111,7 +116,7 @@ const DispatchCase kCases[] = {
      .setup = {kJoinC},
      .line = ":a!u@h PRIVMSG #c :\x01"
              "ACTION pokes me\x01",
-     .shown = {{u"#c", u"a pokes me", 0x00007A7A, true}},
+     .shown = {{u"#c", u"a pokes me", kMentionShown, true}},
      .alert = true},
     {.description = "OwnJoinOpensTheChannelWithoutALine",
      .line = kJoinC,
@@ -275,8 +280,13 @@ TEST_P(DispatchTest, ShowsSendsAndListsAsTheKindSays) {
     EXPECT_EQ(line.startsWith(QString::fromUtf16(kStamp)), shown.stamped) << line.toStdString();
     ChatView* view = view_of(tab);
     ASSERT_NE(view, nullptr);
-    const int at = view->text().lastIndexOf(without_stamp(line));
-    EXPECT_EQ(view->content().colourAt(at), shown.colour) << tab.toStdString();
+    const QString shown_text = without_stamp(line);
+    const int at = view->text().lastIndexOf(shown_text);
+    // The first word may be the sender's nick in a colour of its own; the blank after it, when
+    // there is one, is in the line's colour.
+    const int blank = shown_text.indexOf(u' ');
+    const int probe = blank >= 0 ? at + blank : at;
+    EXPECT_EQ(view->content().colourAt(probe), shown.colour) << tab.toStdString();
     EXPECT_EQ(view->content().colourAt(view->text().lastIndexOf(line)), shown.colour)
         << "the stamp takes the line's colour";
     expected << tab + u'|' + line;
@@ -344,13 +354,14 @@ TEST_F(SessionTest, PrivateTabHasNoNickListAndChannelTabHasOne) {
 }
 
 // A channel in the background holds its members in the session model alone: its list takes none
-// of the changes until the tab is first shown, then reads them all, as the model has them.
+// of the changes until the tab is first shown, then reads them all, as the model has them. (A join
+// or a part in the background gives the tab its view at once, for its folded line.)
 TEST_F(SessionTest, ABackgroundChannelsNickListReadsTheModelWhenFirstShown) {
   write_profile({});
   open_window();
   connect_client();
   for (const char* line : {kJoinC, ":srv 353 me = #c :me @op alice +voice bob", ":srv 366 me #c :End",
-                           ":carl!u@h JOIN :#c", ":bob!u@h PART #c", ":op!u@h MODE #c +v alice",
+                           ":srv 353 me = #c :carl", ":op!u@h MODE #c +v alice",
                            ":alice!u@h NICK :alicia"})
     ASSERT_TRUE(server_.send_line(line));
   ASSERT_TRUE(sync_with_receive_thread());
@@ -362,15 +373,15 @@ TEST_F(SessionTest, ABackgroundChannelsNickListReadsTheModelWhenFirstShown) {
   EXPECT_EQ(window->nick_list->count(), 0);
 
   ASSERT_EQ(chat_window_select(tabs, index), 0);
-  const QStringList expected{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"carl"_s, u"me"_s};
+  const QStringList expected{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"bob"_s, u"carl"_s, u"me"_s};
   QStringList listed;
   for (int i = 0; i < window->nick_list->count(); ++i) listed << window->nick_list->textAt(i);
   EXPECT_EQ(listed, expected);
   ASSERT_TRUE(server_.send_line(":dave!u@h JOIN :#c"));
   ASSERT_TRUE(sync_with_receive_thread());
-  EXPECT_EQ(window->nick_list->count(), 6);
-  EXPECT_EQ(nicks_of(u"#c"_s),
-            (QStringList{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"carl"_s, u"dave"_s, u"me"_s}));
+  EXPECT_EQ(window->nick_list->count(), 7);
+  EXPECT_EQ(nicks_of(u"#c"_s), (QStringList{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"bob"_s, u"carl"_s,
+                                            u"dave"_s, u"me"_s}));
 }
 
 // The window thread never sees half a message: between the calls it serves, each JOIN has added
@@ -384,10 +395,18 @@ TEST_F(SessionTest, DispatchShowsEachJoinTogetherWithItsNickListEntry) {
   ASSERT_TRUE(sync_with_receive_thread());
   const QString channel = QStringLiteral("#c");
   const qsizetype nicks_before = nicks_of(channel).size();
+  // Joins one after another fold into one line ("u0, u1 and 3 more joined"), which tells them all.
   const auto joined_lines = [&] {
+    static const QRegularExpression more(QStringLiteral(" and (\\d+) more joined$"));
     qsizetype count = 0;
-    for (const QString& line : lines_of(channel))
-      if (line.endsWith(QStringLiteral(" joined"))) ++count;
+    for (const QString& line : lines_of(channel)) {
+      if (!line.endsWith(QStringLiteral(" joined"))) continue;
+      const QRegularExpressionMatch folded = more.match(line);
+      if (folded.hasMatch())
+        count += folded.captured(1).toLongLong() + 2;
+      else
+        count += line.count(QStringLiteral(", ")) + (line.contains(QStringLiteral(" and ")) ? 2 : 1);
+    }
     return count;
   };
 

@@ -60,7 +60,8 @@ TEST_P(DispatchColourTest, EveryEventColourIsReadableInItsHue) {
   ASSERT_TRUE(wait_for_line(tab, text)) << text_of(tab).toStdString();
   ChatView* view = view_of(tab);
   ASSERT_NE(view, nullptr);
-  const int at = view->text().lastIndexOf(text);
+  // Past the first word, which may be the sender's nick in a colour of its own.
+  const int at = view->text().lastIndexOf(text) + static_cast<int>(text.indexOf(u' '));
   const TextStyle style = view->content().styleAt(at);
   EXPECT_EQ(style.background, kNoBackground);
   EXPECT_GE(contrast_ratio(style.colour, kViewBackground), kReadableRatio) << std::hex << style.colour;

@@ -206,3 +206,50 @@ TEST(ProfileDefaults, NewProfileUsesTlsOnTheTlsPort) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StampsCase {
+  const char *description;
+  const char *file;
+  int32_t local_stamps;
+};
+
+void PrintTo(const StampsCase &c, std::ostream *os) { *os << c.description; }
+
+class StampsKey : public ProfileFolder, public testing::WithParamInterface<StampsCase> {};
+
+TEST_P(StampsKey, ChoosesTheStampsClock) {
+  const StampsCase &c = GetParam();
+  write("p.ini", c.file);
+  irc_t session{};
+  ProfileSettings settings{};
+  ASSERT_EQ(profile_load(&session, &settings, u"p.ini"), 0);
+  EXPECT_EQ(settings.local_stamps, c.local_stamps);
+  irc_destroy(&session);
+}
+
+const StampsCase kStampsCases[] = {
+    {"FileWithoutTheKeyKeepsUtc", "[client]\nnick=me\n", 0},
+    {"Local", "[client]\nstamps=local\n", 1},
+    {"Utc", "[client]\nstamps=utc\n", 0},
+    {"UnknownWordKeepsUtc", "[client]\nstamps=tokyo\n", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stamps, StampsKey, testing::ValuesIn(kStampsCases),
+                         [](const auto &info) { return std::string(info.param.description); });
+
+TEST_F(ProfileFolder, NewProfileStampsInLocalTime) {
+  const ProfileValues fresh = profile_values_for_new();
+  EXPECT_STREQ(fresh.stamps, "local");
+  EXPECT_STREQ(kProfileDefaults.stamps, "utc") << "a file without the key keeps UTC";
+  ASSERT_EQ(profile_values_write(u"new.ini", &fresh), 0);
+  EXPECT_NE(read("new.ini").find("stamps=local\n"), std::string::npos) << read("new.ini");
+  irc_t session{};
+  ProfileSettings settings{};
+  ASSERT_EQ(profile_load(&session, &settings, u"new.ini"), 0);
+  EXPECT_EQ(settings.local_stamps, 1);
+  irc_destroy(&session);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "client/dispatch.h"
 #include "client/session_model.h"
 #include "irc/irc.h"
+#include "model_script.h"
 
 namespace {
 
@@ -86,39 +87,8 @@ class Recorder {
   QObject context_;
 };
 
-class ModelTest : public testing::Test {
+class ModelTest : public ModelScript {
  protected:
-  void SetUp() override {
-    client_state_reset();
-    session_model().reset();
-    irc_t& session = client_state().session;
-    std::strcpy(session.nick, "me");
-    std::strcpy(session.chantypes, "#");
-    session.channellen = 200;
-    session.nicklen = 16;
-    client_state().reader_settings.code_page = 65001;
-    std::strcpy(session.prefix_modes, "ov");
-    std::strcpy(session.prefix_symbols, "@+");
-    session_model().set_own_nick(u"me");
-  }
-  void TearDown() override {
-    session_model().reset();
-    client_state_reset();
-  }
-
-  // One message as the engine hands it over: kind and parameters.
-  void dispatch(int kind, std::vector<std::string> narrow) {
-    std::vector<char*> params;
-    for (std::string& p : narrow) params.push_back(p.data());
-    params.resize(kMostParams, nullptr);
-    const int count = static_cast<int>(narrow.size());
-    char16_t wide_text[kWideLineSize];
-    QStringView wide[kMostParams];
-    convert_params(params.data(), count, wide_text, wide);
-    IncomingMessage message{kind, count, params.data(), wide};
-    run_messages(&message, 1);
-  }
-
   // The members of channel in the nick list's order, each as shown.
   std::vector<std::string> shown_members(QStringView channel) {
     std::vector<std::string> out;
@@ -392,6 +362,56 @@ TEST_F(ModelTest, JoinedChannelsWithKeysOutliveTheConnection) {
 // A conversation beyond the most open at once finds no room: its join or message is dropped (not
 // announced, not rejoined, no members kept), and ".status" counts the refusals in lines at least
 // a second apart, the last as soon as its second is over. Once a window closes there is room.
+// A channel the user asked for (/join, Join Channel) is announced once the server confirms the
+// user's own join, so that its tab comes to the front; joins the server makes on its own, the
+// profile's autojoin and the rejoins are not.
+struct AskedJoinCase {
+  const char* description;
+  std::vector<std::string> asked;   // note_join_request, in order
+  bool offline_between;             // the connection dropped after the asking
+  std::vector<std::string> joined;  // the user's own JOINs the server sends
+  std::vector<std::string> confirmed;
+};
+
+void PrintTo(const AskedJoinCase& c, std::ostream* out) { *out << c.description; }
+
+class AskedJoinTest : public ModelTest, public testing::WithParamInterface<AskedJoinCase> {};
+
+TEST_P(AskedJoinTest, OnlyTheAskedChannelsAreConfirmedOnce) {
+  const AskedJoinCase& c = GetParam();
+  SessionModel& model = session_model();
+  model.set_state(ConnectionState::Online);
+  std::vector<std::string> confirmed;
+  QObject::connect(&model, &SessionModel::asked_join_confirmed, &model,
+                   [&](const QString& channel) { confirmed.push_back(text(channel)); });
+  for (const std::string& channels : c.asked) model.note_join_request(QString::fromStdString(channels), {});
+  if (c.offline_between) {
+    model.set_state(ConnectionState::Offline);
+    model.set_state(ConnectionState::Online);
+  }
+  for (const std::string& channel : c.joined) dispatch(IRC_RECV_JOIN, {"me", "u", "h", channel.c_str()});
+  EXPECT_EQ(confirmed, c.confirmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AskedJoins, AskedJoinTest,
+    testing::ValuesIn(std::vector<AskedJoinCase>{
+        {"AskedIsConfirmed", {"#three"}, false, {"#three"}, {"#three"}},
+        {"AutojoinIsNot", {}, false, {"#a", "#b"}, {}},
+        {"OnlyTheAskedOneAmongOthers", {"#three"}, false, {"#a", "#three", "#b"}, {"#three"}},
+        {"InAnyCase", {"#Three"}, false, {"#three"}, {"#three"}},
+        {"EachOfAList", {"#x,#y"}, false, {"#y", "#x"}, {"#y", "#x"}},
+        {"OnceOnly", {"#three"}, false, {"#three", "#three"}, {"#three"}},
+        {"ForgottenWhenTheConnectionDrops", {"#three"}, true, {"#three"}, {}},
+        {"TheOldestGoesBeyondTheMost",
+         [] {
+           std::vector<std::string> many;
+           for (int i = 0; i <= SessionModel::kMostAskedJoins; ++i) many.push_back("#c" + std::to_string(i));
+           return many;
+         }(),
+         false, {"#c0", "#c1"}, {"#c1"}}}),
+    [](const auto& info) { return std::string(info.param.description); });
+
 TEST_F(ModelTest, ConversationsBeyondTheMostAreRefusedAndCountedOnceASecond) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);  // the late count comes from a timer

@@ -66,12 +66,12 @@ void SessionTest::write_profile(const TestProfile& p, const std::string& file) {
   std::ofstream out(folder_ / "program" / file, std::ios::binary | std::ios::trunc);
   out << "[server]\nhost=" << p.host << "\nport=" << (p.port.empty() ? server_.port_text() : p.port)
       << "\npass=\n" << p.server_keys << "[client]\nuser=tester\nname=Test User\nnick=" << p.nick
-      << "\nperform=" << p.perform << "\n[autojoin]\nchannels=" << p.channels
+      << "\nperform=" << p.perform << "\n" << p.client_keys << "[autojoin]\nchannels=" << p.channels
       << "\ndelay=" << p.delay << "\n[connection]\nconnect_on_startup=" << p.connect_on_startup
       << "\nreconnect_retries=" << p.reconnect_retries
       << "\n[messages]\npart=see you\nkick=out\nquit=" << p.quit
       << "\n[miscellaneous]\nencoding=1\nbubble=0\nsounds=0\nled_number=" << p.led_number
-      << "\nled_interval=" << p.led_interval << "\n";
+      << "\nled_interval=" << p.led_interval << "\n" << p.miscellaneous_keys;
 }
 
 void SessionTest::open_window(const std::string& file) {

@@ -33,6 +33,8 @@ struct TestProfile {
   int led_number = -1;
   int led_interval = 500;
   std::string server_keys;  // more "key=value" lines of [server], each ended by a line break
+  std::string client_keys;  // the same for [client]
+  std::string miscellaneous_keys;  // and for [miscellaneous]
 };
 
 class SessionTest : public ::testing::Test {

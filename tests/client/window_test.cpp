@@ -3,6 +3,7 @@
 // connect that keeps the window painting while user input waits.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -175,19 +176,26 @@ TEST_F(WindowTest, TappingATabShowsItAndRemovesItsHighlight) {
   EXPECT_FALSE(view_of(u".status"_s)->isVisibleTo(window_.get()));
 }
 
-// A right-click used to close the selected tab whatever was under the pointer, without a PART,
-// and ".status" for good. It now takes the way of the clicked tab's "x".
+// A right-click used to close the tab at once (the selected one, at first, whatever was under
+// the pointer). It opens the menu of the tab under the pointer, whose entries act on that tab.
 struct RightClickCase {
   const char* description;
   const char16_t* selected;  // tapped first
   const char16_t* clicked;   // right-clicked, or null: beside the tabs
+  QStringList entries;       // the menu shown (empty: none)
+  const char16_t* chosen;    // the entry chosen, or null: the menu closed with Escape
   QStringList tabs_after;
   const char16_t* selected_after;
-  const char* sent;  // the one line that goes to the server, or null
-  bool asks;         // the "x"'s question on ".status" (answered Cancel)
+  const char* sent;          // the one line that goes to the server, or null
+  const char16_t* emptied;   // the tab whose view Clear empties, or null
+  const char16_t* copied;    // what Copy Name put on the clipboard, or null
 };
 
 void PrintTo(const RightClickCase& c, std::ostream* out) { *out << c.description; }
+
+const QStringList kTabEntries{u"Close"_s, u"Clear"_s, u"-"_s, u"Copy Name"_s};
+const QStringList kStatusEntries{u"Disconnect"_s, u"Clear"_s};
+const QStringList kAllTabs{u".status"_s, u"#a"_s, u"#b"_s, u"bob"_s};
 
 class TabRightClick : public WindowTest, public ::testing::WithParamInterface<RightClickCase> {
  protected:
@@ -196,58 +204,125 @@ class TabRightClick : public WindowTest, public ::testing::WithParamInterface<Ri
   }
 };
 
-TEST_P(TabRightClick, ActsOnTheTabUnderThePointerAsItsCloseButton) {
+// The menu runs its own event loop: a timer answers it, clicking the entry as the pen would.
+void when_menu_shows(QStringList& entries, const char16_t* chosen, bool& shown) {
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, &entries, chosen, &shown] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
+    shown = true;
+    QAction* pick = nullptr;
+    for (QAction* action : menu->actions()) {
+      entries << (action->isSeparator() ? u"-"_s : action->text());
+      if (chosen != nullptr && action->text() == QString::fromUtf16(chosen)) pick = action;
+    }
+    if (pick == nullptr) {
+      QTest::keyClick(menu, Qt::Key_Escape);
+      return;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
+  });
+  poll->start();
+  QTimer::singleShot(2000, poll, [poll] { poll->stop(); });
+}
+
+TEST_P(TabRightClick, OpensTheMenuOfTheTabUnderThePointer) {
   const RightClickCase& c = GetParam();
   open_connected();
   join("#a");
   join("#b");
+  for (const char* channel : {"#a", "#b"}) server_.send_line(std::string(":a!u@h PRIVMSG ") + channel + " :hello");
+  ASSERT_TRUE(sync_with_receive_thread());
   session_model().open(u"bob", ConversationKind::Private);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   QTest::mouseClick(tabs(), Qt::LeftButton, {}, tab_centre(index_of(c.selected)));
   ASSERT_EQ(tabs()->currentSelection(), index_of(c.selected));
+  QApplication::clipboard()->setText(u"on the clipboard"_s);
+  const QString emptied = c.emptied != nullptr ? QString::fromUtf16(c.emptied) : QString();
+  QStringList had_text;
+  for (const QString& name : tab_names())
+    if (!view_of(name)->text().isEmpty()) had_text << name;
+  if (c.emptied != nullptr) {
+    ASSERT_TRUE(had_text.contains(emptied));
+  }
   const std::size_t before = server_.texts().size();
-  bool asked = false;
-  when_modal_shows([&](QWidget* modal) {
-    asked = true;
-    if (QAbstractButton* cancel = find_button(modal, u"Cancel"_s)) cancel->click();
-  }, 1000);
+  QStringList entries;
+  bool shown = false;
+  when_menu_shows(entries, c.chosen, shown);
   QPoint at = c.clicked != nullptr ? tab_centre(index_of(c.clicked))
                                    : QPoint(tabs()->width() - 2, tabs()->height() / 2);
   ASSERT_TRUE(c.clicked != nullptr || tabs()->tabAt(at) < 0) << "the point lies beside the tabs";
   QTest::mouseClick(tabs(), Qt::RightButton, {}, at);
-  if (c.asks) {
-    ASSERT_TRUE(spin_until([&] { return asked; }));
+  if (!c.entries.isEmpty()) {
+    ASSERT_TRUE(spin_until([&] { return shown; }));
   }
+  spin_for(100);
+  EXPECT_EQ(entries, c.entries);
   EXPECT_EQ(tab_names(), c.tabs_after);
   EXPECT_EQ(tabs()->currentSelection(), index_of(c.selected_after));
   EXPECT_TRUE(view_of(QString::fromUtf16(c.selected_after))->isVisibleTo(window_.get()));
-  EXPECT_EQ(asked, c.asks);
   const std::vector<std::string> sent = sent_since(before);
   if (c.sent != nullptr) {
     EXPECT_EQ(sent, std::vector<std::string>{c.sent}) << server_.dump();
   } else {
     EXPECT_TRUE(sent.empty()) << server_.dump();
   }
+  for (const QString& name : had_text) {
+    if (c.tabs_after.contains(name)) {
+      EXPECT_EQ(view_of(name)->text().isEmpty(), name == emptied) << name.toStdString();
+    }
+  }
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            c.copied != nullptr ? QString::fromUtf16(c.copied) : u"on the clipboard"_s);
   EXPECT_EQ(window_->focusWidget(), client_widgets().input_line.data());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, TabRightClick,
     ::testing::Values(
-        RightClickCase{"ChannelBesideTheSelectedOneIsPartedAndTheSelectionStays", u"#a", u"#b",
-                       {u".status"_s, u"#a"_s, u"bob"_s}, u"#a", "PART #b :see you", false},
-        RightClickCase{"ChannelBeforeTheSelectedOneKeepsTheSelectedTabSelected", u"bob", u"#a",
-                       {u".status"_s, u"#b"_s, u"bob"_s}, u"bob", "PART #a :see you", false},
-        RightClickCase{"SelectedChannelIsPartedAsByItsCloseButton", u"#b", u"#b",
-                       {u".status"_s, u"#a"_s, u"bob"_s}, u"#a", "PART #b :see you", false},
-        RightClickCase{"PrivateTabClosesWithoutAWord", u".status", u"bob",
-                       {u".status"_s, u"#a"_s, u"#b"_s}, u".status", nullptr, false},
-        RightClickCase{"StatusTabAsksAndStays", u"#a", u".status",
-                       {u".status"_s, u"#a"_s, u"#b"_s, u"bob"_s}, u"#a", nullptr, true},
-        RightClickCase{"BesideTheTabsNothingHappens", u"#b", nullptr,
-                       {u".status"_s, u"#a"_s, u"#b"_s, u"bob"_s}, u"#b", nullptr, false}),
+        RightClickCase{"CloseOnAChannelBesideTheSelectedOnePartsItAndTheSelectionStays", u"#a", u"#b",
+                       kTabEntries, u"Close", {u".status"_s, u"#a"_s, u"bob"_s}, u"#a",
+                       "PART #b :see you", nullptr, nullptr},
+        RightClickCase{"CloseOnAChannelBeforeTheSelectedOneKeepsTheSelectedTabSelected", u"bob", u"#a",
+                       kTabEntries, u"Close", {u".status"_s, u"#b"_s, u"bob"_s}, u"bob",
+                       "PART #a :see you", nullptr, nullptr},
+        RightClickCase{"CloseOnTheSelectedChannelPartsItAsItsCloseButton", u"#b", u"#b", kTabEntries,
+                       u"Close", {u".status"_s, u"#a"_s, u"bob"_s}, u"#a", "PART #b :see you",
+                       nullptr, nullptr},
+        RightClickCase{"CloseOnAPrivateTabSendsNothing", u".status", u"bob", kTabEntries, u"Close",
+                       {u".status"_s, u"#a"_s, u"#b"_s}, u".status", nullptr, nullptr, nullptr},
+        RightClickCase{"ClearEmptiesThatTabOnly", u"#a", u"#b", kTabEntries, u"Clear", kAllTabs,
+                       u"#a", nullptr, u"#b", nullptr},
+        RightClickCase{"CopyNamePutsTheNameOnTheClipboard", u"#a", u"bob", kTabEntries,
+                       u"Copy Name", kAllTabs, u"#a", nullptr, nullptr, u"bob"},
+        RightClickCase{"EscapeDoesNothing", u"#a", u"#b", kTabEntries, nullptr, kAllTabs, u"#a",
+                       nullptr, nullptr, nullptr},
+        RightClickCase{"StatusTabOffersDisconnectAndClear", u"#a", u".status", kStatusEntries,
+                       u"Clear", kAllTabs, u"#a", nullptr, u".status", nullptr},
+        RightClickCase{"BesideTheTabsNoMenu", u"#b", nullptr, {}, nullptr, kAllTabs, u"#b",
+                       nullptr, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(WindowTest, DisconnectFromTheStatusTabsMenu) {
+  open_connected();
+  join("#a");
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const std::size_t before = server_.texts().size();
+  QStringList entries;
+  bool shown = false;
+  when_menu_shows(entries, u"Disconnect", shown);
+  QTest::mouseClick(tabs(), Qt::RightButton, {}, tab_centre(0));
+  ASSERT_TRUE(spin_until([&] { return shown && client_state().connected.load() == 0; }));
+  EXPECT_EQ(entries, kStatusEntries);
+  const auto quit = server_.wait_for_line("QUIT", 5s, before);
+  EXPECT_TRUE(quit.has_value()) << server_.dump();
+  EXPECT_EQ(tab_names(), (QStringList{u".status"_s, u"#a"_s}));
+}
 
 // A tapped button used to keep the focus, so that the next typed blank pressed it again; and the
 // focus moved to the input line by Qt selected the whole draft.
@@ -307,13 +382,33 @@ INSTANTIATE_TEST_SUITE_P(
         }, u"dr okaft"}),
     [](const auto& info) { return std::string(info.param.description); });
 
+// Offline there is nothing to disconnect: the entry is greyed, and nothing asks or closes.
 TEST_F(WindowTest, RightClickOnTheStatusTabOfflineNeitherAsksNorCloses) {
   write_profile({});
   open_window();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   bool asked = false;
   when_modal_shows([&](QWidget* modal) { asked = true; modal->close(); }, 500);
+  bool disconnect_enabled = true;
+  bool shown = false;
+  auto* poll = new QTimer(window_.get());
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    poll->stop();
+    shown = true;
+    for (QAction* action : menu->actions())
+      if (action->text() == u"Disconnect"_s) disconnect_enabled = action->isEnabled();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+    QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  poll->start();
   QTest::mouseClick(tabs(), Qt::RightButton, {}, tab_centre(0));
   spin_for(600);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(disconnect_enabled);
   EXPECT_FALSE(asked);
   EXPECT_EQ(tab_names(), QStringList{u".status"_s});
   EXPECT_EQ(tabs()->currentSelection(), 0);

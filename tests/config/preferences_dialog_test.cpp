@@ -477,13 +477,70 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
       "host=irc.example.net",
-      "[client]", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
+      "[client]", "highlight=", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
       "[messages]", "quit=Tarnwick IRC client", "kick=", "part=",
-      "[miscellaneous]", "led_interval=500", "led_number=2", "sounds=1", "bubble=0", "encoding=0",
+      "[miscellaneous]", "led_interval=500", "led_number=2", "sounds=1", "bubble_text=0", "bubble=0", "encoding=0",
   };
   EXPECT_EQ(lines_of(read("work.ini")), expected);
+}
+
+// The stamps' clock: the list shows the file's word (UTC for none or an unknown one), and OK
+// writes the one chosen.
+TEST_F(PreferencesDialog, TimeStampsListShowsAndWritesTheClock) {
+  struct Case {
+    const char* file;
+    const char* shown;
+    const char* chosen;  // null: left as shown
+    const char* written;
+  };
+  for (const Case& c : {Case{"[client]\nstamps=local\n", "Local", nullptr, "stamps=local\n"},
+                        Case{"[client]\nnick=me\n", "UTC", nullptr, "stamps=utc\n"},
+                        Case{"[client]\nstamps=odd\n", "UTC", "Local", "stamps=local\n"},
+                        Case{"[client]\nstamps=local\n", "Local", "UTC", "stamps=utc\n"}}) {
+    write("work.ini", c.file);
+    EXPECT_EQ(run("manager", "work.ini", [&](TemplateDialog* dialog) {
+                auto* list = dialog->controlAs<QComboBox>(PREF_STAMPS_ID);
+                EXPECT_EQ(list->currentText(), c.shown) << c.file;
+                if (c.chosen != nullptr) list->setCurrentText(c.chosen);
+                press(dialog, "OK");
+              }),
+              1);
+    EXPECT_NE(read("work.ini").find(c.written), std::string::npos) << c.file << read("work.ini");
+  }
+}
+
+// Opened from the client, the list shows the clock in force, and OK puts the chosen one in force.
+TEST_F(PreferencesDialog, FromTheClientTheStampsClockInForceIsShownAndReplaced) {
+  write("work.ini", "[client]\nstamps=utc\n");
+  client_state().settings.local_stamps = 1;
+  QString shown;
+  EXPECT_EQ(run("client", "work.ini", [&](TemplateDialog* dialog) {
+              auto* list = dialog->controlAs<QComboBox>(PREF_STAMPS_ID);
+              shown = list->currentText();
+              list->setCurrentText("UTC");
+              press(dialog, "OK");
+            }),
+            1);
+  EXPECT_EQ(shown, "Local");
+  EXPECT_EQ(client_state().settings.local_stamps, 0);
+  EXPECT_NE(read("work.ini").find("stamps=utc\n"), std::string::npos) << read("work.ini");
+}
+
+// The keys the form has no box for keep what the file says, from the manager and the client
+// alike.
+TEST_F(PreferencesDialog, OkKeepsTheKeysTheFormHasNoBoxFor) {
+  for (const char* kind : {"manager", "client"}) {
+    write("work.ini", "[client]\nhighlight=build, on call\n[miscellaneous]\nbubble_text=1\n");
+    EXPECT_EQ(run(kind, "work.ini", [&](TemplateDialog* dialog) { press(dialog, "OK"); }), 1) << kind;
+    const std::vector<std::string> lines = lines_of(read("work.ini"));
+    for (const char* kept : {"highlight=build, on call", "bubble_text=1"})
+      EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << kind << ": " << kept;
+  }
+  // The client's OK puts them in force too.
+  EXPECT_STREQ(client_state().settings.highlight, "build, on call");
+  EXPECT_EQ(client_state().settings.bubble_text, 1);
 }
 
 // OK in a dialog opened by kind for file, after edit, fails to save: the dialog stays open, says
@@ -683,7 +740,7 @@ TEST_P(PreferencesScroll, FormMovesInTenSteps) {
     QWidget* host = box(dialog, PREF_HOST_ID);
     const int top = host->y();
     for (const ScrollStep& step : c.steps) apply(bar, step);
-    const int step = dialog->unitsToPixelsY(463) / 10;
+    const int step = dialog->unitsToPixelsY(477) / 10;
     EXPECT_EQ(dialog->scrollPosition(), c.position);
     EXPECT_EQ(host->y(), top - (c.position - 1) * step);
     press(dialog, "Cancel");

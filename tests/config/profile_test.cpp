@@ -165,12 +165,12 @@ TEST_F(ProfileFolder, CompleteProfileIsWrittenLineByLine) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=s3cret", "port=6667",
       "host=irc.example.net",
-      "[client]", "perform=MODE renee +i,PRIVMSG NickServ :identify x", "nick=ren\xC3\xA9",
+      "[client]", "highlight=", "stamps=utc", "perform=MODE renee +i,PRIVMSG NickServ :identify x", "nick=ren\xC3\xA9",
       "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=0", "connect_on_startup=1",
       "[messages]", "quit=Tarnwick IRC client", "kick=bye", "part=",
-      "[miscellaneous]", "led_interval=500", "led_number=-2", "sounds=0", "bubble=0", "encoding=0",
+      "[miscellaneous]", "led_interval=500", "led_number=-2", "sounds=0", "bubble_text=0", "bubble=0", "encoding=0",
   };
   EXPECT_EQ(lines_of(read("work.ini")), expected);
   struct stat status {};

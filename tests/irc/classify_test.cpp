@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "irc/irc.h"
@@ -121,8 +122,11 @@ class ClassifierRecord : public ::testing::Test {
 };
 
 TEST_F(ClassifierRecord, IsupportLearnsNamingRulesAndIsNotReturned) {
-  EXPECT_EQ(classify(":srv 005 bob CHANTYPES=#& PREFIX=(qov)~@+ NICKLEN=30 :are supported"), kLineSkipped);
+  EXPECT_EQ(irc.casemapping, IRC_CASEMAPPING_RFC1459);
+  EXPECT_EQ(classify(":srv 005 bob CHANTYPES=#& PREFIX=(qov)~@+ NICKLEN=30 CASEMAPPING=ascii :are supported"),
+            kLineSkipped);
   EXPECT_STREQ(irc.chantypes, "#&");
+  EXPECT_EQ(irc.casemapping, IRC_CASEMAPPING_ASCII);
   EXPECT_STREQ(irc.prefix_modes, "qov");
   EXPECT_STREQ(irc.prefix_symbols, "~@+");
   EXPECT_EQ(irc.nicklen, 30);
@@ -143,6 +147,21 @@ TEST_F(ClassifierRecord, IsupportNumbersWithoutDigitsAreZeroAndHugeOnesCapped) {
   classify(":srv 005 bob CHANNELLEN=x NICKLEN=99999999999999 :ok");
   EXPECT_EQ(irc.channellen, 0);
   EXPECT_EQ(irc.nicklen, INT32_MAX);
+}
+
+TEST_F(ClassifierRecord, IsupportCasemappingNamesHowNicksFold) {
+  EXPECT_EQ(irc.casemapping, IRC_CASEMAPPING_RFC1459);
+  const std::pair<const char *, int> cases[] = {
+      {"ascii", IRC_CASEMAPPING_ASCII},
+      {"strict-rfc1459", IRC_CASEMAPPING_STRICT_RFC1459},
+      {"rfc1459", IRC_CASEMAPPING_RFC1459},
+      {"rfc7613", IRC_CASEMAPPING_RFC7613},
+      {"unknown-word", IRC_CASEMAPPING_ASCII},
+  };
+  for (const auto &[word, mapping] : cases) {
+    classify(std::string(":srv 005 bob CASEMAPPING=") + word + " :are supported");
+    EXPECT_EQ(irc.casemapping, mapping) << word;
+  }
 }
 
 TEST_F(ClassifierRecord, ChannelModeFollowsLearnedChantypes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 #include <string>
@@ -477,5 +478,30 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EditCases, ::testing::ValuesIn(edit_cases),
                            std::erase(name, '\'');
                            return name;
                          });
+
+// Replacing the last line cuts the end: the lines above keep what they were laid out by (serial,
+// version, hanging point), and a break cut in half still ends its line.
+TEST(ChatViewText, CuttingTheEndKeepsTheLinesAbove) {
+  ChatViewText text;
+  append(text, "\r\nfirst line\r\nsecond line\r\nthird", red);
+  text.setLineHang(1, 6);
+  const std::uint64_t serial = text.lineSerial(1);
+  const std::uint64_t version = text.lineVersion(1);
+  text.setSelection(text.lineStart(2), -1);
+  text.replaceSelection(QString());
+  append(text, "new second", green);
+  ASSERT_EQ(text.lineCount(), 3);
+  EXPECT_EQ(text.lineSerial(1), serial);
+  EXPECT_EQ(text.lineVersion(1), version);
+  EXPECT_EQ(text.lineHang(1), 6);
+  EXPECT_EQ(text.text(), QStringLiteral("\r\nfirst line\r\nnew second"));
+  EXPECT_EQ(text.colourAt(text.lineStart(2)), green);
+  EXPECT_EQ(text.colourAt(text.lineStart(1)), red);
+  text.setSelection(text.lineStart(2) - 1, -1);  // the "\n" of the break goes, its "\r" stays
+  text.replaceSelection(QString());
+  ASSERT_EQ(text.lineCount(), 3);
+  EXPECT_EQ(text.lineEnd(1), text.length() - 1);
+  EXPECT_EQ(text.lineStart(2), text.length());
+}
 
 } // namespace

@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Sounds", PREF_SOUNDS_ID, "QCheckBox", nullptr},
         {"LedNumber", PREF_LED_NUMBER_ID, "QLineEdit", "Led Number"},
         {"LedInterval", PREF_LED_INTERVAL_ID, "QLineEdit", "Led Interval"},
+        {"Stamps", PREF_STAMPS_ID, "QComboBox", "Time Stamps"},
         {"CallerKind", PREF_CALLER_KIND_ID, "QLineEdit", nullptr},
         {"InputPanel", PREF_INPUT_PANEL_ID, "QWidget", nullptr}}),
     [](const auto& info) { return std::string(info.param.description); });
@@ -287,7 +288,7 @@ TEST(TemplateDialogSize, FullScreenFormFillsItsParentWindow) {
   EXPECT_EQ(form.size(), QSize(240, 320));
   // A dialog that is not full screen keeps its template size.
   TemplateDialog prompt(*resource_dialog(kPromptDialog), procedure, &parent);
-  EXPECT_EQ(prompt.size(), QSize(prompt.unitsToPixelsX(122), prompt.unitsToPixelsY(50)));
+  EXPECT_EQ(prompt.size(), QSize(prompt.unitsToPixelsX(122), prompt.unitsToPixelsY(59)));
 }
 
 TEST(TemplateDialogRun, ButtonsSendTheirIdsAndEndTheRun) {

@@ -192,6 +192,43 @@ INSTANTIATE_TEST_SUITE_P(Reasons, FocusKeepsCaret,
                                            FocusReasonCase{"Shortcut", Qt::ShortcutFocusReason}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Tab and Shift+Tab go to the handler first, which decides whether the focus moves on; Ctrl+Tab
+// is the window's (it changes tabs) and never asked about.
+TEST(LineEdit, TabHandlerTakesTabOrLetsTheFocusMoveOn) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool takes;
+    int asked;  // 1 forwards, -1 backwards, 0 not asked
+    bool focus_stays;
+  };
+  const Case cases[] = {
+      {"Tab taken", Qt::Key_Tab, Qt::NoModifier, true, 1, true},
+      {"Shift+Tab taken", Qt::Key_Backtab, Qt::ShiftModifier, true, -1, true},
+      {"Tab declined", Qt::Key_Tab, Qt::NoModifier, false, 1, false},
+      {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    auto* edit = new LineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus(Qt::OtherFocusReason);
+    int asked = 0;
+    edit->setTabHandler([&](bool backwards) {
+      asked = backwards ? -1 : 1;
+      return c.takes;
+    });
+    QTest::keyClick(edit, c.key, c.modifiers);
+    EXPECT_EQ(asked, c.asked) << c.name;
+    EXPECT_EQ(edit->hasFocus(), c.focus_stays) << c.name;
+  }
+}
+
 // Counts the blink timer's ticks of an edit: Qt's line control, the edit's child, runs it.
 class BlinkTicks : public QObject {
  public:

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"Disconnect", 301, "Disconnect"}, {"Options", 302, "Options"}, {"Ok", 303, "OK"},
         {"Cancel", 304, "Cancel"}, {"Connect", 305, "Connect"}, {"New", 306, "New"},
         {"Remove", 307, "Remove"}, {"Exit", 308, "Exit"}, {"Launch", 309, "Launch"},
-        {"Edit", 310, "Edit"}, {"Certificate", 358, "Certificate"}}),
+        {"Edit", 310, "Edit"}, {"Certificate", 358, "Certificate"},
+        {"ProfileNameLabel", 480, "Profile name:"}, {"KickReasonLabel", 484, "Reason:"}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 // Each id keeps the number it had on the handheld: stored files and window dumps may name it by
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         ID_CASE(PREF_TLS_CERT_ID, 1034),
         ID_CASE(PREF_SASL_ID, 1035),
         ID_CASE(PREF_SASL_USER_ID, 1036),
-        ID_CASE(PREF_SASL_PASS_ID, 1037)}),
+        ID_CASE(PREF_SASL_PASS_ID, 1037),
+        ID_CASE(PREF_STAMPS_ID, 730)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef ID_CASE
@@ -183,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
          {"Online", "603 About", "604 Help", "-", "605 Exit", "616 Disconnect", "606 Preferences",
           "-", "607 Set Topic", "608 Get Topic", "-", "609 Open Private", "610 Join Channel"}},
         {"NickMenu", 204,
-         {"Nick Menu", "613 Kick", "614 Kick-Ban", "612 Ban", "-", "617 Copy Nick"}}}),
+         {"Nick Menu", "613 Kick", "614 Kick-Ban", "612 Ban", "-", "617 Copy Nick"}},
+        {"TabMenu", 230, {"Tab Menu", "740 Close", "741 Clear", "-", "742 Copy Name"}},
+        {"StatusTabMenu", 231, {"Status Tab Menu", "743 Disconnect", "741 Clear"}}}),
     [](const auto& info) { return std::string(info.param.description); });
 
 struct BarCase {
@@ -229,10 +233,11 @@ TEST(AboutDialog, ItsIconControlNamesIcon101) {
   EXPECT_STREQ(icon->text, "101");
 }
 
-TEST(Accelerators, CtrlAOpensThePreferences) {
+// Ctrl+A is the input line's select-all.
+TEST(Accelerators, CtrlCommaOpensThePreferences) {
   const auto table = resource_accelerators(104);
   ASSERT_EQ(table.size(), 1u);
-  EXPECT_EQ(table[0].key, 'A');
+  EXPECT_EQ(table[0].key, ',');
   EXPECT_EQ(table[0].modifiers, unsigned{ACCEL_CONTROL});
   EXPECT_EQ(table[0].command, 606);
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using ::testing::ElementsAre;
@@ -248,10 +249,32 @@ TEST_F(TalkFixture, AboutShowsTheIconAndANoticeInThreeLines) {
   EXPECT_EQ(labels, 3);
 }
 
+// Help spoke of soft keys and taps only: it lists the keyboard's keys too, in a box no larger than
+// the window, whose text scrolls.
 TEST_F(TalkFixture, HelpExplainsKeysTabsCommandsAndProfiles) {
   QString text;
-  answer_next_modal("OK", &text);
+  QString title;
+  QSize box_size;
+  bool scrolls = false;
+  when_modal_shows([&](QWidget* modal) {
+    title = modal->windowTitle();
+    box_size = modal->size();
+    if (auto* shown = modal->findChild<QPlainTextEdit*>()) {
+      text = shown->toPlainText();
+      scrolls = shown->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && shown->isReadOnly();
+    }
+    if (QAbstractButton* ok = find_button(modal, "OK")) ok->click();
+    else modal->close();
+  });
   client_command(window_.get(), CMD_HELP);
+  EXPECT_EQ(title, "Help");
+  EXPECT_TRUE(scrolls);
+  EXPECT_LE(box_size.width(), window_->width());
+  EXPECT_LE(box_size.height(), window_->height());
+  for (const char* key : {"Enter", "Up / Down", "Tab / Shift+Tab", "Page Up / Page Down", "End",
+                          "Ctrl+Page Up", "Ctrl+Tab", "Alt+1", "Ctrl+A", "Ctrl+,: Preferences",
+                          "Right-click a tab", "Copy Name", "Kick asks"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << key;
   for (const char* command : {"/me TEXT", "/msg NICK TEXT", "/query NICK", "/notice TARGET",
                               "/join #CHANNEL", "/part", "/topic", "/nick NEW", "/quit",
                               "/raw LINE", "/quote", "/clear", "/help", "//TEXT"})

@@ -4,12 +4,17 @@
 #include "hostile_servers.h"
 #include "irc/outbox.h"
 
+#include "platform/dialog_builder.h"
 #include "qt_test_support.h"
 #include "ui/chat_window.h"
+#include "ui/input_history.h"
 #include "ui/input_line.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +66,12 @@ TEST_P(SendTest, WireEchoAndInputLine) {
   const int tab = open_tab(QString::fromUtf8(c.tab), c.kind);
   input_->setText(c.typed);
   const QString before = tab_text(tab);
+  const QString name = QString::fromUtf8(c.tab);
+  const auto kept = [&] {
+    const auto* lines = input_history().lines(name);
+    return lines != nullptr ? lines->size() : 0;
+  };
+  const std::size_t kept_before = kept();
 
   const int result = input_send(window_.get());
 
@@ -69,10 +80,13 @@ TEST_P(SendTest, WireEchoAndInputLine) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(tab_text(tab), before) << "nothing may be echoed";
     EXPECT_EQ(input_->text(), c.typed) << "the text stays for another try";
+    EXPECT_EQ(kept(), kept_before) << "a line not sent is not recalled by Up";
   } else {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(tab_text(tab), before + "\r\n" + c.echo);
     EXPECT_EQ(input_->text(), QString());
+    ASSERT_EQ(kept(), kept_before + 1);
+    EXPECT_EQ(input_history().lines(name)->back(), c.typed) << "kept as typed";
   }
 }
 
@@ -205,21 +219,29 @@ TEST_F(StalledServerTalk, LinesAreQueuedAtOnceThenRefusedWithAWordAndKept) {
   EXPECT_LT(disconnect(), std::chrono::milliseconds(1500));
 }
 
+// How the test answers the prompt that Kick shows for its reason.
+enum class KickPrompt { None, Keep, Replace, Cancel };
+
 struct NickMenuCase {
   const char* description;
   int command;
   const char* kick_message;
+  KickPrompt prompt;
   std::vector<std::string> wire;
 };
 
 void PrintTo(const NickMenuCase& c, std::ostream* out) { *out << c.description; }
 
+// Kick used to kick at once with the profile's message; it asks for the reason, offering that
+// message. Kick-Ban stays one tap.
 const NickMenuCase kNickMenuCases[] = {
-    {"KickBan", NICK_MENU_KICK_BAN, "bye", {"KICK #chan bob :bye", "MODE #chan +b bob"}},
-    {"KickWithMessage", NICK_MENU_KICK, "bye", {"KICK #chan bob :bye"}},
-    {"KickWithEmptyMessage", NICK_MENU_KICK, "", {"KICK #chan bob :"}},
-    {"Ban", NICK_MENU_BAN, "bye", {"MODE #chan +b bob"}},
-    {"UnknownCommand", 615, "bye", {}},
+    {"KickBan", NICK_MENU_KICK_BAN, "bye", KickPrompt::None, {"KICK #chan bob :bye", "MODE #chan +b bob"}},
+    {"KickOffersTheKickMessage", NICK_MENU_KICK, "bye", KickPrompt::Keep, {"KICK #chan bob :bye"}},
+    {"KickWithTheReasonTyped", NICK_MENU_KICK, "bye", KickPrompt::Replace, {"KICK #chan bob :enough"}},
+    {"KickWithEmptyMessage", NICK_MENU_KICK, "", KickPrompt::Keep, {"KICK #chan bob :"}},
+    {"KickCancelledSendsNothing", NICK_MENU_KICK, "bye", KickPrompt::Cancel, {}},
+    {"Ban", NICK_MENU_BAN, "bye", KickPrompt::None, {"MODE #chan +b bob"}},
+    {"UnknownCommand", 615, "bye", KickPrompt::None, {}},
 };
 
 class NickMenuTest : public TalkFixture, public ::testing::WithParamInterface<NickMenuCase> {};
@@ -230,10 +252,37 @@ TEST_P(NickMenuTest, ActsOnTheSelectedEntrysBareNick) {
   std::strcpy(client_state().settings.kick, c.kick_message);
   const int tab = open_tab("#chan", CHAT_CHANNEL);
   select_nick(tab, {"+carol", "@bob", "dave"}, "@bob");
+  bool asked = false;
+  QString title;
+  QString label;
+  QString offered;
+  if (c.prompt != KickPrompt::None) {
+    when_modal_shows([&](QWidget* modal) {
+      asked = true;
+      auto* dialog = qobject_cast<TemplateDialog*>(modal);
+      if (dialog == nullptr) {
+        modal->close();
+        return;
+      }
+      title = dialog->windowTitle();
+      label = dialog->controlAs<QLabel>(PROMPT_LABEL_ID)->text();
+      auto* field = dialog->controlAs<QLineEdit>(PROMPT_TEXT_ID);
+      offered = field->text();
+      if (c.prompt == KickPrompt::Replace) field->setText(QStringLiteral("enough"));
+      find_button(dialog, c.prompt == KickPrompt::Cancel ? QStringLiteral("Cancel") : QStringLiteral("OK"))->click();
+    });
+  }
 
-  nick_menu_command(nick_list(tab), c.command);
+  const int result = nick_menu_command(nick_list(tab), c.command);
 
   EXPECT_EQ(sent_since_registration(), c.wire) << server_.dump();
+  EXPECT_EQ(result, c.wire.empty() ? -1 : 0);
+  EXPECT_EQ(asked, c.prompt != KickPrompt::None);
+  if (asked) {
+    EXPECT_EQ(title, "Kick");
+    EXPECT_EQ(label, "Reason:");
+    EXPECT_EQ(offered, QString::fromUtf8(c.kick_message));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(NickMenu, NickMenuTest, ::testing::ValuesIn(kNickMenuCases),
@@ -280,9 +329,11 @@ TEST_F(TalkFixture, RightClickOnAnEntryOpensTheNickMenuForIt) {
     QTest::keyClick(menu, kick != nullptr ? Qt::Key_Return : Qt::Key_Escape);
     answered = true;
   });
+  answer_next_modal(QStringLiteral("OK"));  // the kick's reason, as offered
   const QRect row = list->visualRect(list->model()->index(1, 0));  // carol
   QTest::mouseClick(list->viewport(), Qt::RightButton, {}, row.center());
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sent_since_registration().empty(); }));
   EXPECT_EQ(items, QStringList({"Kick", "Kick-Ban", "Ban", "-", "Copy Nick"}));
   EXPECT_THAT(sent_since_registration(), ElementsAre("KICK #chan carol :bye"));
 }
@@ -331,6 +382,7 @@ TEST_F(TalkFixture, AFullLengthNickBehindAPrefixIsKickedAndOpened) {
   const int channel = open_tab("#chan", CHAT_CHANNEL);
   select_nick(channel, {"@sixteencharsnick", "carol"}, "@sixteencharsnick");
 
+  answer_next_modal(QStringLiteral("OK"));  // the kick's reason, as offered
   EXPECT_EQ(nick_menu_command(nick_list(channel), NICK_MENU_KICK), 0);
   EXPECT_EQ(sent_since_registration(),
             std::vector<std::string>{"KICK #chan sixteencharsnick :" +

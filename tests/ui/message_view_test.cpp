@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <ostream>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -309,15 +311,19 @@ TEST_F(MessageViewTest, VariantsReachTheirTabsOnly) {
   EXPECT_EQ(text(2), "\r\nall");
 }
 
-TEST_F(MessageViewTest, AnAppendScrollsToTheEndWhereverTheUserWas) {
+// The view of a tab out of sight too: scrolled up, it stays where the user left it
+// (tests/ui/read_back_test.cpp has the view on screen).
+TEST_F(MessageViewTest, AnAppendLeavesAViewScrolledUpWhereTheUserWas) {
   ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
   for (int i = 0; i < 100; ++i)
     ASSERT_EQ(chat_view_append(tabs_, 0, QString::number(i), nullptr, BREAK_PLAIN), 0);
   QApplication::processEvents();  // the scroll bar takes the new range
-  view(0)->verticalScrollBar()->setValue(0);
+  view(0)->verticalScrollBar()->setValue(10);
   ASSERT_FALSE(view(0)->isScrolledToBottom());
   ASSERT_EQ(chat_view_append(tabs_, 0, u"newest", nullptr, BREAK_PLAIN), 0);
-  EXPECT_TRUE(view(0)->isScrolledToBottom());
+  QApplication::processEvents();
+  EXPECT_FALSE(view(0)->isScrolledToBottom());
+  EXPECT_EQ(view(0)->topLine(), 10);
 }
 
 // Records the links handed to the desktop instead of opening them.
@@ -436,3 +442,133 @@ TEST_F(LinkTest, LiftingThePenCopiesTheSelectionAndReturnsTheFocus) {
 }  // namespace
 
 #include "message_view_test.moc"
+
+namespace {
+
+// TZ for one test, put back afterwards.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* zone) {
+    if (const char* saved = std::getenv("TZ")) saved_ = saved;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedZone() {
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+using namespace std::chrono;
+
+struct ZoneCase {
+  const char* description;
+  const char* tz;
+  sys_seconds at;
+  StampZone zone;
+  const char16_t* stamp;
+  const char16_t* day_line;
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.description; }
+
+class StampZoneTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(StampZoneTest, StampAndDayLineReadTheChosenClock) {
+  const ZoneCase& c = GetParam();
+  const ScopedZone zone(c.tz);
+  EXPECT_EQ(chat_view_break_text(BREAK_STAMPED, c.at, c.zone), QString::fromUtf16(c.stamp));
+  EXPECT_EQ(chat_view_day_line(c.at, c.zone), QString::fromUtf16(c.day_line));
+}
+
+const sys_seconds kTokyoNight = sys_days{year{2027} / January / 3} + hours{16} + minutes{14} + seconds{57};
+
+const ZoneCase kZoneCases[] = {
+    {"UtcIgnoresTheZone", "Asia/Tokyo", kTokyoNight, StampZone::Utc, u"\r\n[16:14:57] ",
+     u"\u2014 Sunday 3 January 2027 \u2014"},
+    {"LocalIsAheadInTokyo", "Asia/Tokyo", kTokyoNight, StampZone::Local, u"\r\n[01:14:57] ",
+     u"\u2014 Monday 4 January 2027 \u2014"},
+    {"LocalHalfHourBehind", "America/St_Johns", sys_days{year{2027} / January / 4} + hours{2},
+     StampZone::Local, u"\r\n[22:30:00] ", u"\u2014 Sunday 3 January 2027 \u2014"},
+    {"LocalSummerTimeInLondon", "Europe/London", sys_days{year{2026} / July / 9} + hours{23},
+     StampZone::Local, u"\r\n[00:00:00] ", u"\u2014 Friday 10 July 2026 \u2014"},
+    {"LastDayOfAYear", "UTC", sys_days{year{2025} / December / 31} + hours{8}, StampZone::Utc,
+     u"\r\n[08:00:00] ", u"\u2014 Wednesday 31 December 2025 \u2014"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Zones, StampZoneTest, ::testing::ValuesIn(kZoneCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+struct MidnightCase {
+  const char* description;
+  int local_stamps;
+  sys_seconds midnight;  // in the stamps' zone, with TZ=Asia/Tokyo
+  const char16_t* expected;
+};
+
+void PrintTo(const MidnightCase& c, std::ostream* os) { *os << c.description; }
+
+class MidnightTest : public ChatFixture, public ::testing::WithParamInterface<MidnightCase> {};
+
+// The day line stands where the day changes between two stamped lines, once, never above the
+// view's first line, and a plain line between them does not count as a day's line.
+TEST_P(MidnightTest, ADayLineStandsWhereTheDayChanges) {
+  const MidnightCase& c = GetParam();
+  const ScopedZone zone("Asia/Tokyo");
+  client_state().settings.local_stamps = c.local_stamps;
+  system_clock::time_point now = c.midnight - seconds{1};
+  chat_view_set_clock([&now] { return now; });
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"one", nullptr, BREAK_STAMPED), 0);
+  now = c.midnight + seconds{1};
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"plain", nullptr, BREAK_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"two", nullptr, BREAK_STAMPED), 0);
+  now += seconds{1};
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"three", nullptr, BREAK_STAMPED), 0);
+  EXPECT_EQ(text(0), QString::fromUtf16(c.expected));
+}
+
+const MidnightCase kMidnightCases[] = {
+    {"Utc", 0, sys_days{year{2027} / January / 5},
+     u"\r\n[23:59:59] one\r\nplain\r\n\u2014 Tuesday 5 January 2027 \u2014\r\n[00:00:01] two"
+     u"\r\n[00:00:02] three"},
+    {"LocalInTokyo", 1, sys_days{year{2027} / January / 4} + hours{15},
+     u"\r\n[23:59:59] one\r\nplain\r\n\u2014 Tuesday 5 January 2027 \u2014\r\n[00:00:01] two"
+     u"\r\n[00:00:02] three"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Midnight, MidnightTest, ::testing::ValuesIn(kMidnightCases),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+// An emptied view (/clear) starts again without a day line above its first line.
+TEST_F(MessageViewTest, AnEmptiedViewTakesNoDayLineAboveItsFirstLine) {
+  system_clock::time_point now = sys_days{year{2027} / January / 5} - seconds{1};
+  chat_view_set_clock([&now] { return now; });
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"one", nullptr, BREAK_STAMPED), 0);
+  view(0)->setSelection(0, -1);
+  view(0)->replaceSelection(QString());
+  now += seconds{2};
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"two", nullptr, BREAK_STAMPED), 0);
+  EXPECT_EQ(text(0), "\r\n[00:00:01] two");
+}
+
+TEST_F(MessageViewTest, UtcMidnightIsNoDayChangeForLocalStampsInTokyo) {
+  const ScopedZone zone("Asia/Tokyo");
+  client_state().settings.local_stamps = 1;
+  system_clock::time_point now = sys_days{year{2027} / January / 5} - seconds{1};
+  chat_view_set_clock([&now] { return now; });
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"one", nullptr, BREAK_STAMPED), 0);
+  now += seconds{2};
+  ASSERT_EQ(chat_view_append(tabs_, 0, u"two", nullptr, BREAK_STAMPED), 0);
+  EXPECT_EQ(text(0), "\r\n[08:59:59] one\r\n[09:00:01] two");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // buttons and the close button.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -113,6 +114,33 @@ TEST(TextPromptEnter, NoLineBreakReachesTheFieldAndTheDialogEnds) {
   EXPECT_EQ(text_after_enter, "abc");
   EXPECT_FALSE(still_open);
   EXPECT_EQ(QString::fromUtf16(buffer), "abc");
+}
+
+// The New Profile prompt was a text box without a word of what it wants: a label over the field
+// says it, and names the field for screen readers; without one no label shows.
+TEST(TextPromptLabel, ShowsOverTheFieldAndNamesItOnlyWhenGiven) {
+  for (const QString& label : {QStringLiteral("Profile name:"), QString()}) {
+    bool shown = true;
+    QString text;
+    QString field_name;
+    bool above = false;
+    watch_template_dialog(kPromptDialog, [&](TemplateDialog* dialog) {
+      auto* label_widget = dialog->controlAs<QLabel>(PROMPT_LABEL_ID);
+      shown = label_widget != nullptr && label_widget->isVisible();
+      text = label_widget != nullptr ? label_widget->text() : QString();
+      field_name = field_of(dialog)->accessibleName();
+      above = label_widget != nullptr && label_widget->geometry().bottom() < field_of(dialog)->geometry().top();
+      give_answer(dialog, Answer::CancelButton);
+    });
+    char16_t buffer[16];
+    EXPECT_EQ(text_prompt_show(nullptr, "New Profile", "", buffer, 16, label), -1);
+    EXPECT_EQ(shown, !label.isEmpty()) << label.toStdString();
+    EXPECT_EQ(text, label);
+    EXPECT_TRUE(above);
+    if (!label.isEmpty()) {
+      EXPECT_EQ(field_name, label);
+    }
+  }
 }
 
 TEST(TextPromptArguments, NoBufferMeansNoDialog) {
