@@ -75,15 +75,15 @@ QString hex_colour(const QColor& colour) { return colour.name(QColor::HexRgb); }
 
 // The lines drawn bold from their first character (a mention's mark, or a line that begins in
 // bold), with their colour and the view's background: what a reader sees set apart.
-void dump_line_marks(QStringList& out, const QString& prefix, const ChatView& view) {
-  const ChatViewText& text = view.content();
+void dump_line_marks(QStringList& out, const QString& prefix, const ChatViewText& text,
+                     Colour background) {
   for (int line = 0; line < text.lineCount(); ++line) {
     const int start = text.lineStart(line);
     if (start == text.lineEnd(line)) continue;
     const TextStyle style = text.styleAt(start);
     if ((style.effects & EFFECT_BOLD) == 0) continue;
     out << QStringLiteral("linemark\t%1\t%2\t%3\t%4")
-               .arg(prefix, hex_colour(style.colour), hex_colour(view.backgroundColour()),
+               .arg(prefix, hex_colour(style.colour), hex_colour(background),
                     text.range(start, text.lineEnd(line)));
   }
 }
@@ -134,8 +134,7 @@ void dump_shown_lines(QStringList& out, const QString& prefix, ChatView& view) {
 
 // How each line's first word after its stamp is drawn (the sender's nick of a message): its
 // colour "#rrggbb" and 1 when bold, then the line, so a test can tell nicks apart by look.
-void dump_leads(QStringList& out, const QString& prefix, const ChatView& view) {
-  const ChatViewText& text = view.content();
+void dump_leads(QStringList& out, const QString& prefix, const ChatViewText& text) {
   for (int i = 0; i < text.lineCount(); ++i) {
     const int start = text.lineStart(i);
     const QString line = text.range(start, text.lineEnd(i));
@@ -172,17 +171,20 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
   out << QStringLiteral("tabrect\t%1\t%2\t%3\t%4\t%5").arg(prefix).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
   dump_tab_mark(out, prefix, *tabs, index);
   if (chat_window_get(tabs, index, &chat) != 0) return;
+  // A tab never shown has no view yet: its lines are read where they are kept.
+  const ChatViewText& text = chat_window_text(*chat);
+  for (const QString& line : text.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
   if (chat->view != nullptr) {
-    for (const QString& line : chat->view->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-      out << QStringLiteral("line\t%1\t%2").arg(prefix, line);
     dump_reading(out, tabs->window(), prefix, *chat->view);
     if (chat->view->isVisible()) dump_shown_lines(out, prefix, *chat->view);
-    dump_leads(out, prefix, *chat->view);
-    dump_line_marks(out, prefix, *chat->view);
   }
-  if (chat->nick_list != nullptr)
-    for (int i = 0; i < chat->nick_list->count(); ++i)
-      out << QStringLiteral("nick\t%1\t%2").arg(prefix, chat->nick_list->textAt(i));
+  dump_leads(out, prefix, text);
+  dump_line_marks(out, prefix, text,
+                  chat->view != nullptr ? chat->view->backgroundColour() : client_state().view_background);
+  if (ListBox* list = chat_window_nick_list(chat))
+    for (int i = 0; i < list->count(); ++i)
+      out << QStringLiteral("nick\t%1\t%2").arg(prefix, list->textAt(i));
   dump_nick_places(out, chat->nick_list, prefix);
 }
 

@@ -159,6 +159,17 @@ QString SessionModel::shown_member(const Member& member) const {
   return shown_as(member.nick, member.prefixes);
 }
 
+QStringList SessionModel::shown_members(QStringView channel) const {
+  QStringList texts;
+  const Conversation* conversation = find(channel);
+  if (conversation == nullptr) return texts;
+  texts.reserve(static_cast<qsizetype>(conversation->members.size()));
+  conversation->members.for_each([&](const MemberTable::Member& member) {
+    texts.push_back(shown_as(member.nick, member.prefixes));
+  });
+  return texts;
+}
+
 QString SessionModel::shown_as(const QString& nick, std::uint32_t prefixes) const {
   const int rank = highest_rank(prefixes);
   if (rank < 0 || rank >= ranks_.symbols.size()) return nick;
@@ -208,6 +219,9 @@ void SessionModel::reset() {
   pending_keys_.clear();
   asked_joins_.clear();
   refusal_report_.stop();
+  shared_nicks_.clear();
+  shared_nicks_swept_ = 0;
+  sharing_nicks_ = false;
   refused_untold_ = 0;
   next_refusal_report_ = {};
   own_nick_.clear();
@@ -396,6 +410,7 @@ void SessionModel::names(const ChatEvent& event) {
   if (channel == nullptr || channel->kind != ConversationKind::Channel || !channel->present) return;
   QStringList gone;
   QStringList came;
+  if (!sharing_nicks_) start_sharing_nicks(*channel);
   // One entry a word at most; growing the list on the way was a copy per doubling.
   came.reserve(event.text.count(u' ') + 1);
   for (QStringView word : event.text.tokenize(u' ', Qt::SkipEmptyParts)) {
@@ -414,6 +429,7 @@ void SessionModel::names(const ChatEvent& event) {
     bool added = false;
     MemberTable::Member* member = &channel->members.find_or_insert(nick, prefixes, added);
     if (added) {
+      if (sharing_nicks_) share_nick(member->nick);
       came.push_back(shown_as(member->nick, prefixes));
     } else if (member->prefixes != prefixes || member->nick != nick) {
       // The reply is the server's word: its prefixes and the nick's case.
@@ -426,6 +442,33 @@ void SessionModel::names(const ChatEvent& event) {
       channel->user_hosts.insert(FoldedName{member->nick}, user_host.toString());
   }
   if (!gone.isEmpty() || !came.isEmpty()) emit members_changed(channel->name, gone, came);
+}
+
+// The same users fill many channels: a hundred channels of 200 members from 2,000 nicks held
+// 20,000 texts where 2,000 do. One channel alone (a big NAMES) shares nothing, so its reply pays
+// for no table.
+void SessionModel::start_sharing_nicks(const Conversation& channel) {
+  for (const auto& other : std::as_const(conversations_))
+    if (other.get() != &channel && other->kind == ConversationKind::Channel &&
+        !other->members.empty())
+      sharing_nicks_ = true;
+  if (!sharing_nicks_) return;
+  // An equal text in place of a member's nick leaves the table's order as it is.
+  for (const auto& each : std::as_const(conversations_))
+    each->members.for_each([this](MemberTable::Member& member) { share_nick(member.nick); });
+}
+
+void SessionModel::share_nick(QString& nick) {
+  if (const auto found = shared_nicks_.constFind(nick); found != shared_nicks_.constEnd()) {
+    nick = *found;
+    return;
+  }
+  // Texts that no member holds any more go once the table has doubled since the last sweep.
+  if (shared_nicks_.size() >= 2 * std::max<qsizetype>(shared_nicks_swept_, 1024)) {
+    shared_nicks_.removeIf([](const QString& text) { return text.isDetached(); });
+    shared_nicks_swept_ = shared_nicks_.size();
+  }
+  shared_nicks_.insert(nick);
 }
 
 void SessionModel::channel_mode(const ChatEvent& event) {

@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -147,6 +148,8 @@ class SessionModel : public QObject {
   std::vector<Member> members_in_order(QStringView channel, QStringView prefix = {}) const;
   // The text the nick list shows for a member: its highest prefix symbol, then the nick.
   QString shown_member(const Member& member) const;
+  // Those texts for every member of channel, in no particular order.
+  QStringList shown_members(QStringView channel) const;
 
   // The channels the user is in (joined and not left), in the order they were joined, with the
   // keys they were joined with. They stay through a disconnect, for the rejoin.
@@ -199,6 +202,10 @@ class SessionModel : public QObject {
   bool is_own(QStringView nick) const;
   // What the nick list shows for a member with these prefixes.
   QString shown_as(const QString& nick, std::uint32_t prefixes) const;
+  // Once a channel other than channel has members, the channels' members share one text per
+  // nick: every member's nick is made the shared one now, and each new one from then on.
+  void start_sharing_nicks(const Conversation& channel);
+  void share_nick(QString& nick);
 
   std::uint64_t openings_ = 0;
   QString own_nick_;
@@ -218,6 +225,9 @@ class SessionModel : public QObject {
   int refused_untold_ = 0;  // openings refused since ".status" was last told
   std::chrono::steady_clock::time_point next_refusal_report_;
   QTimer refusal_report_;  // tells the refusals that came too soon after the last report
+  QSet<QString> shared_nicks_;
+  qsizetype shared_nicks_swept_ = 0;  // how many were left by the last sweep
+  bool sharing_nicks_ = false;
 };
 
 // The model of the running client (one connection a process). Window thread.

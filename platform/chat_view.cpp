@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,14 @@ ChatView::ChatView(QWidget* parent)
 }
 
 ChatView::~ChatView() = default;
+
+void ChatView::setContent(ChatViewText text) {
+  text_ = std::move(text);
+  // The layouts kept were keyed by the old text's lines.
+  layouts_ = std::make_unique<ChatViewLayoutCache>();
+  at_bottom_ = true;
+  showTextChange();
+}
 
 void ChatView::setSelection(int start, int end) {
   int old_start = text_.selectionStart();

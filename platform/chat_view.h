@@ -53,6 +53,8 @@ public:
 
   // The model; editing through it directly bypasses repaint, so prefer the calls below.
   const ChatViewText& content() const { return text_; }
+  // Takes over a text kept without a view until now (a tab's first showing), at its bottom.
+  void setContent(ChatViewText text);
 
   int textLength() const { return text_.length(); }
   QString textRange(int start, int end) const { return text_.range(start, end); }

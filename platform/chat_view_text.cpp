@@ -16,29 +16,6 @@ StyleRun run_at(int start, TextStyle style) {
   return StyleRun{start, style.colour, style.background, style.effects};
 }
 
-// A string's own growth doubles, which leaves up to half of every view's text unused once a
-// burst ends; a hundred open windows made that the largest single cost of the heap. Growing by a
-// bounded step keeps the room small. A view at its limit loses its oldest characters from the
-// front and gains new ones at the end: the room the cut left at the front is used again by
-// moving the text down within its block, since a new block for every step left the old ones as
-// holes between other allocations, and the heap grew over a long session.
-template <typename Array>
-void make_room_at_end(Array& chars, qsizetype n) {
-  if (chars.isDetached()) {
-    auto& block = chars.data_ptr();
-    if (block.freeSpaceAtEnd() >= n)
-      return;
-    if (block.freeSpaceAtBegin() + block.freeSpaceAtEnd() >= n) {
-      block.relocate(-block.freeSpaceAtBegin());
-      return;
-    }
-  }
-  constexpr qsizetype min_step = 512;
-  constexpr qsizetype max_step = 4096;
-  qsizetype step = std::clamp(chars.size() / 8, min_step, max_step);
-  chars.reserve(chars.size() + n + step);
-}
-
 bool is_latin1(QStringView text) {
   char16_t wide = 0;
   for (QChar c : text)
@@ -46,47 +23,42 @@ bool is_latin1(QStringView text) {
   return wide == 0;
 }
 
-void copy_latin1(QStringView text, char* to) {
-  for (QChar c : text)
-    *to++ = static_cast<char>(c.unicode());
-}
-
 } // namespace
 
 QString ChatViewChars::mid(int start, int n) const {
+  QString out;
+  out.reserve(n);
   if (wide_)
-    return utf16_.mid(start, n);
-  return QString::fromLatin1(latin1_.constData() + start, n);
+    utf16_.forEachRun(start, n, [&out](const char16_t* run, int count) {
+      out.append(QStringView(run, count));
+    });
+  else
+    latin1_.forEachRun(start, n, [&out](const char* run, int count) {
+      out.append(QLatin1StringView(run, count));
+    });
+  return out;
 }
 
-int ChatViewChars::capacity() const {
-  return static_cast<int>(wide_ ? utf16_.capacity() : latin1_.capacity());
-}
+int ChatViewChars::capacity() const { return wide_ ? utf16_.capacity() : latin1_.capacity(); }
 
 void ChatViewChars::append(QStringView text) {
   if (!wide_ && !is_latin1(text))
     widen();
-  if (wide_) {
-    make_room_at_end(utf16_, text.size());
-    utf16_.append(text);
-    return;
-  }
-  make_room_at_end(latin1_, text.size());
-  const qsizetype old_size = latin1_.size();
-  latin1_.resize(old_size + text.size());
-  copy_latin1(text, latin1_.data() + old_size);
+  const int n = static_cast<int>(text.size());
+  if (wide_)
+    utf16_.append(text.utf16(), n);
+  else
+    latin1_.append(text.utf16(), n);
 }
 
 void ChatViewChars::insert(int pos, QStringView text) {
   if (!wide_ && !is_latin1(text))
     widen();
-  if (wide_) {
-    utf16_.insert(pos, text);
-    return;
-  }
-  QByteArray narrow(text.size(), Qt::Uninitialized);
-  copy_latin1(text, narrow.data());
-  latin1_.insert(pos, narrow);
+  const int n = static_cast<int>(text.size());
+  if (wide_)
+    utf16_.insert(pos, text.utf16(), n);
+  else
+    latin1_.insert(pos, text.utf16(), n);
 }
 
 void ChatViewChars::remove(int pos, int n) {
@@ -97,14 +69,17 @@ void ChatViewChars::remove(int pos, int n) {
 }
 
 void ChatViewChars::clear() {
-  latin1_ = QByteArray();
-  utf16_ = QString();
+  latin1_.clear();
+  utf16_.clear();
   wide_ = false;
 }
 
 void ChatViewChars::widen() {
-  utf16_ = QString::fromLatin1(latin1_);
-  latin1_ = QByteArray();
+  // Latin-1 is the first 256 code points: each byte, read unsigned, is its own unit.
+  latin1_.forEachRun(0, latin1_.size(), [this](const char* run, int count) {
+    utf16_.append(reinterpret_cast<const unsigned char*>(run), count);
+  });
+  latin1_.clear();
   wide_ = true;
 }
 

@@ -11,9 +11,9 @@
 // Appending at the end costs only the inserted text: nothing is laid out here.
 #pragma once
 
+#include "platform/text_pieces.h"
 #include "platform/text_style.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -33,12 +33,14 @@ using ColourRun = StyleRun;
 
 // The characters of a view, one byte each while every one of them is Latin-1 (most chat is
 // ASCII), two from the first that is not until the store is emptied: a hundred open windows keep
-// half the memory for their text. Positions are UTF-16 units either way. Room at the end grows in
-// bounded steps, never by doubling.
+// half the memory for their text. Positions are UTF-16 units either way. The characters sit in
+// pieces of one size (platform/text_pieces.h), so the room beyond them stays under a piece.
 class ChatViewChars {
 public:
-  int size() const { return static_cast<int>(wide_ ? utf16_.size() : latin1_.size()); }
-  QChar at(int pos) const { return wide_ ? utf16_[pos] : QChar(static_cast<uchar>(latin1_[pos])); }
+  int size() const { return wide_ ? utf16_.size() : latin1_.size(); }
+  QChar at(int pos) const {
+    return wide_ ? QChar(utf16_.at(pos)) : QChar(static_cast<uchar>(latin1_.at(pos)));
+  }
   QString mid(int start, int n) const;
   QString whole() const { return mid(0, size()); }
   // Characters the store has room for before it must grow.
@@ -54,8 +56,8 @@ private:
   void widen();
 
   bool wide_ = false;
-  QByteArray latin1_; // while narrow
-  QString utf16_;     // once wide
+  TextPieces<char> latin1_;     // while narrow
+  TextPieces<char16_t> utf16_;  // once wide
 };
 
 class ChatViewText {

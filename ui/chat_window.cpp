@@ -10,6 +10,7 @@
 #include "ui/layout.h"
 #include "ui/message_view.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -69,38 +70,65 @@ ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
   return list;
 }
 
-// A screen reader names each control after its conversation, so the user can tell the views of
-// the tabs apart.
-void name_controls(ChatWindow& window, QStringView name) {
-  window.view->setAccessibleName(name.toString());
-  if (window.nick_list) window.nick_list->setAccessibleName(name.toString() + QStringLiteral(" members"));
+// The rectangle of the window's view: beside the nick list for a channel.
+const LayoutRect& view_rect(const ChatWindow& window) {
+  const ClientLayout& layout = client_widgets().layout;
+  return window.nick_list ? layout.view_beside_list_rect : layout.view_rect;
 }
 
-// The controls of a new chat window, or false when the kind is unknown.
+// The controls of a new chat window, or false when the kind is unknown. A screen reader names
+// each control after its conversation, so the user can tell the views of the tabs apart.
 bool create_controls(QWidget* parent, ChatWindow& window, QStringView name, int kind) {
-  const ClientLayout& layout = client_widgets().layout;
-  if (kind == CHAT_PLAIN) {
-    window.view = create_view(parent, layout.view_rect);
-  } else if (kind == CHAT_CHANNEL) {
-    window.view = create_view(parent, layout.view_beside_list_rect);
-    window.nick_list = create_nick_list(parent, layout.nick_list_rect);
-  } else {
-    return false;
+  if (kind != CHAT_PLAIN && kind != CHAT_CHANNEL) return false;
+  window.name = name.toString();
+  window.parent = parent;
+  window.lines = std::make_unique<ChatViewText>();
+  window.lines->setLimit(VIEW_TEXT_LIMIT);
+  if (kind == CHAT_CHANNEL) {
+    window.nick_list = create_nick_list(parent, client_widgets().layout.nick_list_rect);
+    window.nick_list->setAccessibleName(window.name + QStringLiteral(" members"));
   }
-  name_controls(window, name);
   return true;
 }
 
 // The controls die with their record.
 void destroy(ChatWindow* window) {
+  QObject::disconnect(window->tie);
   delete window->view.data();
   delete window->nick_list.data();
   delete window;
 }
 
 void set_visible(ChatWindow& window, bool visible) {
+  if (visible) chat_window_view(&window);
   if (window.view) window.view->setVisible(visible);
   if (window.nick_list) window.nick_list->setVisible(visible);
+}
+
+// A screen reader meets each conversation's view among the window's controls, its tab shown or
+// not: while one runs, every tab's view is made with the tab, and one that starts later finds
+// them made then.
+class ReaderWatch : public QAccessible::ActivationObserver {
+public:
+  void watch(TabControl* tabs) { tabs_ = tabs; }
+  void accessibilityActiveChanged(bool active) override {
+    if (!active || !tabs_) return;
+    for (int i = 0; i < tabs_->itemCount(); ++i)
+      chat_window_view(static_cast<ChatWindow*>(tabs_->itemParam(i)));
+  }
+
+private:
+  QPointer<TabControl> tabs_;
+};
+
+void watch_for_readers(TabControl* tabs) {
+  // Never freed: Qt keeps observers to the end of the program.
+  static ReaderWatch* const watch = [] {
+    auto* made = new ReaderWatch;
+    QAccessible::installActivationObserver(made);
+    return made;
+  }();
+  watch->watch(tabs);
 }
 
 int copy_name(const QString& name, char16_t* buffer, int capacity) {
@@ -125,6 +153,38 @@ bool same_name(QStringView a, QStringView b) {
 }
 
 }  // namespace
+
+const ChatViewText& chat_window_text(const ChatWindow& window) {
+  static const ChatViewText none;
+  if (window.view) return window.view->content();
+  return window.lines ? *window.lines : none;
+}
+
+ListBox* chat_window_nick_list(ChatWindow* window) {
+  if (window == nullptr || !window->nick_list) return nullptr;
+  if (window->members_waiting) {
+    window->members_waiting = false;
+    window->nick_list->resetContent();
+    window->nick_list->addSortedBatch(session_model().shown_members(window->name));
+  }
+  return window->nick_list;
+}
+
+ChatView* chat_window_view(ChatWindow* window) {
+  if (window == nullptr) return nullptr;
+  if (window->view || !window->lines || !window->parent) return window->view;
+  ChatView* view = create_view(window->parent, view_rect(*window));
+  view->setContent(std::move(*window->lines));
+  window->lines.reset();
+  view->setAccessibleName(window->name);
+  view->setVisible(false);
+  // Screen readers and the focus chain meet a channel's view before its nick list, as when both
+  // were made together.
+  if (window->nick_list) view->stackUnder(window->nick_list);
+  chat_window_nick_list(window);
+  window->view = view;
+  return view;
+}
 
 int chat_window_get(TabControl* tabs, int index, ChatWindow** out) {
   return on_window_thread([&] {
@@ -190,8 +250,10 @@ int chat_window_create(QWidget* parent, TabControl* tabs, QStringView name, int 
       return -1;
     }
     // A tab bar destroyed with its tabs still open (the client window going away) takes the
-    // records with it; closing the tab first cuts this tie, since it destroys the view.
-    QObject::connect(tabs, &QObject::destroyed, window->view, [window] { delete window; });
+    // records with it; closing the tab first cuts this tie.
+    window->tie = QObject::connect(tabs, &QObject::destroyed, [window] { delete window; });
+    watch_for_readers(tabs);
+    if (QAccessible::isActive()) chat_window_view(window);
     set_visible(*window, false);
     if (window->nick_list) window->nick_list->setHorizontalExtent(scale_x(150));
     chat_window_show(tabs, 1);
@@ -255,13 +317,11 @@ void chat_windows_layout(TabControl* tabs) {
     const ClientLayout& layout = client_widgets().layout;
     for (int i = tabs->itemCount() - 1; i >= 0; --i) {
       ChatWindow* window = nullptr;
-      if (chat_window_get(tabs, i, &window) != 0 || !window->view) continue;
-      if (window->nick_list) {
-        place(window->view, layout.view_beside_list_rect);
-        place(window->nick_list, layout.nick_list_rect);
-      } else {
-        place(window->view, layout.view_rect);
-      }
+      if (chat_window_get(tabs, i, &window) != 0) continue;
+      // A view still to be made takes the rectangles of the layout it is made in.
+      if (window->nick_list) place(window->nick_list, layout.nick_list_rect);
+      if (!window->view) continue;
+      place(window->view, view_rect(*window));
       window->view->scrollLineDown();
     }
   });

@@ -18,6 +18,7 @@
 #include "resources/resource_ids.h"
 
 #include <QPointer>
+#include <QString>
 #include <QStringView>
 
 #include <memory>
@@ -30,13 +31,36 @@ class TabControl;
 inline constexpr int CHAT_NAME_SIZE = 256;
 
 struct ChatWindow {
-  QPointer<ChatView> view;       // the message view; null once destroyed
-  QPointer<ListBox> nick_list;   // the channel's members; null for CHAT_PLAIN
+  // The message view, made when the tab is first shown (chat_window_view); null until then and
+  // once destroyed. Until then the tab's lines are kept in lines alone: a hundred channels in
+  // the background need their text, not a scroll area with its bars each.
+  QPointer<ChatView> view;
+  // The channel's members; null for CHAT_PLAIN. Until the tab is first shown the list takes no
+  // changes: members_waiting says that it misses some, and it reads them all from the session
+  // model when the tab is shown (or chat_window_nick_list is asked).
+  QPointer<ListBox> nick_list;
+  bool members_waiting = false;
+  std::unique_ptr<ChatViewText> lines; // while there is no view
+  QString name;                  // the tab's, for the view's accessible name
+  QPointer<QWidget> parent;      // of the view to come
+  QMetaObject::Connection tie;   // to the tab bar's end, which frees the record
   // The day (since 1970, in the stamps' time zone) of the last stamped line; none before the
   // first, which needs no day line above it.
   std::optional<int> stamped_day;
   ~ChatWindow();
 };
+
+// The window's lines: its view's text, or those it keeps until the view is made (an empty text
+// once its controls are destroyed).
+const ChatViewText& chat_window_text(const ChatWindow& window);
+
+// The window's nick list (null for CHAT_PLAIN), filled first from the session model when it
+// misses members.
+ListBox* chat_window_nick_list(ChatWindow* window);
+
+// The window's message view, made now (in its rectangle of ClientWidgets::layout, hidden, with
+// the lines kept so far) when it has none yet; null once destroyed.
+ChatView* chat_window_view(ChatWindow* window);
 
 // Stores tab index's ChatWindow in *out; -1 for a bad index or a tab without a record.
 int chat_window_get(TabControl* tabs, int index, ChatWindow** out);

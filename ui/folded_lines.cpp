@@ -156,8 +156,12 @@ bool folded_lines_show(TabControl* tabs, const ChatEvent& event, const EventLine
   if (!kind) return false;
   const int index = chat_window_find(tabs, event.conversation);
   ChatWindow* window = nullptr;
-  if (chat_window_get(tabs, index, &window) != 0 || !window->view) return true;
-  ChatView& view = *window->view;
+  if (chat_window_get(tabs, index, &window) != 0) return true;
+  // Folding rewrites a view's last lines: a tab in the background that others join or leave gets
+  // its view now.
+  ChatView* made = chat_window_view(window);
+  if (made == nullptr) return true;
+  ChatView& view = *made;
   Run& run = run_of(view);
   if (!continues(run, view)) run = Run{};
   chat_view_append(tabs, index, line.text, line.colour_or_null(), line.brk);

@@ -71,9 +71,35 @@ Colour colour_of(const ColourRecord* colour) {
   return colour != nullptr ? colour->colour : client_state().default_text_colour;
 }
 
+// The lines of a tab never shown go to the text its view will take when it is made: the calls an
+// append makes of a view, on that text alone.
+class KeptLines {
+public:
+  explicit KeptLines(ChatViewText& text) : text_(text) {}
+  int textLength() const { return text_.length(); }
+  void setSelection(int start, int end) { text_.setSelection(start, end); }
+  void setSelectionColour(Colour colour) { text_.setSelectionColour(colour); }
+  void setSelectionStyle(TextStyle style) { text_.setSelectionStyle(style); }
+  int replaceSelection(const QString& text) { return text_.replaceSelection(text); }
+  void setLineHang(int pos) {
+    const int line = text_.lineOf(pos);
+    text_.setLineHang(line, pos - text_.lineStart(line));
+  }
+  // The colour the view will be made with.
+  Colour backgroundColour() const { return client_state().view_background; }
+  // A view is made at its bottom.
+  bool isScrolledToBottom() const { return true; }
+  void scrollToBottom() {}
+  void scrollCaretIntoView() {}
+
+private:
+  ChatViewText& text_;
+};
+
 // The rich-edit way of appending: caret past the end, the colour as the selection's format, then
 // the text replaces the (empty) selection and takes that colour.
-void insert_at_end(ChatView& view, const QString& text, TextStyle style) {
+template <class View>
+void insert_at_end(View& view, const QString& text, TextStyle style) {
   view.setSelection(kPastEnd, kPastEnd);
   view.setSelectionStyle(style);
   view.replaceSelection(text);
@@ -81,7 +107,8 @@ void insert_at_end(ChatView& view, const QString& text, TextStyle style) {
 
 // Above the first stamped line of each new day of the view; the view's first line needs none,
 // nor the first after the view was emptied.
-void mark_day_change(ChatWindow& window, ChatView& view, std::chrono::system_clock::time_point now,
+template <class View>
+void mark_day_change(ChatWindow& window, View& view, std::chrono::system_clock::time_point now,
                      StampZone zone) {
   const int day = wall_day(now, zone);
   const bool changed =
@@ -102,7 +129,8 @@ int hang_offset(std::u16string_view visible) {
   return blank == std::u16string_view::npos ? 0 : static_cast<int>(blank + 1);
 }
 
-void insert_styled_at_end(ChatView& view, QStringView text, TextStyle style) {
+template <class View>
+void insert_styled_at_end(View& view, QStringView text, TextStyle style) {
   if (text.isEmpty()) return;
   view.setSelection(kPastEnd, kPastEnd);
   view.setSelectionStyle(style);
@@ -112,7 +140,8 @@ void insert_styled_at_end(ChatView& view, QStringView text, TextStyle style) {
 
 // Appends piece in style, but those of its characters still inside the line's leading nick in
 // the nick's style; returns how many of the nick's characters the pieces after it hold.
-qsizetype insert_past_nick(ChatView& view, QStringView piece, TextStyle style, const NickRun& nick,
+template <class View>
+qsizetype insert_past_nick(View& view, QStringView piece, TextStyle style, const NickRun& nick,
                            qsizetype nick_left) {
   const qsizetype in_nick = std::min(nick_left, piece.size());
   insert_styled_at_end(view, piece.first(in_nick), nick.style);
@@ -125,7 +154,8 @@ qsizetype insert_past_nick(ChatView& view, QStringView piece, TextStyle style, c
 // costs one scan more than before and goes in with its break as one insertion; its leading nick,
 // when drawn apart, is one insertion more (appends stay appends: restyling what is in the view
 // would walk all of its runs). Returns the line's hanging point within the visible text.
-int insert_formatted_at_end(ChatView& view, const QString& break_text, QStringView text,
+template <class View>
+int insert_formatted_at_end(View& view, const QString& break_text, QStringView text,
                             TextStyle style, const NickRun& nick) {
   const std::u16string_view wide = wide_view(text);
   if (is_plain_text(wide) && nick.length <= 0) {
@@ -154,7 +184,8 @@ int insert_formatted_at_end(ChatView& view, const QString& break_text, QStringVi
 
 // One length query per append, one cut of 16384 characters once past 64512: the view stays under
 // its limit without any bookkeeping, and the cut happens once per 16384 new characters.
-void trim(ChatView& view) {
+template <class View>
+void trim(View& view) {
   if (view.textLength() <= VIEW_TRIM_ABOVE) return;
   view.setSelection(0, VIEW_TRIM_COUNT);
   view.replaceSelection(QString());
@@ -200,15 +231,13 @@ namespace {
 
 // The append itself, the line drawn in style (its leading nick in the nick's); a tab that is not
 // selected is marked as mentioned or only highlighted.
-int append_styled(TabControl* tabs, int index, QStringView text, TextStyle style, int brk,
-                  bool mention, const NickRun& nick) {
-  ChatWindow* window = nullptr;
-  if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
-  ChatView& view = *window->view;
+template <class View>
+void append_line(ChatWindow& window, View& view, QStringView text, TextStyle style, int brk,
+                 const NickRun& nick) {
   trim(view);
   const auto now = stamp_time();
   const StampZone zone = stamp_zone();
-  if (brk == BREAK_STAMPED) mark_day_change(*window, view, now, zone);
+  if (brk == BREAK_STAMPED) mark_day_change(window, view, now, zone);
   const QString break_text = chat_view_break_text(brk, now, zone);
   const int text_start = view.textLength() + static_cast<int>(break_text.size());
   const int hang = insert_formatted_at_end(view, break_text, text, style, nick);
@@ -218,6 +247,20 @@ int append_styled(TabControl* tabs, int index, QStringView text, TextStyle style
   if (view.isScrolledToBottom()) {
     view.scrollToBottom();
     view.scrollCaretIntoView();
+  }
+}
+
+int append_styled(TabControl* tabs, int index, QStringView text, TextStyle style, int brk,
+                  bool mention, const NickRun& nick) {
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, index, &window) != 0) return -1;
+  if (window->view) {
+    append_line(*window, *window->view, text, style, brk, nick);
+  } else if (window->lines) {
+    KeptLines kept(*window->lines);
+    append_line(*window, kept, text, style, brk, nick);
+  } else {
+    return -1;
   }
   if (index != tabs->currentSelection()) {
     if (mention)
@@ -296,9 +339,15 @@ QString chat_view_day_line(std::chrono::system_clock::time_point now, StampZone 
 
 int chat_view_clear(TabControl* tabs, int index) {
   ChatWindow* window = nullptr;
-  if (chat_window_get(tabs, index, &window) != 0 || !window->view) return -1;
-  window->view->setSelection(0, -1);
-  window->view->replaceSelection(QString());
+  if (chat_window_get(tabs, index, &window) != 0) return -1;
+  if (window->view) {
+    window->view->setSelection(0, -1);
+    window->view->replaceSelection(QString());
+  } else if (window->lines) {
+    window->lines->clear();
+  } else {
+    return -1;
+  }
   return 0;
 }
 

@@ -6,9 +6,16 @@
 
 namespace {
 
+// The list that takes a change now: a channel not shown yet takes none, since it reads all its
+// members from the session model when it is shown, and a hundred channels in the background then
+// hold their members once, in the model, not a second time in lists nobody has looked at.
 ListBox* nick_list_of(TabControl* tabs, QStringView channel) {
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, chat_window_find(tabs, channel), &window) != 0) return nullptr;
+  if (window->nick_list && window->lines) {
+    window->members_waiting = true;
+    return nullptr;
+  }
   return window->nick_list;
 }
 

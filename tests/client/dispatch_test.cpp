@@ -15,6 +15,9 @@
 #include "client/window_thread.h"
 #include "qt_test_support.h"
 #include "session_fixture.h"
+#include "platform/tab_control.h"
+#include "ui/chat_window.h"
+#include "ui/client_widgets.h"
 
 using namespace Qt::StringLiterals;
 
@@ -348,6 +351,37 @@ TEST_F(SessionTest, PrivateTabHasNoNickListAndChannelTabHasOne) {
   EXPECT_NE(view_of(QStringLiteral("a")), nullptr);
   EXPECT_EQ(nick_list_of(QStringLiteral("a")), nullptr);
   EXPECT_NE(nick_list_of(QStringLiteral("#c")), nullptr);
+}
+
+// A channel in the background holds its members in the session model alone: its list takes none
+// of the changes until the tab is first shown, then reads them all, as the model has them. (A join
+// or a part in the background gives the tab its view at once, for its folded line.)
+TEST_F(SessionTest, ABackgroundChannelsNickListReadsTheModelWhenFirstShown) {
+  write_profile({});
+  open_window();
+  connect_client();
+  for (const char* line : {kJoinC, ":srv 353 me = #c :me @op alice +voice bob", ":srv 366 me #c :End",
+                           ":srv 353 me = #c :carl", ":op!u@h MODE #c +v alice",
+                           ":alice!u@h NICK :alicia"})
+    ASSERT_TRUE(server_.send_line(line));
+  ASSERT_TRUE(sync_with_receive_thread());
+  TabControl* tabs = client_widgets().tab_control;
+  const int index = chat_window_find(tabs, u"#c");
+  ChatWindow* window = nullptr;
+  ASSERT_EQ(chat_window_get(tabs, index, &window), 0);
+  ASSERT_NE(tabs->currentSelection(), index);
+  EXPECT_EQ(window->nick_list->count(), 0);
+
+  ASSERT_EQ(chat_window_select(tabs, index), 0);
+  const QStringList expected{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"bob"_s, u"carl"_s, u"me"_s};
+  QStringList listed;
+  for (int i = 0; i < window->nick_list->count(); ++i) listed << window->nick_list->textAt(i);
+  EXPECT_EQ(listed, expected);
+  ASSERT_TRUE(server_.send_line(":dave!u@h JOIN :#c"));
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_EQ(window->nick_list->count(), 7);
+  EXPECT_EQ(nicks_of(u"#c"_s), (QStringList{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"bob"_s, u"carl"_s,
+                                            u"dave"_s, u"me"_s}));
 }
 
 // The window thread never sees half a message: between the calls it serves, each JOIN has added

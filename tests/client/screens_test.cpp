@@ -241,6 +241,26 @@ TEST_F(ModelTest, AnnouncesOnlyWhatChanged) {
   EXPECT_EQ(told, (std::vector<std::string>{" / @me,bob,carol", "bob / +bob", "carol / "}));
 }
 
+// The same users fill many channels: once a second channel has members, each nick is one text
+// that every channel listing it shares, the first channel's members too.
+TEST_F(ModelTest, ChannelsShareOneTextPerNick) {
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#a"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#a", "@me bob carol"});
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#b"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#b", "me +bob dave"});
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "dave Carol"});
+  const auto nick = [](QStringView channel, QStringView name) {
+    return session_model().member(channel, name)->nick;
+  };
+  EXPECT_TRUE(nick(u"#a", u"bob").isSharedWith(nick(u"#b", u"bob")));
+  EXPECT_TRUE(nick(u"#b", u"dave").isSharedWith(nick(u"#c", u"dave")));
+  EXPECT_FALSE(nick(u"#a", u"bob").isSharedWith(nick(u"#b", u"dave")));
+  EXPECT_EQ(nick(u"#c", u"carol"), QStringLiteral("Carol"));  // each reply's case stays its channel's
+  EXPECT_EQ(nick(u"#a", u"carol"), QStringLiteral("carol"));
+  EXPECT_EQ(shown_members(u"#b"), (std::vector<std::string>{"+bob", "dave", "me"}));
+}
+
 // The local code page is Windows-1252: a reply's bytes are read in it.
 TEST_F(ModelTest, NamesAreReadInTheConnectionsCodePage) {
   client_state().reader_settings.code_page = 0;

@@ -110,19 +110,21 @@ ChatView* SessionTest::view_of(const QString& tab) const {
   TabControl* tabs = client_widgets().tab_control;
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, chat_window_find(tabs, tab), &window) != 0) return nullptr;
-  return window->view;
+  return chat_window_view(window);
 }
 
 ListBox* SessionTest::nick_list_of(const QString& tab) const {
   TabControl* tabs = client_widgets().tab_control;
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, chat_window_find(tabs, tab), &window) != 0) return nullptr;
-  return window->nick_list;
+  return chat_window_nick_list(window);
 }
 
 QString SessionTest::text_of(const QString& tab) const {
-  ChatView* view = view_of(tab);
-  return view != nullptr ? view->text() : QString();
+  TabControl* tabs = client_widgets().tab_control;
+  ChatWindow* window = nullptr;
+  if (chat_window_get(tabs, chat_window_find(tabs, tab), &window) != 0) return QString();
+  return chat_window_text(*window).text();
 }
 
 QStringList SessionTest::lines_of(const QString& tab) const {

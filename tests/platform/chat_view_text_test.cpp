@@ -435,6 +435,50 @@ TEST(ChatViewText, LinesAndRunsHoldAcrossWidening) {
   EXPECT_EQ(text.colourAt(10), blue);
 }
 
+// A long text is stored in pieces: every edit, wherever it falls, must read back as the same edit
+// of one plain string would.
+struct EditCase {
+  const char* name;
+  int start, end; // the selection replaced
+  QString with;
+};
+
+const EditCase edit_cases[] = {
+    {"Cut from the front past a piece", 0, 2500, ""},
+    {"Cut from the front to a piece's end", 0, 2048, ""},
+    {"Cut inside across pieces", 1000, 7000, ""},
+    {"Insert inside across a piece's end", 2040, 2040, QString(300, u'i')},
+    {"Replace at a piece's end by wide text", 4090, 4100, QString(20, QChar(0x3A9))},
+    {"Replace at the end", 8990, 9000, "tail"},
+};
+
+class EditCases : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditCases, ReadBackAsInOnePlainString) {
+  const EditCase& c = GetParam();
+  QString expected;
+  for (int i = 0; i < 9000; ++i)
+    expected += QChar(u'a' + i % 26);
+  ChatViewText text;
+  append(text, expected, red);
+  text.setSelection(c.start, c.end);
+  text.replaceSelection(c.with);
+  expected.replace(c.start, c.end - c.start, c.with);
+  EXPECT_EQ(text.length(), expected.size());
+  EXPECT_EQ(text.text(), expected);
+  EXPECT_EQ(text.range(2000, 2100), expected.mid(2000, 100));
+  append(text, "after", red);
+  EXPECT_EQ(text.text(), expected + "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, EditCases, ::testing::ValuesIn(edit_cases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, ' ');
+                           std::erase(name, '\'');
+                           return name;
+                         });
+
 // Replacing the last line cuts the end: the lines above keep what they were laid out by (serial,
 // version, hanging point), and a break cut in half still ends its line.
 TEST(ChatViewText, CuttingTheEndKeepsTheLinesAbove) {

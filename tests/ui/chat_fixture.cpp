@@ -50,17 +50,17 @@ ChatWindow* ChatFixture::at(int index) {
 
 ChatView* ChatFixture::view(int index) {
   ChatWindow* window = at(index);
-  return window != nullptr ? window->view.data() : nullptr;
+  return chat_window_view(window);
 }
 
 ListBox* ChatFixture::list(int index) {
   ChatWindow* window = at(index);
-  return window != nullptr ? window->nick_list.data() : nullptr;
+  return chat_window_nick_list(window);
 }
 
 QString ChatFixture::text(int index) {
-  ChatView* v = view(index);
-  return v != nullptr ? v->text() : QString();
+  ChatWindow* window = at(index);
+  return window != nullptr ? chat_window_text(*window).text() : QString();
 }
 
 QStringList ChatFixture::nicks(int index) {

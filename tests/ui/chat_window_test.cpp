@@ -19,10 +19,10 @@ using ChatWindowTest = ChatFixture;
 
 // Whether tab index's controls are shown (the window itself is not on screen).
 bool shown(ChatWindow* window) {
-  return !window->view->isHidden() && (!window->nick_list || !window->nick_list->isHidden());
+  return window->view && !window->view->isHidden() && (!window->nick_list || !window->nick_list->isHidden());
 }
 bool hidden(ChatWindow* window) {
-  return window->view->isHidden() && (!window->nick_list || window->nick_list->isHidden());
+  return (!window->view || window->view->isHidden()) && (!window->nick_list || window->nick_list->isHidden());
 }
 
 TEST_F(ChatWindowTest, NamesAreUniqueWithoutRegardToCase) {
@@ -212,6 +212,7 @@ TEST_F(ChatWindowTest, ClosingEveryTabDestroysEveryControlAndEmptiesTheBar) {
   for (const char* name : {".status", "#a", "#b", "#c"})
     ASSERT_EQ(create(name, CHAT_CHANNEL), 0);
   ASSERT_EQ(chat_window_select(tabs_, 2), 0);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(view(i), nullptr);  // the views of tabs never shown too
   ASSERT_EQ(controls(), 8);
   const bool bar_shown = tabs_->isVisible();
 
@@ -260,6 +261,53 @@ TEST_F(ChatWindowTest, SelectAfterNoSelectionShowsTheTab) {
   EXPECT_EQ(tabs_->currentSelection(), 1);
   EXPECT_TRUE(shown(at(1)));
   EXPECT_TRUE(hidden(at(0)));
+}
+
+// A tab in the background keeps its lines without a view; its first showing makes the view with
+// them, at its bottom, named for screen readers, in the rectangle of the layout of that moment.
+TEST_F(ChatWindowTest, ATabNeverShownKeepsItsLinesUntilItsViewIsMade) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  for (int line = 0; line < 300; ++line)
+    ASSERT_EQ(chat_view_append(tabs_, 1, QString("line %1").arg(line), nullptr, BREAK_PLAIN), 0);
+  EXPECT_EQ(at(1)->view, nullptr);
+  EXPECT_TRUE(hidden(at(1)));
+  EXPECT_TRUE(tabs_->isHighlighted(1));
+  EXPECT_TRUE(text(1).endsWith("\r\nline 298\r\nline 299"));
+  const QString kept = text(1);
+  client_state().dpi_x = client_state().dpi_y = 192;
+  client_layout_update(480, 536);
+  chat_windows_layout(tabs_);
+
+  ASSERT_EQ(chat_window_select(tabs_, 1), 0);
+  ChatView* made = at(1)->view;
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(shown(at(1)));
+  EXPECT_EQ(made->text(), kept);
+  EXPECT_EQ(made->textLimit(), 65536);
+  EXPECT_TRUE(made->isScrolledToBottom());
+  EXPECT_EQ(made->geometry(), QRect(2, 44, 334, 448));
+  EXPECT_EQ(made->accessibleName(), "#a");
+  ASSERT_EQ(chat_view_append(tabs_, 1, u"seen", nullptr, BREAK_PLAIN), 0);
+  EXPECT_EQ(made->text(), kept + "\r\nseen");
+  EXPECT_EQ(at(1)->lines, nullptr);
+}
+
+// A screen reader that starts finds the view of every conversation, its tab shown or not.
+TEST_F(ChatWindowTest, AScreenReaderStartingMakesTheViewOfEveryTab) {
+  ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
+  ASSERT_EQ(create("#a", CHAT_CHANNEL), 0);
+  ASSERT_EQ(create("bob", CHAT_PLAIN), 0);
+  ASSERT_EQ(chat_view_append(tabs_, 2, u"hello", nullptr, BREAK_PLAIN), 0);
+  ASSERT_EQ(at(1)->view, nullptr);
+  QAccessible::setActive(true);
+  QAccessible::setActive(false);
+  for (int i = 1; i < 3; ++i) {
+    ASSERT_NE(at(i)->view, nullptr) << "tab " << i;
+    EXPECT_TRUE(hidden(at(i))) << "tab " << i;
+  }
+  EXPECT_EQ(at(1)->view->accessibleName(), "#a");
+  EXPECT_EQ(at(2)->view->text(), "\r\nhello");
 }
 
 TEST_F(ChatWindowTest, LayoutMovesHiddenTabsAndScrollsEachViewOneLine) {

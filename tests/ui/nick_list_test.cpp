@@ -11,7 +11,8 @@
 
 namespace {
 
-// Tabs: .status, #chan (channel), bob (private).
+// Tabs: .status, #chan (channel, selected), bob (private). The channel is on screen, so its list
+// takes each change as it comes; one in the background reads the session model when first shown.
 class NickListTest : public ChatFixture {
 protected:
   void SetUp() override {
@@ -19,6 +20,7 @@ protected:
     ASSERT_EQ(create(".status", CHAT_PLAIN), 0);
     ASSERT_EQ(create("#chan", CHAT_CHANNEL), 0);
     ASSERT_EQ(create("bob", CHAT_PLAIN), 0);
+    ASSERT_EQ(chat_window_select(tabs_, 1), 0);
   }
 };
 

@@ -92,13 +92,13 @@ void TalkFixture::select_tab(int index) { chat_window_select(tabs_, index); }
 ListBox* TalkFixture::nick_list(int index) {
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs_, index, &window) != 0) return nullptr;
-  return window->nick_list;
+  return chat_window_nick_list(window);
 }
 
 QString TalkFixture::tab_text(int index) {
   ChatWindow* window = nullptr;
-  if (chat_window_get(tabs_, index, &window) != 0 || window->view == nullptr) return {};
-  return window->view->text();
+  if (chat_window_get(tabs_, index, &window) != 0) return {};
+  return chat_window_text(*window).text();
 }
 
 QStringList TalkFixture::tab_names() const {
