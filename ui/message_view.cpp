@@ -132,10 +132,8 @@ int hang_offset(std::u16string_view visible) {
 template <class View>
 void insert_styled_at_end(View& view, QStringView text, TextStyle style) {
   if (text.isEmpty()) return;
-  view.setSelection(kPastEnd, kPastEnd);
-  view.setSelectionStyle(style);
   // The view copies what it inserts: the piece need not be copied on the way.
-  view.replaceSelection(QString::fromRawData(text.data(), text.size()));
+  insert_at_end(view, QString::fromRawData(text.data(), text.size()), style);
 }
 
 // Appends piece in style, but those of its characters still inside the line's leading nick in

@@ -55,28 +55,14 @@ endif()
 # Close signals from every state of the connection flows against hostile loopback servers, and
 # input on a private X display during a flow. Real waits (a reconnect pause): slow.
 if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
-  tarnwick_add_test(hang_test SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/xdotool_keyboard.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/hang_test.cpp
+  tarnwick_add_display_test(hang_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/hang_test.cpp
     LIBS tarnwick_test_support_core GTest::gtest_main
     LABELS slow)
-  target_compile_definitions(hang_test PRIVATE
-    TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>"
-    XCB_ASAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/xcb_asan.supp")
-  add_dependencies(hang_test tarnwick)
 endif()
 # The profile manager on a private X display, tapped with the pen while clients run beside it.
 if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
-  tarnwick_add_test(manager_test SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/xdotool_keyboard.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/manager_test.cpp
+  tarnwick_add_display_test(manager_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/manager_test.cpp
     LIBS tarnwick_test_support_core GTest::gtest_main)
-  target_compile_definitions(manager_test PRIVATE
-    TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>"
-    XCB_ASAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/xcb_asan.supp")
-  add_dependencies(manager_test tarnwick)
 endif()
