@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTimer>
 #include <QWidget>
 
@@ -236,8 +238,38 @@ void dump_menus(QStringList& out) {
   }
 }
 
-// Dialogs other than message boxes (the text prompt, the help box): their title, labels, fields
-// and texts, and their buttons in screen coordinates.
+// A list view's columns (where a pen would tap each header, which one sorts and which way), how
+// many rows it has and the rows on screen with their cells, each where a pen would tap it (screen
+// coordinates).
+void dump_list_view(QStringList& out, const QTreeView& list) {
+  const QHeaderView* header = list.header();
+  const QAbstractItemModel* model = list.model();
+  if (model == nullptr) return;
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const QRect rect(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height());
+    QString sorted = QStringLiteral("-");
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
+      sorted = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStringLiteral("up") : QStringLiteral("down");
+    out << QStringLiteral("listcolumn\t%1\t%2\t%3")
+               .arg(screen_rect_of(header->viewport(), rect), sorted,
+                    model->headerData(column, Qt::Horizontal).toString());
+  }
+  out << QStringLiteral("listrows\t%1\t%2").arg(model->rowCount()).arg(list.currentIndex().row());
+  const QWidget* viewport = list.viewport();
+  for (QModelIndex index = list.indexAt(QPoint(1, 1)); index.isValid(); index = list.indexBelow(index)) {
+    const QRect rect = list.visualRect(index);
+    if (rect.top() >= viewport->height()) break;
+    QStringList cells;
+    for (int column = 0; column < model->columnCount(); ++column)
+      cells << escaped_field(model->index(index.row(), column).data().toString());
+    out << QStringLiteral("listrow\t%1\t%2\t%3")
+               .arg(index.row()).arg(screen_rect_of(viewport, QRect(0, rect.y(), viewport->width(), rect.height())),
+                                     cells.join(u'\t'));
+  }
+}
+
+// Dialogs other than message boxes (the text prompt, the help box, the channel list): their
+// title, labels, fields, texts and lists, and their buttons in screen coordinates.
 void dump_dialogs(QStringList& out) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     const auto* dialog = qobject_cast<QDialog*>(top);
@@ -245,10 +277,15 @@ void dump_dialogs(QStringList& out) {
     out << QStringLiteral("dialog\t%1").arg(dialog->windowTitle());
     for (const QLabel* label : dialog->findChildren<QLabel*>())
       if (label->isVisible()) out << QStringLiteral("dialoglabel\t%1").arg(escaped_field(label->text()));
-    for (const QLineEdit* field : dialog->findChildren<QLineEdit*>())
-      if (field->isVisible()) out << QStringLiteral("dialogedit\t%1").arg(escaped_field(field->text()));
+    for (const QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+      if (!field->isVisible()) continue;
+      out << QStringLiteral("dialogedit\t%1").arg(escaped_field(field->text()));
+      out << QStringLiteral("dialogfield\t%1\t%2").arg(screen_rect_of(field, field->rect()), escaped_field(field->text()));
+    }
     for (const QPlainTextEdit* text : dialog->findChildren<QPlainTextEdit*>())
       if (text->isVisible()) out << QStringLiteral("dialogtext\t%1").arg(escaped_field(text->toPlainText()));
+    for (const QTreeView* list : dialog->findChildren<QTreeView*>())
+      if (list->isVisible()) dump_list_view(out, *list);
     for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
       if (button->isVisible())
         out << QStringLiteral("dialogbutton\t%1\t%2")

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/codepage.h"
+#include "client/channel_list.h"
 #include "client/chat_event.h"
 #include "client/client_state.h"
 #include "client/mentions.h"
@@ -215,6 +216,7 @@ bool refuses_open_channel(const Context& c, ChatEvent& event) {
 
 // :srv 372 me :- hi   (P: srv, everything after the numeric)
 void on_other(const Context& c) {
+  if (channel_listing().take(c.message)) return;
   ChatEvent event = from_server(c, EventKind::ServerText);
   if (!refuses_open_channel(c, event)) {
     event.conversation = kStatusConversation;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/dialog_columns.h"
@@ -127,6 +128,8 @@ void TemplateDialog::createControls() {
     }
     created.push_back(widget);
   }
+  template_rects_ = rects;
+  widgets_ = created;
   // A field is named by its label, and the label points at it, so screen readers say which
   // setting a box holds.
   for (std::size_t i = 0; i < created.size(); ++i) {
@@ -182,17 +185,49 @@ void TemplateDialog::setBottomBar(QWidget* bar) {
   bar->show();
 }
 
+void TemplateDialog::placeAtCentre() {
+  if (!(form_.style & DIALOG_CENTRED)) return;
+  const QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;
+  const QRect area = anchor ? anchor->geometry()
+                            : (QGuiApplication::primaryScreen()
+                                   ? QGuiApplication::primaryScreen()->availableGeometry()
+                                   : QRect());
+  if (area.isValid()) move(area.center() - rect().center());
+}
+
 int TemplateDialog::exec() {
   procedure_.init(*this);
-  if (form_.style & DIALOG_CENTRED) {
-    const QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;
-    const QRect area = anchor ? anchor->geometry()
-                              : (QGuiApplication::primaryScreen()
-                                     ? QGuiApplication::primaryScreen()->availableGeometry()
-                                     : QRect());
-    if (area.isValid()) move(area.center() - rect().center());
-  }
+  placeAtCentre();
   return QDialog::exec();
+}
+
+void TemplateDialog::showModeless() {
+  setModal(false);
+  procedure_.init(*this);
+  placeAtCentre();
+  show();
+}
+
+void TemplateDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  stretchControls();
+}
+
+// A stretching control takes what the content has grown beyond the template's size; controls
+// that start below it keep their distance from the bottom edge.
+void TemplateDialog::stretchControls() {
+  const int extra_width = std::max(0, content_->width() - content_->minimumWidth());
+  const int extra_height = std::max(0, content_->height() - unitsToPixelsY(form_.cy));
+  for (std::size_t i = 0; i < form_.controls.size(); ++i) {
+    if (!form_.controls[i].stretches) continue;
+    const QRect grown = template_rects_[i].adjusted(0, 0, extra_width, extra_height);
+    for (std::size_t j = 0; j < widgets_.size(); ++j) {
+      if (j == i)
+        widgets_[j]->setGeometry(grown);
+      else if (template_rects_[j].top() > template_rects_[i].bottom())
+        widgets_[j]->move(template_rects_[j].topLeft() + QPoint(0, extra_height));
+    }
+  }
 }
 
 // The handheld's title-bar OK button is the only way out of such a dialog; here the title bar's

@@ -11,6 +11,9 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QRect>
+
+#include <vector>
 
 #include "resources/resources.h"
 
@@ -80,16 +83,22 @@ public:
 
   // Runs init, then the modal loop; returns the result given to end().
   int exec() override;
+  // Runs init and shows the dialog without a modal loop: the window behind it stays usable.
+  // end() then hides it; the dialog stays the caller's to delete.
+  void showModeless();
 
   const DialogTemplate& form() const { return form_; }
 
 protected:
   void reject() override;  // Escape and the close button go to the procedure
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void createControls();
   void sizeDialog();
   void onScrollAction(int action);
+  void placeAtCentre();
+  void stretchControls();
 
   const DialogTemplate& form_;
   DialogProcedure& procedure_;
@@ -97,6 +106,8 @@ private:
   QScrollBar* scroll_bar_ = nullptr;
   QVBoxLayout* outer_ = nullptr;
   QHash<int, QPointer<QWidget>> controls_;
+  std::vector<QRect> template_rects_;  // each control's place at the template's size
+  std::vector<QWidget*> widgets_;       // each control's widget, children of content_
   int average_char_width_ = 0;
   int char_height_ = 0;
   int extra_width_ = 0;  // what the labels' columns were widened by (dialog_columns.h)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 #include "platform/input_panel.h"
 #include "resources/app_icon.h"
@@ -113,6 +114,21 @@ QLabel* make_icon(const DialogControl& control, QWidget* parent) {
   return label;
 }
 
+// The report view of a list-view control: whole rows chosen, every row one line high (which
+// lets a view of many thousand rows lay out only those on screen), sorted by a tap on a header.
+QTreeView* make_list_view(QWidget* parent) {
+  auto* view = new QTreeView(parent);
+  view->setRootIsDecorated(false);
+  view->setItemsExpandable(false);
+  view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setSortingEnabled(true);
+  return view;
+}
+
 // An empty, hidden stand-in for the handheld's input-panel control; the panel itself follows the
 // focus among the edits of the control's parent.
 QWidget* make_input_panel(QWidget* parent) {
@@ -135,6 +151,7 @@ QWidget* make_widget(const DialogControl& control, QWidget* parent) {
     case ControlKind::DefaultPushButton: return make_button(control, parent);
     case ControlKind::Icon: return make_icon(control, parent);
     case ControlKind::InputPanel: return make_input_panel(parent);
+    case ControlKind::ListView: return make_list_view(parent);
   }
   return new QWidget(parent);
 }

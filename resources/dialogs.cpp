@@ -1,4 +1,5 @@
-// Dialog templates kAboutDialog, kPromptDialog and kPreferencesDialog, in dialog units.
+// Dialog templates kAboutDialog, kPromptDialog, kPreferencesDialog and kChannelListDialog, in
+// dialog units.
 #include "resources/resources.h"
 
 #include <array>
@@ -9,7 +10,7 @@ namespace {
 
 constexpr DialogControl control(ControlKind kind, int id, const char* text, int x, int y, int cx,
                                 int cy) {
-  return DialogControl{kind, id, text, x, y, cx, cy, false, false, false};
+  return DialogControl{kind, id, text, x, y, cx, cy, false, false, false, false};
 }
 
 constexpr DialogControl hidden(DialogControl c) {
@@ -24,6 +25,11 @@ constexpr DialogControl disabled(DialogControl c) {
 
 constexpr DialogControl sorted(DialogControl c) {
   c.sorted = true;
+  return c;
+}
+
+constexpr DialogControl stretching(DialogControl c) {
+  c.stretches = true;
   return c;
 }
 
@@ -143,6 +149,18 @@ constexpr std::array kPreferencesControls{
     hidden(control(K::InputPanel, PREF_INPUT_PANEL_ID, nullptr, 0, 0, 0, 0)),
 };
 
+// Small enough for the handheld's screen; on a larger one the list grows with the dialog.
+constexpr std::array kChannelListControls{
+    label("Filter", 4, 4, 26, 12),
+    control(K::Edit, LIST_FILTER_ID, nullptr, 32, 4, 124, 12),
+    stretching(control(K::ListView, LIST_VIEW_ID, nullptr, 4, 20, 152, 98)),
+    control(K::Static, LIST_COUNT_ID, nullptr, 4, 121, 152, 18),
+    control(K::DefaultPushButton, LIST_JOIN, "Join", 4, 142, 48, 14),
+    control(K::PushButton, LIST_REFRESH, "Refresh", 56, 142, 48, 14),
+    control(K::PushButton, LIST_CLOSE, "Close", 108, 142, 48, 14),
+    hidden(control(K::InputPanel, LIST_INPUT_PANEL_ID, nullptr, 0, 0, 0, 0)),
+};
+
 constexpr std::array kDialogs{
     DialogTemplate{kAboutDialog, "About Tarnwick", "MS Sans Serif", 8, 130, 100,
                    DIALOG_CAPTION | DIALOG_CAPTION_OK | DIALOG_FULLSCREEN,
@@ -152,6 +170,8 @@ constexpr std::array kDialogs{
     DialogTemplate{kPreferencesDialog, nullptr, "MS Shell Dlg", 8, 160, 477,
                    DIALOG_CENTRED | DIALOG_SYSMENU | DIALOG_VSCROLL | DIALOG_FULLSCREEN,
                    kPreferencesControls},
+    DialogTemplate{kChannelListDialog, nullptr, "MS Shell Dlg", 8, 160, 160,
+                   DIALOG_CENTRED | DIALOG_CAPTION | DIALOG_SYSMENU, kChannelListControls},
 };
 
 }  // namespace

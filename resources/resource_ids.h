@@ -91,6 +91,22 @@ enum StringId : int {
   IDS_KICK_CAPTION = 485,  // the title of the prompt that asks for a kick's reason
   IDS_HELP_CAPTION = 486,
   IDS_HELP_TEXT = 487,  // what Help shows ("%1" the slash commands)
+  // The channel list: its title and columns, its count ("%1" a number, the second form for
+  // other than one; "%1 of %2" while a filter narrows it), what it says while the list arrives or
+  // when the server would not give it ("%1" the server's reason).
+  IDS_LIST_CAPTION = 580,
+  IDS_LIST_COLUMN_CHANNEL = 581,
+  IDS_LIST_COLUMN_USERS = 582,
+  IDS_LIST_COLUMN_TOPIC = 583,
+  IDS_LIST_COUNT_ONE = 584,
+  IDS_LIST_COUNT = 585,
+  IDS_LIST_FILTERED = 586,
+  IDS_LIST_ASKING = 587,
+  IDS_LIST_ARRIVING = 588,
+  IDS_LIST_NOT_KEPT = 589,
+  IDS_LIST_REFUSED = 590,
+  IDS_LIST_CUT_SHORT = 591,
+  IDS_LIST_UNFINISHED = 592,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
@@ -121,6 +137,7 @@ inline constexpr int kChangedCertificateMenuBar = 207;
 inline constexpr int kAboutDialog = 401;
 inline constexpr int kPromptDialog = 402;
 inline constexpr int kPreferencesDialog = 403;
+inline constexpr int kChannelListDialog = 240;
 
 // ---- commands -------------------------------------------------------------------------------
 
@@ -168,6 +185,11 @@ enum CommandId : int {
   TAB_MENU_CLEAR = 741,
   TAB_MENU_COPY_NAME = 742,
   TAB_MENU_DISCONNECT = 743,
+
+  // The channel list's buttons.
+  LIST_JOIN = 660,     // joins the channel of the selected row (as a double click or Return)
+  LIST_REFRESH = 661,  // asks the server for the list again
+  LIST_CLOSE = 662,
 };
 
 // ---- controls -------------------------------------------------------------------------------
@@ -187,6 +209,14 @@ enum PromptControlId : int {
   PROMPT_INPUT_PANEL_ID = 102,
   PROMPT_TEXT_ID = 1000,
   PROMPT_LABEL_ID = 1001,  // what the field is for, set by the caller (hidden when none)
+};
+
+// The channel list (kChannelListDialog), besides its buttons (LIST_JOIN ... LIST_CLOSE).
+enum ChannelListControlId : int {
+  LIST_FILTER_ID = 1140,  // narrows the rows to those whose channel or topic holds its text
+  LIST_VIEW_ID = 1141,
+  LIST_COUNT_ID = 1142,   // how many channels, and what the server said
+  LIST_INPUT_PANEL_ID = 1143,
 };
 
 // The preferences form (kPreferencesDialog).

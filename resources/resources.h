@@ -69,6 +69,7 @@ enum class ControlKind {
   DefaultPushButton,
   Icon,              // the icon whose id is the control's text in decimal ("101": kAppIcon)
   InputPanel,        // raises the soft input panel while an edit of the dialog has the focus
+  ListView,          // rows of columns under a header that sorts them; its model is the code's
 };
 
 // Style bits of a dialog that change what the user sees.
@@ -91,6 +92,8 @@ struct DialogControl {
   bool hidden;
   bool disabled;
   bool sorted;       // drop-down lists only: items kept in case-insensitive order
+  bool stretches;    // takes up what the dialog grows beyond its template size; what lies
+                     // below it moves down by as much
 };
 
 struct DialogTemplate {
@@ -103,7 +106,8 @@ struct DialogTemplate {
   std::span<const DialogControl> controls;  // creation order: later controls lie on top
 };
 
-// Dialogs kAboutDialog, kPromptDialog and kPreferencesDialog. Null for other ids.
+// Dialogs kAboutDialog, kPromptDialog, kPreferencesDialog and kChannelListDialog. Null for other
+// ids.
 const DialogTemplate* resource_dialog(int id);
 
 // ---- accelerators ---------------------------------------------------------------------------

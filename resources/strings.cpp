@@ -78,6 +78,19 @@ constexpr std::array kStrings{
     StringEntry{IDS_KICK_CAPTION, "Kick"},
     StringEntry{IDS_HELP_CAPTION, "Help"},
     // "%1" is the list of slash commands, one a line.
+    StringEntry{IDS_LIST_CAPTION, "Channel List"},
+    StringEntry{IDS_LIST_COLUMN_CHANNEL, "Channel"},
+    StringEntry{IDS_LIST_COLUMN_USERS, "Users"},
+    StringEntry{IDS_LIST_COLUMN_TOPIC, "Topic"},
+    StringEntry{IDS_LIST_COUNT_ONE, "1 channel"},
+    StringEntry{IDS_LIST_COUNT, "%1 channels"},
+    StringEntry{IDS_LIST_FILTERED, "%1 of %2"},
+    StringEntry{IDS_LIST_ASKING, "Asking the server for its channels..."},
+    StringEntry{IDS_LIST_ARRIVING, "%1, more arriving"},
+    StringEntry{IDS_LIST_NOT_KEPT, "%1; %2 more not kept"},
+    StringEntry{IDS_LIST_REFUSED, "The server did not list its channels: %1"},
+    StringEntry{IDS_LIST_CUT_SHORT, "The server cut the list short: %1"},
+    StringEntry{IDS_LIST_UNFINISHED, "The connection ended before the list did."},
     StringEntry{IDS_HELP_TEXT,
     "The left soft key connects or disconnects. The right soft key opens the options: "
     "About, Help, Exit, Preferences and, while connected, Set Topic, Get Topic, Open Private "

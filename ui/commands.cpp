@@ -77,14 +77,10 @@ void open_private(QWidget* window) {
   if (index >= 0) chat_window_select(tabs, index);
 }
 
-// The channel's tab appears, selected, when the server confirms the join.
 void join_channel(QWidget* window) {
   const QString channel =
       prompt(window, QStringLiteral("Join Channel"), QStringLiteral("#"), IDS_CHANNEL_LABEL);
-  char converted[kStateTextSize];
-  if (channel.isEmpty() || refuse_leaving_every_channel(channel)) return;
-  if (to_session_text(channel, converted, sizeof converted) < 0) return;
-  if (session_send(IRC_SEND_JOIN, {converted}) == 0) session_model().note_join_request(channel, {});
+  if (!channel.isEmpty()) client_join_channel(channel);
 }
 
 void preferences(QWidget* window) {
@@ -93,6 +89,15 @@ void preferences(QWidget* window) {
 }
 
 }  // namespace
+
+int client_join_channel(const QString& channel) {
+  char converted[kStateTextSize];
+  if (refuse_leaving_every_channel(channel)) return -1;
+  if (to_session_text(channel, converted, sizeof converted) < 0) return -1;
+  if (session_send(IRC_SEND_JOIN, {converted}) != 0) return -1;
+  session_model().note_join_request(channel, {});
+  return 0;
+}
 
 // The status tab stays (leaving it means disconnecting, which is asked first); a channel is parted
 // with the profile's part message before its tab closes.

@@ -21,6 +21,11 @@ int client_command(QWidget* window, int id);
 // was. -1 for a bad index, else 0.
 int client_close_tab(QWidget* window, int index);
 
+// Asks the server to join channel, as Join Channel and /join do: a "0" is refused (the selected
+// tab says why), and the channel's tab appears, selected, when the server confirms the join.
+// 0 when the JOIN was queued, -1 when it was not.
+int client_join_channel(const QString& channel);
+
 // The About box (kAboutDialog) and the help box, modal over parent. The help box is as large as
 // parent and scrolls its text: the soft keys, the tab and nick menus, the slash commands and the
 // keys.

@@ -6,6 +6,7 @@
 #include "platform/chat_view.h"
 #include "platform/shown_text.h"
 #include "platform/tab_control.h"
+#include "ui/channel_list_window.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
 #include "ui/message_view.h"
@@ -226,6 +227,8 @@ constexpr SlashCommand kCommands[] = {
     {"topic", "/topic [TEXT] (in a channel tab)", "shows or sets the topic", run_topic},
     {"nick", "/nick NEW", "changes the own nick", run_nick},
     {"quit", "/quit [TEXT]", "disconnects", run_quit},
+    {"list", "/list [MASK or >N]", "the server's channels in a window: sort, filter, join",
+     [](const Context& c) { return channel_list_run(c.rest); }},
     {"raw", "/raw LINE", "sends an IRC line as it is", run_raw},
     {"quote", "/quote LINE", "the same as /raw", run_raw},
     {"clear", "/clear", "empties this tab", run_clear},

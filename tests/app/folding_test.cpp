@@ -86,10 +86,7 @@ class Folding : public ::testing::Test {
 
   ::testing::AssertionResult shows(const std::function<bool(const WindowDump&)>& condition,
                                    const std::string& what) {
-    last_ = program_->wait_dump(condition, std::chrono::seconds(10));
-    if (last_ && condition(*last_)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the window never showed " << what << ":\n"
-                                         << (last_ ? last_->text : std::string("(no dump)"));
+    return dump_shows(*program_, last_, condition, what);
   }
 
   bool shows_lines(const std::vector<std::string>& tail, const std::string& what) {

@@ -192,6 +192,15 @@ std::optional<WindowDump> RunningProgram::dump() const {
   return dump;
 }
 
+::testing::AssertionResult dump_shows(RunningProgram& program, std::optional<WindowDump>& last,
+                                      const std::function<bool(const WindowDump&)>& condition,
+                                      const std::string& what) {
+  last = program.wait_dump(condition, std::chrono::seconds(10));
+  if (last && condition(*last)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the window never showed " << what << ":\n"
+                                       << (last ? last->text : std::string("(no dump)"));
+}
+
 std::optional<WindowDump> RunningProgram::wait_dump(
     const std::function<bool(const WindowDump&)>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

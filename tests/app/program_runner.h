@@ -3,6 +3,7 @@
 // the program writes when TARNWICK_WINDOW_DUMP names one.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <array>
@@ -91,6 +92,12 @@ class RunningProgram {
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
 };
+
+// Waits up to 10 s until program's dump satisfies condition, keeping the last dump seen in last;
+// a failure names what was awaited and shows that dump.
+::testing::AssertionResult dump_shows(RunningProgram& program, std::optional<WindowDump>& last,
+                                      const std::function<bool(const WindowDump&)>& condition,
+                                      const std::string& what);
 
 // A profile file's text for a server on 127.0.0.1:port: nick "me", no channels, no auto-join
 // delay, no connect on start-up, quit message "gone fishing"; values replaces or adds keys, each

@@ -49,6 +49,10 @@ void XdotoolKeyboard::tap(int x, int y) const {
   run({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void XdotoolKeyboard::double_tap(int x, int y) const {
+  run({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"});
+}
+
 void XdotoolKeyboard::hold(int x, int y, std::chrono::milliseconds held) const {
   run({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
   std::this_thread::sleep_for(held);

@@ -17,6 +17,8 @@ class XdotoolKeyboard {
 
   // A pen tap at (x, y) of the screen.
   void tap(int x, int y) const;
+  // Two taps in quick succession at (x, y): a double click.
+  void double_tap(int x, int y) const;
   // The pen pressed at (x, y) of the screen, held still for held, then lifted.
   void hold(int x, int y, std::chrono::milliseconds held) const;
   // A right-click at (x, y) of the screen.
