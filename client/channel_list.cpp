@@ -92,6 +92,7 @@ void ChannelListing::add(QStringView rest) {
     ++not_kept_;
     return;
   }
+  while (rest.startsWith(u' ')) rest = rest.sliced(1);
   if (rest.startsWith(u':')) rest = rest.sliced(1);
   ListedChannel channel;
   channel.name = name.toString();

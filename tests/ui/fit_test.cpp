@@ -148,8 +148,37 @@ TEST_P(DialogFit, LabelsEndBeforeTheirBoxes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, DialogFit,
-                         ::testing::Values(kAboutDialog, kPromptDialog, kPreferencesDialog),
+                         ::testing::Values(kAboutDialog, kPromptDialog, kPreferencesDialog,
+                                           kChannelListDialog),
                          [](const auto& info) { return std::to_string(info.param); });
+
+// The channel list opens at its template's size, which must fit the handheld's screen below its
+// title and soft-key bars (240 x 268 at 96 dpi), every control inside it.
+TEST_F(TextFit, TheChannelListFitsTheHandheldScreen) {
+  NoProcedure procedure;
+  TemplateDialog dialog(*resource_dialog(kChannelListDialog), procedure, nullptr);
+  const QSize screen(240 * dpi_of_this_run() / 96, 268 * dpi_of_this_run() / 96);
+  EXPECT_LE(dialog.width(), screen.width());
+  EXPECT_LE(dialog.height(), screen.height());
+  for (const DialogControl& c : dialog.form().controls) {
+    const QWidget* control = dialog.control(c.id);
+    if (control == nullptr || c.hidden) continue;
+    EXPECT_TRUE(dialog.rect().contains(control->geometry())) << c.id;
+  }
+}
+
+// On a larger screen the list takes what the dialog grows by, and the row under it moves down.
+TEST_F(TextFit, TheChannelListGrowsWithItsDialog) {
+  NoProcedure procedure;
+  TemplateDialog dialog(*resource_dialog(kChannelListDialog), procedure, nullptr);
+  dialog.show();
+  const QRect list = dialog.control(LIST_VIEW_ID)->geometry();
+  const QRect join = dialog.control(LIST_JOIN)->geometry();
+  dialog.resize(dialog.size() + QSize(200, 150));
+  EXPECT_EQ(dialog.control(LIST_VIEW_ID)->geometry(), list.adjusted(0, 0, 200, 150));
+  EXPECT_EQ(dialog.control(LIST_JOIN)->geometry(), join.translated(0, 150));
+  EXPECT_TRUE(dialog.rect().contains(dialog.control(LIST_CLOSE)->geometry()));
+}
 
 class SoftKeyFit : public TextFit, public ::testing::WithParamInterface<int> {};
 
