@@ -102,6 +102,8 @@ constexpr std::array kStrings{
     "A line typed into the input line goes to the selected tab: as a message to its channel or "
     "partner, or, in \".status\", as a raw IRC line (for example JOIN #channel). A line "
     "beginning with \"/\" is a command:\n%1\n\n"
+    "/list opens the Channel List: tap a column's header to sort by it, type into Filter to "
+    "narrow the rows by channel or topic, double-tap a row (or press Return) to join.\n\n"
     "Keys:\n"
     "Enter: send the line\n"
     "Up / Down: the lines sent before in this tab, and back to the draft\n"
