@@ -1,7 +1,8 @@
 // /list in the real program on a private X display (Xvfb, xdotool) against ngircd, where other
 // users (Debian's python3-irc) have made channels with topics: the window lists them with their
 // user counts and readable topics, sorts by users at a tap on the header, narrows as the filter
-// is typed, joins the channel of a double-tapped row and lists again at a second /list.
+// is typed, joins the channel of a double-tapped row (or of the row chosen when Return is
+// pressed) and lists again at a second /list.
 #include "ngircd_server.h"
 #include "other_user.h"
 #include "program_runner.h"
@@ -181,6 +182,15 @@ TEST_F(ChannelList, ListsSortsFiltersJoinsAndListsAgain) {
     return listed(d) == std::vector<std::string>{"&SERVER 0 Server Messages", "#delta 1 new here", "#gamma 1 gamma rays",
                                                  "#alpha 3 Alpha talk", "#beta 3 bold and red news"};
   }, "the five channels, fewest users first"));
+
+  // Return joins the row the filter has narrowed the list to.
+  const std::size_t before_delta = bob_->seen();
+  keyboard_->type("delt");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return listed(d) == std::vector<std::string>{"#delta 1 new here"}; },
+                    "only #delta"));
+  keyboard_->press_return();
+  EXPECT_TRUE(bob_->wait_for("join\tme\t#delta", std::chrono::seconds(10), before_delta)) << bob_->events();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return tab_selected(d, "#delta"); }, "#delta selected"));
 }
 
 }  // namespace

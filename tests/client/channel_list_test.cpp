@@ -354,4 +354,18 @@ TEST_F(ChannelListSession, RepliesAfterTheListGoWhereTheyWentAndASecondListRefre
   EXPECT_EQ(rows_shown(), 2);
 }
 
+// A disconnect in the middle of the list leaves it unfinished, and the window says so.
+TEST_F(ChannelListSession, TheConnectionEndingBeforeTheListIsTold) {
+  connect_with({});
+  ASSERT_EQ(slash_command_run(QStringLiteral("/list")), 0);
+  ASSERT_TRUE(server_.wait_for_line("LIST"));
+  ASSERT_TRUE(server_.send_line(":srv 322 me #one 1 :"));
+  ASSERT_TRUE(spin_until([&] { return count_text() == u"1 channel, more arriving"; }))
+      << count_text().toStdString();
+  client_send_message(UM_DISCONNECT);
+  EXPECT_TRUE(spin_until([&] { return count_text() == u"1 channel\nThe connection ended before the list did."; }))
+      << count_text().toStdString();
+  EXPECT_FALSE(channel_listing().pending());
+}
+
 }  // namespace
