@@ -27,10 +27,14 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+// A first tap on a header sorts the way one reads that column: the most users first, names and
+// topics from A.
 QVariant ChannelListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal || section < 0 || section >= 3) return {};
+  if (role == Qt::InitialSortOrderRole)
+    return section == LIST_COLUMN_USERS ? Qt::DescendingOrder : Qt::AscendingOrder;
+  if (role != Qt::DisplayRole) return {};
   static constexpr int kTitles[] = {IDS_LIST_COLUMN_CHANNEL, IDS_LIST_COLUMN_USERS, IDS_LIST_COLUMN_TOPIC};
-  if (section < 0 || section >= 3) return {};
   return QString::fromUtf8(resource_string(kTitles[section]));
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarnwick::test {
@@ -142,6 +143,18 @@ TEST_F(ChannelList, ListsSortsFiltersJoinsAndListsAgain) {
   for (const std::string& line : last_->lines_of(".status"))
     EXPECT_EQ(line.find("Alpha talk"), std::string::npos) << line;
 
+  // A first tap on a header sorts the way the column reads, a second one the other way.
+  tap_column("Channel");
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    return listed(d) == std::vector<std::string>{"#alpha 3 Alpha talk", "#beta 2 bold and red news",
+                                                 "#gamma 1 gamma rays", "&SERVER 0 Server Messages"} &&
+           column(d, "Channel")->at(5) == "up";
+  }, "the channels by name"));
+  tap_column("Users");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return column(d, "Users")->at(5) == "down"; }, "by users again"));
+  EXPECT_EQ(listed(*last_), kByUsersDown);
+  // Apart by more than a double click's time, or the second tap would be taken for one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   tap_column("Users");
   ASSERT_TRUE(shows([](const WindowDump& d) {
     return listed(d) == std::vector<std::string>(kByUsersDown.rbegin(), kByUsersDown.rend());
