@@ -252,6 +252,13 @@ long resident_kib() {
 }
 
 constexpr int kFloodChannels = 50'000;
+// What the list of them may add to the resident memory: some 17 MiB are measured. AddressSanitizer
+// pads every allocation and keeps freed memory in quarantine, which about quadruples it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostGrowthKib = 160 * 1024;
+#else
+constexpr long kMostGrowthKib = 40 * 1024;
+#endif
 
 // A big network answers LIST with tens of thousands of lines at once; the window thread keeps
 // running its timers meanwhile, and every channel arrives.
@@ -287,7 +294,7 @@ TEST_F(ChannelListSession, FiftyThousandChannelsArriveWhileTheWindowStaysRespons
   EXPECT_EQ(channel_listing().channels().size(), static_cast<std::size_t>(kFloodChannels));
   EXPECT_LT(longest_gap, 250) << "the window thread stood still for " << longest_gap << " ms";
   const long grown_kib = resident_kib() - before;
-  EXPECT_LT(grown_kib, 64 * 1024) << grown_kib << " KiB for the list";
+  EXPECT_LT(grown_kib, kMostGrowthKib) << grown_kib << " KiB for the list";
   // Nothing of it went to ".status".
   for (const QString& line : lines_of(QStringLiteral(".status")))
     EXPECT_FALSE(line.contains(QStringLiteral("topic number"))) << line.toStdString();
