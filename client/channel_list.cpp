@@ -64,12 +64,18 @@ QLatin1StringView other_message_command(const IncomingMessage& message) {
 }
 
 void ChannelListing::ask() {
-  channels_.clear();
-  channels_.shrink_to_fit();
+  drop();
   not_kept_ = 0;
   pending_ = true;
   finished_ = false;
+  keeping_ = true;
   emit started();
+}
+
+void ChannelListing::drop() {
+  channels_.clear();
+  channels_.shrink_to_fit();
+  keeping_ = false;
 }
 
 void ChannelListing::abandon() {
@@ -87,7 +93,7 @@ void ChannelListing::add(QStringView rest) {
   next_word(rest);
   const QStringView name = next_word(rest);
   const QStringView users = next_word(rest);
-  if (name.isEmpty()) return;
+  if (name.isEmpty() || !keeping_) return;
   if (channels_.size() >= kMostListedChannels) {
     ++not_kept_;
     return;

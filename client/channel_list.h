@@ -37,6 +37,9 @@ class ChannelListing : public QObject {
 
   // The connection ended: a list still pending will not be finished.
   void abandon();
+  // Nobody looks at the list any more: its channels are dropped, and those the pending list
+  // still brings are taken without being kept.
+  void drop();
 
   const std::vector<ListedChannel>& channels() const { return channels_; }
   // Channels the server listed beyond kMostListedChannels.
@@ -62,6 +65,7 @@ class ChannelListing : public QObject {
   std::size_t not_kept_ = 0;
   bool pending_ = false;
   bool finished_ = false;
+  bool keeping_ = true;
 };
 
 // The one listing of the running client.

@@ -50,6 +50,7 @@ class ChannelListWindow : public QObject, public DialogProcedure {
 
   void init(TemplateDialog& dialog) override;
   void command(TemplateDialog& dialog, int id) override;
+  void close(TemplateDialog& dialog) override;
 
  private:
   void connect_listing();
@@ -145,9 +146,18 @@ void ChannelListWindow::command(TemplateDialog& dialog, int id) {
     case LIST_REFRESH:
       if (send_list(arguments_) == 0) channel_listing().ask();
       break;
-    case LIST_CLOSE: dialog.end(0); break;
+    case LIST_CLOSE: close(dialog); break;
     default: break;
   }
+}
+
+// A closed list is not kept: a big network's channels take tens of megabytes, and the next /list
+// asks for them afresh anyway.
+void ChannelListWindow::close(TemplateDialog& dialog) {
+  batch_.stop();
+  model_.clear();
+  channel_listing().drop();
+  dialog.end(0);
 }
 
 // The first row is made the current one when none is, so Return joins the channel that the

@@ -2,6 +2,7 @@
 // dispatch otherwise), how many channels it keeps, the window's rows as they are sorted and
 // filtered, and the whole client against a scripted server that floods 50,000 channels or will
 // not list at all.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -359,6 +360,31 @@ TEST_F(ChannelListSession, RepliesAfterTheListGoWhereTheyWentAndASecondListRefre
     ASSERT_TRUE(server_.send_line(reply));
   ASSERT_TRUE(spin_until([&] { return count_text() == u"2 channels"; }, 5000)) << count_text().toStdString();
   EXPECT_EQ(rows_shown(), 2);
+}
+
+// Closing the window drops the channels; the rest of a list still arriving is taken, not kept,
+// and shows nowhere else.
+TEST_F(ChannelListSession, ClosingTheWindowDropsTheListAndTakesTheRest) {
+  connect_with({});
+  ASSERT_EQ(slash_command_run(QStringLiteral("/list")), 0);
+  ASSERT_TRUE(server_.wait_for_line("LIST"));
+  ASSERT_TRUE(server_.send_line(":srv 322 me #one 1 :first"));
+  ASSERT_TRUE(spin_until([&] { return rows_shown() == 1; })) << rows_shown();
+  TemplateDialog* dialog = list_dialog();
+  find_button(dialog, QStringLiteral("Close"))->click();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(channel_listing().channels().size(), 0u);
+  for (const char* reply : {":srv 322 me #two 2 :second", ":srv 323 me :End of /LIST"})
+    ASSERT_TRUE(server_.send_line(reply));
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_FALSE(channel_listing().pending());
+  EXPECT_EQ(channel_listing().channels().size(), 0u);
+  for (const QString& line : lines_of(QStringLiteral(".status")))
+    EXPECT_FALSE(line.contains(QStringLiteral("#two")) || line.contains(QStringLiteral("End of"))) << line.toStdString();
+  // The next /list opens the window again, for a list of its own.
+  ASSERT_EQ(slash_command_run(QStringLiteral("/list")), 0);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(count_text(), u"Asking the server for its channels...");
 }
 
 // A disconnect in the middle of the list leaves it unfinished, and the window says so.
