@@ -1,10 +1,12 @@
 #include "ui/channel_list_window.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 
@@ -54,6 +56,7 @@ class ChannelListWindow : public QObject, public DialogProcedure {
 
  private:
   void connect_listing();
+  void fit_to(const QWidget& owner);
   void set_up_view(QTreeView& view);
   void filter_changed(const QString& text);
   void take_arrivals();
@@ -77,7 +80,18 @@ ChannelListWindow::ChannelListWindow(QWidget* owner)
   connect(&batch_, &QTimer::timeout, this, &ChannelListWindow::take_arrivals);
   connect_listing();
   dialog_ = new TemplateDialog(*resource_dialog(kChannelListDialog), *this, owner);
+  fit_to(*owner);
   dialog_->showModeless();
+}
+
+// The template's size suits the handheld's screen; beside a larger client window the list starts
+// as wide as it and three quarters as high, room for the topics.
+void ChannelListWindow::fit_to(const QWidget& owner) {
+  QSize wanted = owner.window()->size();
+  wanted.setHeight(wanted.height() * 3 / 4);
+  QSize size = dialog_->size().expandedTo(wanted);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
+  dialog_->resize(size);
 }
 
 void ChannelListWindow::connect_listing() {
