@@ -66,7 +66,7 @@ QLatin1StringView other_message_command(const IncomingMessage& message) {
 void ChannelListing::ask() {
   drop();
   not_kept_ = 0;
-  pending_ = true;
+  ++answers_awaited_;
   finished_ = false;
   keeping_ = true;
   emit started();
@@ -79,11 +79,25 @@ void ChannelListing::drop() {
 }
 
 void ChannelListing::abandon() {
-  if (pending_) end();
+  if (!pending()) return;
+  answers_awaited_ = 0;
+  end();
+}
+
+void ChannelListing::answer_ended() {
+  if (--answers_awaited_ == 0) {
+    end();
+    return;
+  }
+  // The channels so far answered an earlier LIST; the next answer is the one asked for last.
+  const bool keeping = keeping_;
+  drop();
+  not_kept_ = 0;
+  keeping_ = keeping;
+  emit started();
 }
 
 void ChannelListing::end() {
-  pending_ = false;
   finished_ = true;
   emit ended();
 }
@@ -110,18 +124,18 @@ void ChannelListing::add(QStringView rest) {
 }
 
 bool ChannelListing::take(const IncomingMessage& message) {
-  if (!pending_) return false;
+  if (!pending()) return false;
   const QStringView rest = message.wide[message.count - 1];
   switch (reply_of(other_message_command(message), rest)) {
     case Reply::None: return false;
     case Reply::Start: break;
     case Reply::Entry: add(rest); break;
-    case Reply::End: end(); break;
+    case Reply::End: answer_ended(); break;
     // The 323 that follows ends the list.
     case Reply::CutShort: emit cut_short(reason_of(rest).toString()); break;
     case Reply::Refusal:
       emit refused(reason_of(rest).toString());
-      end();
+      answer_ended();
       break;
   }
   return true;

@@ -27,9 +27,11 @@ struct ListedChannel {
 class ChannelListing : public QObject {
   Q_OBJECT
  public:
-  // The user sent LIST: what was collected is dropped and the replies that follow are taken.
+  // The user sent LIST: what was collected is dropped and the replies that follow are taken. A
+  // LIST sent while another is still answered waits for that answer's end: the channels are those
+  // of the last answer.
   void ask();
-  bool pending() const { return pending_; }
+  bool pending() const { return answers_awaited_ > 0; }
 
   // One server message of kind IRC_RECV_OTHER: true when it belonged to the pending list and was
   // taken (the dispatch shows nothing of it).
@@ -59,11 +61,13 @@ class ChannelListing : public QObject {
 
  private:
   void add(QStringView rest);
+  // An answer has ended (or was refused): the list, or one asked for before it.
+  void answer_ended();
   void end();
 
   std::vector<ListedChannel> channels_;
   std::size_t not_kept_ = 0;
-  bool pending_ = false;
+  int answers_awaited_ = 0;
   bool finished_ = false;
   bool keeping_ = true;
 };

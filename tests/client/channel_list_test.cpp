@@ -387,6 +387,30 @@ TEST_F(ChannelListSession, ClosingTheWindowDropsTheListAndTakesTheRest) {
   EXPECT_EQ(count_text(), u"Asking the server for its channels...");
 }
 
+// A second /list while the first is still answered: the rest of the first answer is taken
+// without showing anywhere, and the window holds the second answer's channels.
+TEST_F(ChannelListSession, ASecondListWhileTheFirstArrivesShowsTheSecondAnswer) {
+  connect_with({});
+  ASSERT_EQ(slash_command_run(QStringLiteral("/list")), 0);
+  ASSERT_TRUE(server_.wait_for_line("LIST"));
+  ASSERT_TRUE(server_.send_line(":srv 322 me #old1 1 :"));
+  ASSERT_TRUE(spin_until([&] { return rows_shown() == 1; })) << rows_shown();
+  const std::size_t sent = server_.lines().size();
+  ASSERT_EQ(slash_command_run(QStringLiteral("/list")), 0);
+  ASSERT_TRUE(server_.wait_for_line("LIST", std::chrono::seconds(5), sent));
+  for (const char* reply : {":srv 322 me #old2 2 :", ":srv 323 me :End of /LIST", ":srv 321 me Channel :Users Name",
+                            ":srv 322 me #new1 1 :", ":srv 322 me #new2 2 :", ":srv 323 me :End of /LIST"})
+    ASSERT_TRUE(server_.send_line(reply));
+  ASSERT_TRUE(spin_until([&] { return count_text() == u"2 channels"; })) << count_text().toStdString();
+  EXPECT_EQ(channel_listing().channels().at(0).name, u"#new1");
+  EXPECT_EQ(channel_listing().channels().at(1).name, u"#new2");
+  ASSERT_TRUE(sync_with_receive_thread());
+  for (const QString& line : lines_of(QStringLiteral(".status")))
+    EXPECT_FALSE(line.contains(QStringLiteral("#old")) || line.contains(QStringLiteral("#new")) ||
+                 line.contains(QStringLiteral("End of")))
+        << line.toStdString();
+}
+
 // A disconnect in the middle of the list leaves it unfinished, and the window says so.
 TEST_F(ChannelListSession, TheConnectionEndingBeforeTheListIsTold) {
   connect_with({});
