@@ -231,6 +231,11 @@ class ChannelListSession : public SessionTest {
     const auto* label = dialog ? dialog->controlAs<QLabel>(LIST_COUNT_ID) : nullptr;
     return label ? label->text() : QString();
   }
+  // No line of ".status" holds any of these texts: the list's replies did not land there.
+  void expect_status_without(std::initializer_list<const char*> texts) const {
+    for (const QString& line : lines_of(QStringLiteral(".status")))
+      for (const char* text : texts) EXPECT_FALSE(line.contains(QLatin1String(text))) << line.toStdString();
+  }
   int rows_shown() const {
     TemplateDialog* dialog = list_dialog();
     const auto* view = dialog ? dialog->controlAs<QTreeView>(LIST_VIEW_ID) : nullptr;
@@ -297,9 +302,8 @@ TEST_F(ChannelListSession, FiftyThousandChannelsArriveWhileTheWindowStaysRespons
   const long grown_kib = resident_kib() - before;
   EXPECT_LT(grown_kib, kMostGrowthKib) << grown_kib << " KiB for the list";
   // Nothing of it went to ".status".
-  for (const QString& line : lines_of(QStringLiteral(".status")))
-    EXPECT_FALSE(line.contains(QStringLiteral("topic number"))) << line.toStdString();
   EXPECT_TRUE(sync_with_receive_thread());
+  expect_status_without({"topic number"});
 }
 
 struct RefusalCase {
@@ -334,9 +338,7 @@ TEST_P(ListRefusal, IsToldReadably) {
       << lines_of(QStringLiteral(".status")).join(u'\n').toStdString();
   EXPECT_EQ(count_text(), QString::fromUtf16(GetParam().count));
   ASSERT_TRUE(sync_with_receive_thread());
-  for (const QString& line : lines_of(QStringLiteral(".status")))
-    EXPECT_FALSE(line.contains(QStringLiteral(" LIST ")) || line.contains(QStringLiteral("End")))
-        << line.toStdString();
+  expect_status_without({" LIST ", "End"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ListRefusal, ::testing::ValuesIn(kRefusals),
@@ -379,8 +381,7 @@ TEST_F(ChannelListSession, ClosingTheWindowDropsTheListAndTakesTheRest) {
   ASSERT_TRUE(sync_with_receive_thread());
   EXPECT_FALSE(channel_listing().pending());
   EXPECT_EQ(channel_listing().channels().size(), 0u);
-  for (const QString& line : lines_of(QStringLiteral(".status")))
-    EXPECT_FALSE(line.contains(QStringLiteral("#two")) || line.contains(QStringLiteral("End of"))) << line.toStdString();
+  expect_status_without({"#two", "End of"});
   // The next /list opens the window again, for a list of its own.
   ASSERT_EQ(slash_command_run(QStringLiteral("/list")), 0);
   EXPECT_TRUE(dialog->isVisible());
@@ -405,10 +406,7 @@ TEST_F(ChannelListSession, ASecondListWhileTheFirstArrivesShowsTheSecondAnswer) 
   EXPECT_EQ(channel_listing().channels().at(0).name, u"#new1");
   EXPECT_EQ(channel_listing().channels().at(1).name, u"#new2");
   ASSERT_TRUE(sync_with_receive_thread());
-  for (const QString& line : lines_of(QStringLiteral(".status")))
-    EXPECT_FALSE(line.contains(QStringLiteral("#old")) || line.contains(QStringLiteral("#new")) ||
-                 line.contains(QStringLiteral("End of")))
-        << line.toStdString();
+  expect_status_without({"#old", "#new", "End of"});
 }
 
 // A disconnect in the middle of the list leaves it unfinished, and the window says so.
