@@ -76,11 +76,11 @@ TEST(LabelColumns, WidenWhereALabelLacksRoomAndMoveWhatFollows) {
   const int one_line = label_width_needed(QString::fromUtf8(text), metrics.height(), metrics);
   ASSERT_GE(one_line, metrics.horizontalAdvance(QString::fromUtf8(text)));
   const std::vector<DialogControl> controls = {
-      {ControlKind::Static, CONTROL_NO_ID, text, 0, 0, 0, 0, false, false, false},
-      {ControlKind::Edit, 1, nullptr, 0, 0, 0, 0, false, false, false},
-      {ControlKind::GroupBox, CONTROL_NO_ID, "Group", 0, 0, 0, 0, false, false, false},
-      {ControlKind::Static, CONTROL_NO_ID, "a", 0, 0, 0, 0, false, false, false},
-      {ControlKind::Edit, 2, nullptr, 0, 0, 0, 0, false, false, false},
+      {ControlKind::Static, CONTROL_NO_ID, text, 0, 0, 0, 0, false, false, false, false},
+      {ControlKind::Edit, 1, nullptr, 0, 0, 0, 0, false, false, false, false},
+      {ControlKind::GroupBox, CONTROL_NO_ID, "Group", 0, 0, 0, 0, false, false, false, false},
+      {ControlKind::Static, CONTROL_NO_ID, "a", 0, 0, 0, 0, false, false, false, false},
+      {ControlKind::Edit, 2, nullptr, 0, 0, 0, 0, false, false, false, false},
   };
   const int lines = metrics.height() + 4;
   std::vector<QRect> rects = {{8, 30, 40, lines},   {55, 30, 50, lines}, {3, 20, 110, 60},
