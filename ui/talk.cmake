@@ -4,6 +4,10 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/session_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input_line.cpp
     ${CMAKE_CURRENT_LIST_DIR}/slash_commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/slash_command_parts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/command_words.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/channel_commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/user_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nick_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tab_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
