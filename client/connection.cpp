@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "client/alerts.h"
+#include "client/asked_replies.h"
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/connect_attempt.h"
@@ -84,6 +85,7 @@ void went_online() {
   registered_at = attempt_registered_at();
   take_connection_snapshot();
   state.connected.store(1);
+  asked_replies_reset();
   session_model().set_own_nick(QString::fromUtf8(state.session.nick));
   session_model().set_state(ConnectionState::Online);
 }

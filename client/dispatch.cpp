@@ -10,13 +10,16 @@
 
 #include "base/codepage.h"
 #include "client/channel_list.h"
+#include "client/asked_replies.h"
 #include "client/chat_event.h"
 #include "client/client_state.h"
+#include "client/ignore_masks.h"
 #include "client/mentions.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
 #include "client/session_model.h"
 #include "irc/text.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -53,17 +56,62 @@ ChatEvent from_server(const Context& c, EventKind kind) {
 
 void apply(ChatEvent& event) { session_model().apply(event); }
 
-// The profile's highlight words, read again only when the profile's list changed: a flood of
-// lines costs one comparison of the list each.
-const HighlightWords& highlight_words() {
+// A list of the profile's (the highlight words, the ignore masks) as Parsed, read again only when
+// the profile's text changed: a flood of lines costs one comparison of the text each.
+template <typename Parsed>
+const Parsed& parsed_list(const char* list) {
   static std::string read_from;
-  static HighlightWords words;
-  const char* list = client_state().settings.highlight;
+  static Parsed parsed;
   if (read_from != list) {
     read_from = list;
-    words = HighlightWords(QString::fromUtf8(list));
+    parsed = Parsed(QString::fromUtf8(list));
   }
-  return words;
+  return parsed;
+}
+
+const HighlightWords& highlight_words() {
+  return parsed_list<HighlightWords>(client_state().settings.highlight);
+}
+
+// Changed by /ignore and by a reload of the profile.
+const IgnoreMasks& ignore_masks() { return parsed_list<IgnoreMasks>(client_state().settings.ignore); }
+
+// True when the sender of a line whose prefix took the first prefix_parts parameters is on the
+// ignore list. A prefix without user and host is matched by its nick alone.
+bool from_ignored(const Context& c, int prefix_parts) {
+  const IgnoreMasks& masks = ignore_masks();
+  if (masks.empty() || prefix_parts < 1) return false;
+  const bool whole = prefix_parts >= 3;
+  return masks.matches(c.w(0), whole ? c.w(1) : QStringView(), whole ? c.w(2) : QStringView(),
+                       session_model().case_mapping());
+}
+
+// Messages, notices and CTCPs carry a target and a text after the prefix.
+bool message_from_ignored(const Context& c) { return from_ignored(c, c.n() - 2); }
+
+QString seconds_text(std::chrono::steady_clock::duration elapsed) {
+  return QString::number(std::chrono::duration<double>(elapsed).count(), 'f', 2);
+}
+
+// The answer to the user's /ping, in the tab where it was typed; false when token is not one the
+// user sent.
+bool show_ping_answer(QStringView who, QStringView token) {
+  const std::optional<PingAnswer> answer = ping_answered(token);
+  if (!answer) return false;
+  const QString line = QString::fromUtf8(resource_string(IDS_PING_REPLY))
+                           .arg(who.toString(), seconds_text(answer->round_trip));
+  session_model().tell(answer->tab, line);
+  return true;
+}
+
+// :bob!u@h NOTICE me :\1PING token\1   (a CTCP reply to the user's /ping)
+bool answers_ctcp_ping(const Context& c) {
+  constexpr QStringView kPing = u"\1PING ";
+  QStringView text = c.w(4);
+  if (!text.startsWith(kPing)) return false;
+  text = text.sliced(kPing.size());
+  if (text.endsWith(u'\1')) text.chop(1);
+  return show_ping_answer(c.w(0), text);
 }
 
 // A line of the user's own, echoed back by a bouncer or the server, names the user without
@@ -98,6 +146,8 @@ void route_message(const Context& c, ChatEvent& event, bool is_notice) {
 
 // :a!u@h PRIVMSG #c :hello   /   :a!u@h NOTICE me :text
 void on_message(const Context& c, EventKind kind) {
+  if (message_from_ignored(c)) return;
+  if (kind == EventKind::Notice && answers_ctcp_ping(c)) return;
   ChatEvent event = from_user(c, kind);
   event.text = c.w(4);
   mark_if_named(c, event.text, event);
@@ -109,6 +159,7 @@ void on_notice(const Context& c) { on_message(c, EventKind::Notice); }
 
 // :a!u@h PRIVMSG #c :\1ACTION waves\1   /   :a!u@h PRIVMSG me :\1VERSION\1
 void on_ctcp(const Context& c) {
+  if (message_from_ignored(c)) return;
   if (std::strncmp(c.p(4), kActionPrefix, kActionPrefixLength) != 0) {
     // A request: shown, never answered.
     ChatEvent event = from_user(c, EventKind::CtcpRequest);
@@ -185,11 +236,32 @@ void on_nick_in_use(const Context& c) {
 // :srv 353 me = #c :@alice +bob carol   (P: srv, #c, names)
 void on_names(const Context& c) {
   names_reply_seen(c.p(1));
+  names_asked_reply(c.w(1), c.w(2));
   ChatEvent event = from_server(c, EventKind::Names);
   event.conversation = c.w(1);
   event.text = c.w(2);
   apply(event);
 }
+
+QString names_reply_line(const QString& channel, const QStringList& names) {
+  auto text = [](int id) { return QString::fromUtf8(resource_string(id)); };
+  if (names.isEmpty()) return text(IDS_NAMES_REPLY_NONE).arg(channel);
+  if (names.size() == 1) return text(IDS_NAMES_REPLY_ONE).arg(channel, names.front());
+  return text(IDS_NAMES_REPLY).arg(channel, QString::number(names.size()), names.join(u' '));
+}
+
+// :srv 366 me #c :End of /NAMES list.   (P: srv, #c)
+// Shown only when the user asked (/names): the client's own requests and a join's list end
+// silently, their names already in the nick list.
+void on_names_end(const Context& c) {
+  const std::optional<AskedNames> asked = names_asked_end(c.w(1));
+  if (!asked) return;
+  session_model().tell(asked->tab, names_reply_line(c.w(1).toString(), asked->names));
+}
+
+// :srv PONG srv :token   (P: srv, token): the answer to the user's /ping of the server; any
+// other PONG answers nothing the user asked.
+void on_pong(const Context& c) { show_ping_answer(c.w(0), c.w(1)); }
 
 // A server's refusal names the channel right after the own nick ("me #c :Cannot join channel
 // (+k)"): for a channel whose conversation is open but which the user is not in now, that is
@@ -217,6 +289,8 @@ bool refuses_open_channel(const Context& c, ChatEvent& event) {
 // :srv 372 me :- hi   (P: srv, everything after the numeric)
 void on_other(const Context& c) {
   if (channel_listing().take(c.message)) return;
+  // From a user (an INVITE, a WALLOPS): hidden when the user ignores them.
+  if (c.n() > 2 && from_ignored(c, c.n() - 1)) return;
   ChatEvent event = from_server(c, EventKind::ServerText);
   if (!refuses_open_channel(c, event)) {
     event.conversation = kStatusConversation;
@@ -308,6 +382,8 @@ constexpr DispatchRow kDispatchTable[] = {
     {IRC_RECV_TOPIC, 5, on_topic},
     {IRC_RECV_CHANNEL_MODE, 3, on_channel_mode},
     {IRC_RECV_USER_MODE, 3, on_user_mode},
+    {IRC_RECV_NAMES_END, 2, on_names_end},
+    {IRC_RECV_PONG, 2, on_pong},
 };
 
 const DispatchRow* find_row(const IncomingMessage& message) {

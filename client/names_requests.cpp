@@ -73,6 +73,12 @@ void names_request(const char* channel) {
   entry.name = channel;
 }
 
+bool names_request_outstanding(const char* channel) {
+  std::lock_guard guard(requests_lock);
+  const auto found = requests.find(key_of(channel));
+  return found != requests.end() && found->second.outstanding;
+}
+
 void names_reply_seen(const char* channel) {
   std::lock_guard guard(requests_lock);
   std::string key = key_of(channel);

@@ -22,6 +22,10 @@ void names_requests_reset();
 // A member mode changed on channel (a narrow name in the session's code page).
 void names_request(const char* channel);
 
+// True when a request for channel has gone out and its reply has not ended: the next reply for
+// channel is the client's.
+bool names_request_outstanding(const char* channel);
+
 // A NAMES reply line (353) for channel arrived.
 void names_reply_seen(const char* channel);
 

@@ -8,6 +8,8 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_wait.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ignore_masks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/asked_replies.cpp
     ${CMAKE_CURRENT_LIST_DIR}/member_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mentions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/names_requests.cpp

@@ -39,6 +39,7 @@ constexpr Setting kSettings[] = {
     TEXT_SETTING("client", "perform", perform),
     TEXT_SETTING("client", "stamps", stamps),
     TEXT_SETTING("client", "highlight", highlight),
+    TEXT_SETTING("client", "ignore", ignore),
     TEXT_SETTING("autojoin", "channels", channels),
     INT_SETTING("autojoin", "delay", delay),
     INT_SETTING("connection", "connect_on_startup", connect_on_startup),

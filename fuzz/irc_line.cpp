@@ -26,8 +26,8 @@ using tarnwick::irc::kLineSkipped;
 constexpr std::size_t kLongestLine = 510;
 constexpr int kParamSlots = 6;
 
-// Where a kind's entries come from after the prefix: W a word, T a trailing text, and for 353
-// the two words that are dropped before the channel (S).
+// Where a kind's entries come from after the prefix: W a word, T a trailing text, and S a word
+// that is dropped (the own nick and channel type of 353 and 366, the server of a PONG).
 struct Layout {
   int kind;
   std::string_view shape;
@@ -41,7 +41,14 @@ constexpr std::array kLayouts = {
     Layout{IRC_RECV_TOPIC, "WT"},        Layout{IRC_RECV_WELCOME, "WT"},
     Layout{IRC_RECV_TOPIC_IS, "WWT"},    Layout{IRC_RECV_NAMES, "SSWT"},
     Layout{IRC_RECV_NICK_IN_USE, "WWT"}, Layout{IRC_RECV_OTHER, "T"},
+    Layout{IRC_RECV_NAMES_END, "SW"},    Layout{IRC_RECV_PONG, "ST"},
 };
+
+// The entries without which the line is skipped: the channel of 353 and 366, the token of a PONG.
+bool is_required(int kind, char part) {
+  if (kind == IRC_RECV_NAMES || kind == IRC_RECV_NAMES_END) return part == 'W';
+  return kind == IRC_RECV_PONG && part == 'T';
+}
 
 // Command words in the order they are tried; a command matches the first word it begins with.
 // MODE and PRIVMSG give one of two kinds, decided by their parameters.
@@ -57,7 +64,8 @@ constexpr std::array kCommands = {
     Command{"PRIVMSG", true, IRC_RECV_PRIVMSG}, Command{"QUIT", false, IRC_RECV_QUIT},
     Command{"TOPIC", true, IRC_RECV_TOPIC},     Command{"001", true, IRC_RECV_WELCOME},
     Command{"005", true, kLineSkipped},         Command{"332", true, IRC_RECV_TOPIC_IS},
-    Command{"353", true, IRC_RECV_NAMES},       Command{"433", true, IRC_RECV_NICK_IN_USE},
+    Command{"353", true, IRC_RECV_NAMES},       Command{"366", true, IRC_RECV_NAMES_END},
+    Command{"433", true, IRC_RECV_NICK_IN_USE}, Command{"PONG", true, IRC_RECV_PONG},
 };
 
 std::string_view shape_of(int kind) {
@@ -84,12 +92,12 @@ std::vector<std::string_view> prefix_entries(std::string_view word) {
   return {text.substr(0, bang), after.substr(0, at), after.substr(at + 1)};
 }
 
-// Appends the entries of a shape; false when a 353 lacks its channel.
+// Appends the entries of a shape; false when a 353 or 366 lacks its channel or a PONG its token.
 bool follow_shape(std::string_view shape, LineCursor cursor, Expected &expected) {
   for (const char part : shape) {
     std::optional<std::string_view> entry = part == 'T' ? cursor.trailing() : cursor.word();
     if (part == 'S') continue;
-    if (expected.kind == IRC_RECV_NAMES && part == 'W' && !entry) return false;
+    if (is_required(expected.kind, part) && !entry) return false;
     if (entry) expected.entries.push_back(*entry);
   }
   return true;

@@ -7,7 +7,8 @@
 namespace tarnwick::irc {
 
 // rest is everything after "005 ": the own nick, then KEY=VALUE words. Stores CHANTYPES,
-// CASEMAPPING, PREFIX, CHANNELLEN and NICKLEN / MAXNICKLEN into irc; other words are ignored.
+// CASEMAPPING, PREFIX, CHANNELLEN, NICKLEN / MAXNICKLEN and MODES (a positive number) into
+// irc; other words are ignored.
 // Splits rest in place.
 void learn_isupport(irc_t &irc, char *rest);
 

@@ -178,6 +178,24 @@ int on_names(irc_t &, char *rest, Entries &entries) {
   return IRC_RECV_NAMES;
 }
 
+// :server 366 nick #channel :End of /NAMES list.   -> server, #channel
+int on_names_end(irc_t &, char *rest, Entries &entries) {
+  next_word(rest);  // own nick
+  char *channel = next_word(rest);
+  if (channel == nullptr) return kLineSkipped;
+  entries.add(channel);
+  return IRC_RECV_NAMES_END;
+}
+
+// :server PONG server :token   -> server, token
+int on_pong(irc_t &, char *rest, Entries &entries) {
+  next_word(rest);  // the server that answers
+  char *token = trailing(rest);
+  if (token == nullptr) return kLineSkipped;
+  entries.add(token);
+  return IRC_RECV_PONG;
+}
+
 // :server 433 nick rejected :Nickname is already in use
 int on_nick_in_use(irc_t &, char *rest, Entries &entries) {
   entries.add(next_word(rest));
@@ -198,7 +216,8 @@ constexpr Row kRows[] = {
     {"NICK", true, on_nick},       {"NOTICE", true, on_notice},     {"PART", true, on_part},
     {"PRIVMSG", true, on_privmsg}, {"QUIT", false, on_quit},        {"TOPIC", true, on_topic},
     {"001", true, on_welcome},     {"005", true, on_isupport},      {"332", true, on_topic_is},
-    {"353", true, on_names},       {"433", true, on_nick_in_use},
+    {"353", true, on_names},       {"366", true, on_names_end},     {"433", true, on_nick_in_use},
+    {"PONG", true, on_pong},
 };
 
 const Row *match_command(std::string_view command, const char *rest) {

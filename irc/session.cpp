@@ -29,6 +29,7 @@ int irc_init(irc_t *irc, const char *host, const char *port, const char *passwor
   irc->channellen = 200;
   irc->nicklen = 16;
   irc->casemapping = IRC_CASEMAPPING_RFC1459;
+  irc->modes = 3;
   copy_bounded(irc->host, host);
   copy_bounded(irc->port, port);
   copy_bounded(irc->password, password);

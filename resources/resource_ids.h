@@ -70,6 +70,20 @@ enum StringId : int {
   IDS_FOLD_THREE_NAMES = 527,
   IDS_FOLD_MORE_NAMES = 528,
   IDS_FOLD_CLAUSE_SEPARATOR = 529,
+  // What the everyday commands answer in the tab where they were typed.
+  IDS_NAMES_REPLY = 540,        // "%1" the channel, "%2" how many members, "%3" their names
+  IDS_NAMES_REPLY_ONE = 551,    // "%1" the channel, "%2" its one member
+  IDS_NAMES_REPLY_NONE = 552,   // "%1" the channel, when the server named nobody
+  IDS_PING_REPLY = 541,         // "%1" who answered, "%2" the round trip in seconds
+  IDS_IGNORE_ADDED = 542,       // "%1" the mask
+  IDS_IGNORE_REMOVED = 543,     // "%1" the mask
+  IDS_IGNORE_NOT_THERE = 544,   // "%1" the mask
+  IDS_IGNORE_ALREADY = 545,     // "%1" the mask
+  IDS_IGNORE_LIST = 546,        // "%1" the masks, separated by blanks
+  IDS_IGNORE_NONE = 547,
+  IDS_IGNORE_NOT_SAVED = 548,   // "%1" the profile's file name
+  IDS_IGNORE_HELP = 549,        // the paragraph of the help box on ignoring
+  IDS_IGNORE_TOO_LONG = 550,
   // The line where the day changes in a view ("%1" the day's name, "%2" its number, "%3" the
   // month's name, "%4" the year), and the names it takes, in lists separated by ','.
   IDS_DAY_LINE = 460,

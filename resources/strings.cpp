@@ -77,6 +77,24 @@ constexpr std::array kStrings{
     StringEntry{IDS_KICK_REASON_LABEL, "Reason:"},
     StringEntry{IDS_KICK_CAPTION, "Kick"},
     StringEntry{IDS_HELP_CAPTION, "Help"},
+    StringEntry{IDS_NAMES_REPLY, "%1: %2 members: %3"},
+    StringEntry{IDS_NAMES_REPLY_ONE, "%1: 1 member: %2"},
+    StringEntry{IDS_NAMES_REPLY_NONE, "%1: no members shown"},
+    StringEntry{IDS_PING_REPLY, "%1: ping reply in %2 s"},
+    StringEntry{IDS_IGNORE_ADDED, "Ignoring %1"},
+    StringEntry{IDS_IGNORE_REMOVED, "No longer ignoring %1"},
+    StringEntry{IDS_IGNORE_NOT_THERE, "%1 is not ignored"},
+    StringEntry{IDS_IGNORE_ALREADY, "%1 is ignored already"},
+    StringEntry{IDS_IGNORE_LIST, "Ignored: %1"},
+    StringEntry{IDS_IGNORE_NONE, "Nobody is ignored"},
+    StringEntry{IDS_IGNORE_NOT_SAVED, "Not kept for the next start: %1 cannot be written"},
+    StringEntry{IDS_IGNORE_TOO_LONG, "The ignore list is full"},
+    StringEntry{IDS_IGNORE_HELP,
+                "/ignore hides the messages, notices, actions, CTCP requests and invites of a "
+                "nick or a nick!user@host mask (* and ? as wildcards, letters compared as the "
+                "server compares nicks); their joins, parts, quits and nick changes still show. "
+                "The masks are kept in the profile: [client] ignore=mask mask (separated by "
+                "blanks)."},
     // "%1" is the list of slash commands, one a line.
     StringEntry{IDS_LIST_CAPTION, "Channel List"},
     StringEntry{IDS_LIST_COLUMN_CHANNEL, "Channel"},

@@ -121,8 +121,8 @@ class PreferencesProcedure : public DialogProcedure {
     const QString caller_kind = preferences_form_box_text(dialog, PREF_CALLER_KIND_ID);
     const QString file_name = preferences_form_box_text(dialog, PREF_PROFILE_ID);
     ProfileValues values{};
-    // The keys the form has no box for (the highlight words, the bubble's text) keep what the
-    // file says.
+    // The keys the form has no box for (the highlight words, the bubble's text, the ignore list)
+    // keep what the file says.
     read_profile_file(file_name, &values);
     preferences_form_read(dialog, &values);
     if (const std::optional<FormRefusal> refusal = preferences_first_refusal(dialog, values)) {

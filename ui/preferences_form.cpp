@@ -232,6 +232,7 @@ void preferences_values_from_settings(const ProfileSettings& settings, ProfileVa
   iniparser_copy_bounded(values->stamps, sizeof values->stamps, settings.local_stamps != 0 ? "local" : "utc");
   iniparser_copy_bounded(values->highlight, sizeof values->highlight, settings.highlight);
   values->bubble_text = settings.bubble_text;
+  iniparser_copy_bounded(values->ignore, sizeof values->ignore, settings.ignore);
 }
 
 void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings) {
@@ -248,6 +249,7 @@ void preferences_values_to_settings(const ProfileValues& values, ProfileSettings
   settings->local_stamps = profile_values_local_stamps(&values) ? 1 : 0;
   iniparser_copy_bounded(settings->highlight, sizeof settings->highlight, values.highlight);
   settings->bubble_text = values.bubble_text;
+  iniparser_copy_bounded(settings->ignore, sizeof settings->ignore, values.ignore);
 }
 
 int preferences_parse_number(const QString& text) {

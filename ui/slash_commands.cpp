@@ -7,49 +7,19 @@
 #include "platform/shown_text.h"
 #include "platform/tab_control.h"
 #include "ui/channel_list_window.h"
+#include "resources/resources.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
 #include "ui/message_view.h"
 #include "ui/nick_colour.h"
 #include "ui/session_text.h"
+#include "ui/slash_command_parts.h"
 
 #include <cstring>
 
 namespace {
 
-// Texts of a command line are converted in buffers as large as the typed line's.
-constexpr std::size_t kTextSize = 1024;
-constexpr std::size_t kNameSize = kStateTextSize;
-constexpr int kShowUsage = -2;
-
-struct Words {
-  QString first;
-  QString rest;  // after the blanks that follow the first word
-};
-
-Words split_first(const QString& text) {
-  const QString trimmed = text.trimmed();
-  const qsizetype blank = trimmed.indexOf(u' ');
-  if (blank < 0) return {trimmed, QString()};
-  return {trimmed.left(blank), trimmed.mid(blank + 1).trimmed()};
-}
-
-// A text in session bytes, or empty with ok false when it does not convert whole.
-template <std::size_t Size>
-struct SessionText {
-  char bytes[Size] = {};
-  bool ok = false;
-  explicit SessionText(QStringView text) { ok = to_session_text(text, bytes, Size) >= 0; }
-};
-
-struct Context {
-  QString rest;
-  const char* tab;  // the selected tab's name in session bytes
-};
-
-bool is_channel(const char* name) {
-  return irc_validate_channel(&client_state().session, name) == 0;
-}
+using namespace slash;
 
 QString own_nick() { return from_session_text(client_state().session.nick); }
 
@@ -62,22 +32,12 @@ QString own_line(QStringView separator, QStringView text) {
   return line.left(kTextSize - 1);
 }
 
-void show_in_current(const QString& line, const ColourRecord* colour = nullptr,
-                     int brk = BREAK_STAMPED, const NickRun* nick = nullptr) {
-  chat_view_append_current(client_widgets().tab_control, line, colour, brk, nick);
-}
-
 // An own line for the tab of name, or the selected tab when there is none of that name.
 void show_own_in(QStringView name, const QString& line) {
   TabControl* tabs = client_widgets().tab_control;
   const NickRun nick = own_nick_run();
   if (chat_view_append_to(tabs, name, line, nullptr, BREAK_STAMPED, &nick) != 0)
     show_in_current(line, nullptr, BREAK_STAMPED, &nick);
-}
-
-int send_raw(const QString& line) {
-  const SessionText<kTextSize> converted(line);
-  return converted.ok ? session_send(IRC_SEND_RAW, {converted.bytes}) : -1;
 }
 
 int send_message(const QString& target, const QString& text) {
@@ -161,19 +121,24 @@ int run_join(const Context& c) {
 }
 
 // /part [reason]   ->   PART #c :reason (the profile's part message by default)
+// /part #other [reason] parts #other from any tab.
 int run_part(const Context& c) {
-  if (!is_channel(c.tab)) return kShowUsage;
-  if (c.rest.isEmpty()) return session_send(IRC_SEND_PART, {c.tab, client_state().settings.part});
-  const SessionText<kTextSize> reason(c.rest);
-  return reason.ok ? session_send(IRC_SEND_PART, {c.tab, reason.bytes}) : -1;
+  const ChannelWords words = target_channel(c);
+  const SessionText<kNameSize> channel(words.channel);
+  if (words.channel.isEmpty() || !channel.ok) return kShowUsage;
+  if (words.rest.isEmpty()) return session_send(IRC_SEND_PART, {channel.bytes, client_state().settings.part});
+  const SessionText<kTextSize> reason(words.rest);
+  return reason.ok ? session_send(IRC_SEND_PART, {channel.bytes, reason.bytes}) : -1;
 }
 
-// /topic   ->   TOPIC #c        /topic new   ->   TOPIC #c :new
+// /topic   ->   TOPIC #c        /topic new   ->   TOPIC #c :new     (/topic #other [new] too)
 int run_topic(const Context& c) {
-  if (!is_channel(c.tab)) return kShowUsage;
-  if (c.rest.isEmpty()) return session_send(IRC_SEND_TOPIC_GET, {c.tab});
-  const SessionText<kTextSize> topic(c.rest);
-  return topic.ok ? session_send(IRC_SEND_TOPIC_SET, {c.tab, topic.bytes}) : -1;
+  const ChannelWords words = target_channel(c);
+  const SessionText<kNameSize> channel(words.channel);
+  if (words.channel.isEmpty() || !channel.ok) return kShowUsage;
+  if (words.rest.isEmpty()) return session_send(IRC_SEND_TOPIC_GET, {channel.bytes});
+  const SessionText<kTextSize> topic(words.rest);
+  return topic.ok ? session_send(IRC_SEND_TOPIC_SET, {channel.bytes, topic.bytes}) : -1;
 }
 
 // /nick new   ->   NICK new
@@ -223,8 +188,23 @@ constexpr SlashCommand kCommands[] = {
     {"query", "/query NICK [TEXT]", "opens a private tab", run_query},
     {"notice", "/notice TARGET TEXT", "a notice", run_notice},
     {"join", "/join #CHANNEL [KEY]", "joins a channel", run_join},
-    {"part", "/part [TEXT] (in a channel tab)", "leaves this channel", run_part},
-    {"topic", "/topic [TEXT] (in a channel tab)", "shows or sets the topic", run_topic},
+    {"part", "/part [#CHANNEL] [TEXT]", "leaves the channel (this tab's by default)", run_part},
+    {"topic", "/topic [#CHANNEL] [TEXT]", "shows or sets the topic", run_topic},
+    {"names", "/names [#CHANNEL]", "lists the channel's members here", run_names},
+    {"invite", "/invite NICK [#CHANNEL]", "invites NICK to the channel", run_invite},
+    {"kick", "/kick [#CHANNEL] NICK [REASON]", "removes NICK from the channel", run_kick},
+    {"ban", "/ban [#CHANNEL] NICK|MASK", "bans a mask (a nick: nick!*@*)", run_ban},
+    {"unban", "/unban [#CHANNEL] NICK|MASK", "lifts that ban", run_unban},
+    {"mode", "/mode [TARGET] MODES [ARGS]", "sets modes (of this tab's channel by default)", run_mode},
+    {"op", "/op [#CHANNEL] NICK...", "gives operator status", run_op},
+    {"deop", "/deop [#CHANNEL] NICK...", "takes operator status", run_deop},
+    {"voice", "/voice [#CHANNEL] NICK...", "gives voice", run_voice},
+    {"devoice", "/devoice [#CHANNEL] NICK...", "takes voice", run_devoice},
+    {"away", "/away REASON", "marks you away with REASON", run_away},
+    {"back", "/back", "marks you back", run_back},
+    {"ping", "/ping [NICK]", "the round trip to NICK, or to the server", run_ping},
+    {"ignore", "/ignore [MASK]", "hides a nick or nick!user@host; alone lists the masks", run_ignore},
+    {"unignore", "/unignore MASK", "shows that mask's lines again", run_unignore},
     {"nick", "/nick NEW", "changes the own nick", run_nick},
     {"quit", "/quit [TEXT]", "disconnects", run_quit},
     {"list", "/list [MASK or >N]", "the server's channels in a window: sort, filter, join",
@@ -297,6 +277,7 @@ const QStringList& slash_command_help() {
     for (const SlashCommand& command : kCommands)
       list << QStringLiteral("%1: %2").arg(QLatin1String(command.usage), QLatin1String(command.help));
     list << QStringLiteral("//TEXT says /TEXT");
+    list << QString::fromUtf8(resource_string(IDS_IGNORE_HELP));
     return list;
   }();
   return lines;

@@ -6,8 +6,14 @@
 //   /query NICK [TEXT]    opens and selects NICK's private tab, and says TEXT there if given
 //   /notice TARGET TEXT   a notice
 //   /join #CHANNEL [KEY]  joins; the tab opens when the server confirms
-//   /part [TEXT]          leaves the tab's channel, with TEXT or the profile's part message
-//   /topic [TEXT]         asks for the tab's channel's topic, or sets it to TEXT
+//   /part [#C] [TEXT]     leaves #C (the tab's channel), with TEXT or the profile's part message
+//   /topic [#C] [TEXT]    asks for #C's (the tab's channel's) topic, or sets it to TEXT
+//   /names [#C]           the members of #C, shown in the tab as one line
+//   /invite /kick /ban /unban /mode /op /deop /voice /devoice   the channel operator's commands,
+//                         each taking a leading channel name or the tab's channel
+//   /away REASON, /back   away and back again
+//   /ping [NICK]          the round trip to NICK (CTCP PING) or to the server, shown in the tab
+//   /ignore [MASK], /unignore MASK   the ignore list ([client] ignore), listed by /ignore alone
 //   /nick NEW             asks for another nick
 //   /quit [TEXT]          disconnects with TEXT or the profile's quit message
 //   /raw LINE, /quote LINE  sends LINE as it is

@@ -6,6 +6,10 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/slash_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/channel_list_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/channel_list_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/slash_command_parts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/command_words.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/channel_commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/user_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nick_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tab_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp

@@ -114,15 +114,12 @@ class Mentions : public ::testing::Test {
 
   void tap_tab(const std::string& name) {
     if (!keyboard_) keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
-    const std::string index = tab_index(*last_, name);
-    const auto window = last_->rect("window");
-    for (const auto& row : last_->rows) {
-      if (row.size() < 6 || row[0] != "tabrect" || row[1] != index) continue;
-      keyboard_->tap((*window)[0] + std::stoi(row[2]) + std::stoi(row[4]) / 2,
-                     (*window)[1] + std::stoi(row[3]) + std::stoi(row[5]) / 2);
+    const auto tab = last_->tab_centre_on_screen(name);
+    if (!tab) {
+      ADD_FAILURE() << "no tab " << name << ":\n" << last_->text;
       return;
     }
-    ADD_FAILURE() << "no tab " << name << ":\n" << last_->text;
+    keyboard_->tap((*tab)[0], (*tab)[1]);
   }
 
   // Waits until the service has taken count bubbles.

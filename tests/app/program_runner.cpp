@@ -129,6 +129,19 @@ std::optional<std::array<int, 2>> WindowDump::centre_on_screen(const std::string
                             (*window)[1] + (*area)[1] + (*area)[3] / 2};
 }
 
+std::optional<std::array<int, 2>> WindowDump::tab_centre_on_screen(const std::string& name) const {
+  const auto window = rect("window");
+  if (!window) return std::nullopt;
+  std::string index;
+  for (const auto& row : rows)
+    if (row.size() >= 4 && row[0] == "tab" && row[3] == name) index = row[1];
+  for (const auto& row : rows)
+    if (!index.empty() && row.size() >= 6 && row[0] == "tabrect" && row[1] == index)
+      return std::array<int, 2>{(*window)[0] + std::stoi(row[2]) + std::stoi(row[4]) / 2,
+                                (*window)[1] + std::stoi(row[3]) + std::stoi(row[5]) / 2};
+  return std::nullopt;
+}
+
 RunningProgram::RunningProgram(const ProgramFolder& folder, std::vector<std::string> arguments,
                                const std::string& platform)
     : RunningProgram(ProgramLaunch{folder.program(), std::move(arguments), {}, {}, folder.path()},

@@ -51,6 +51,8 @@ struct WindowDump {
   std::optional<std::array<int, 4>> rect(const std::string& key) const;
   // The centre of that rectangle on the screen (the window's place added), when shown.
   std::optional<std::array<int, 2>> centre_on_screen(const std::string& key) const;
+  // The centre on the screen of the tab named name in the tab bar, when shown.
+  std::optional<std::array<int, 2>> tab_centre_on_screen(const std::string& name) const;
   std::string text;  // the dump as written, for failure messages
 };
 

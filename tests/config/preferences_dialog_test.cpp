@@ -477,7 +477,7 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
       "host=irc.example.net",
-      "[client]", "highlight=", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
+      "[client]", "ignore=", "highlight=", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
       "[messages]", "quit=Tarnwick IRC client", "kick=", "part=",
@@ -532,14 +532,16 @@ TEST_F(PreferencesDialog, FromTheClientTheStampsClockInForceIsShownAndReplaced) 
 // alike.
 TEST_F(PreferencesDialog, OkKeepsTheKeysTheFormHasNoBoxFor) {
   for (const char* kind : {"manager", "client"}) {
-    write("work.ini", "[client]\nhighlight=build, on call\n[miscellaneous]\nbubble_text=1\n");
+    write("work.ini",
+          "[client]\nhighlight=build, on call\nignore=bob *!*@spam.example\n[miscellaneous]\nbubble_text=1\n");
     EXPECT_EQ(run(kind, "work.ini", [&](TemplateDialog* dialog) { press(dialog, "OK"); }), 1) << kind;
     const std::vector<std::string> lines = lines_of(read("work.ini"));
-    for (const char* kept : {"highlight=build, on call", "bubble_text=1"})
+    for (const char* kept : {"highlight=build, on call", "ignore=bob *!*@spam.example", "bubble_text=1"})
       EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << kind << ": " << kept;
   }
   // The client's OK puts them in force too.
   EXPECT_STREQ(client_state().settings.highlight, "build, on call");
+  EXPECT_STREQ(client_state().settings.ignore, "bob *!*@spam.example");
   EXPECT_EQ(client_state().settings.bubble_text, 1);
 }
 

@@ -63,6 +63,11 @@ const Case kCases[] = {
     {"names_keep_only_the_channel", ":srv 353 bob = #chan :@alice +bob carol", IRC_RECV_NAMES,
      {"srv", "#chan", "@alice +bob carol"}},
     {"names_without_channel_skipped", ":srv 353 bob =", kLineSkipped, {}},
+    {"names_end_keeps_only_the_channel", ":srv 366 bob #chan :End of /NAMES list.", IRC_RECV_NAMES_END,
+     {"srv", "#chan"}},
+    {"names_end_without_channel_skipped", ":srv 366 bob", kLineSkipped, {}},
+    {"pong_keeps_the_token", ":srv PONG srv :tok 1", IRC_RECV_PONG, {"srv", "tok 1"}},
+    {"pong_token_without_colon", ":srv PONG srv tok", IRC_RECV_PONG, {"srv", "tok"}},
     {"topic_is", ":srv 332 bob #chan :the topic", IRC_RECV_TOPIC_IS, {"srv", "bob", "#chan", "the topic"}},
     {"topic", ":alice!a@host TOPIC #chan :new topic", IRC_RECV_TOPIC,
      {"alice", "a", "host", "#chan", "new topic"}},
@@ -133,6 +138,17 @@ TEST_F(ClassifierRecord, IsupportLearnsNamingRulesAndIsNotReturned) {
   EXPECT_EQ(classify(":srv 005 bob CHANNELLEN=50 MAXNICKLEN=9 :are supported"), kLineSkipped);
   EXPECT_EQ(irc.channellen, 50);
   EXPECT_EQ(irc.nicklen, 9);
+}
+
+// MODES is how many modes with an argument one MODE line may carry; a value that is no positive
+// number leaves the count as it was.
+TEST_F(ClassifierRecord, IsupportModesCountsModesPerLine) {
+  EXPECT_EQ(irc.modes, 3);
+  EXPECT_EQ(classify(":srv 005 bob MODES=6 :are supported"), kLineSkipped);
+  EXPECT_EQ(irc.modes, 6);
+  EXPECT_EQ(classify(":srv 005 bob MODES= :are supported"), kLineSkipped);
+  EXPECT_EQ(classify(":srv 005 bob MODES=x :are supported"), kLineSkipped);
+  EXPECT_EQ(irc.modes, 6);
 }
 
 TEST_F(ClassifierRecord, IsupportUnbalancedPrefixChangesNothing) {

@@ -115,13 +115,14 @@ TEST_P(QuietLinkAnswered, ResetsTheCheckAndTheOwnPongIsNotReturned) {
 INSTANTIATE_TEST_SUITE_P(Answers, QuietLinkAnswered, ::testing::ValuesIn(kAnswers),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(QuietLink, APongWithAnotherTokenIsAnOrdinaryMessage) {
+// Another PONG answers the caller's own PING (the user's round trip): it is handed on.
+TEST_F(QuietLink, APongWithAnotherTokenIsHandedOn) {
   start_reader();
   ASSERT_EQ(next_sent(2s), "PING :tarnwick-check-1\r\n");
   session.deliver(":srv PONG srv :someone-else\r\n");
   ASSERT_EQ(outcome.wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(outcome.get(), IRC_RECV_OTHER);
-  EXPECT_STREQ(params[1], "srv :someone-else");
+  EXPECT_EQ(outcome.get(), IRC_RECV_PONG);
+  EXPECT_STREQ(params[1], "someone-else");
 }
 
 TEST_F(QuietLink, ALinkWithLinesMoreOftenThanTheIdleTimeIsNeverAsked) {

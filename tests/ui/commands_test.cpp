@@ -274,11 +274,15 @@ TEST_F(TalkFixture, HelpExplainsKeysTabsCommandsAndProfiles) {
   for (const char* key : {"Enter", "Up / Down", "Tab / Shift+Tab", "Page Up / Page Down", "End",
                           "Ctrl+Page Up", "Ctrl+Tab", "Alt+1", "Ctrl+A", "Ctrl+,: Preferences",
                           "Right-click a tab", "Copy Name", "Kick asks", "Ctrl+End",
-                          "stamps=local", "highlight=", "bubble_text=1"})
+                          "stamps=local", "highlight=", "bubble_text=1", "[client] ignore="})
     EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << key;
   for (const char* command : {"/me TEXT", "/msg NICK TEXT", "/query NICK", "/notice TARGET",
                               "/join #CHANNEL", "/part", "/topic", "/nick NEW", "/quit",
-                              "/raw LINE", "/quote", "/clear", "/help", "//TEXT"})
+                              "/raw LINE", "/quote", "/clear", "/help", "//TEXT", "/names [#CHANNEL]",
+                              "/invite NICK", "/kick [#CHANNEL] NICK", "/ban [#CHANNEL] NICK|MASK",
+                              "/unban", "/mode [TARGET] MODES", "/op [#CHANNEL] NICK...", "/deop",
+                              "/voice", "/devoice", "/away REASON", "/back", "/ping [NICK]",
+                              "/ignore [MASK]", "/unignore MASK"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(command))) << command;
   EXPECT_TRUE(text.contains(".status")) << text.toStdString();
   EXPECT_TRUE(text.contains("soft key")) << text.toStdString();
