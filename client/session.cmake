@@ -2,6 +2,7 @@
 # and the interface through which they make the screens act.
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/attempt_reason.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_messages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connect_attempt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
