@@ -657,29 +657,44 @@ TEST_F(OnTheDisplay, AFailedConnectSaysWhyInStatus) {
 }
 
 // Yes to the first-use question used to store the certificate and leave the client offline
-// until Connect was pressed again.
-TEST_F(OnTheDisplay, YesToAnUntrustedCertificateConnectsAtOnce) {
+// until Connect was pressed again; Yes to the warning of a changed certificate connects as well.
+TEST_F(OnTheDisplay, YesToTrustACertificateConnectsAtOnce) {
   TestCertificates certificates;
   const CertificateFiles self = certificates.make("selfsigned", "IP:127.0.0.1", Signer::itself);
+  const std::string other =
+      TestCertificates::fingerprint(certificates.make("other", "IP:127.0.0.1", Signer::itself).certificate);
   const auto tls_server = tls_server_showing(self);
-  folder_ = std::make_unique<ProgramFolder>();
-  folder_->write("work.ini", profile_text(tls_server->tls_port_text(), {{"server/tls", "1"}}));
-  launch();
-  tap_soft_key("Connect");
-  ASSERT_TRUE(shows([](const WindowDump& d) { return !row_of(d, "boxbutton", "").empty() && d.value("modal") == "Untrusted certificate"; },
-                    "the question"));
-  const auto yes = std::find_if(last_->rows.begin(), last_->rows.end(), [](const auto& r) {
-    return r.size() >= 6 && r[0] == "boxbutton" && r[5] == "Yes";
-  });
-  ASSERT_NE(yes, last_->rows.end()) << last_->text;
-  keyboard_->tap(std::stoi((*yes)[1]) + std::stoi((*yes)[3]) / 2, std::stoi((*yes)[2]) + std::stoi((*yes)[4]) / 2);
-  EXPECT_TRUE(shows([](const WindowDump& d) {
-    return d.value("connected") == "1" && has_key(d, "Disconnect") && has_line(d, ".status", "CONNECTED");
-  }, "connected without Connect")) << tls_server->log();
-  const std::string fingerprint = TestCertificates::fingerprint(self.certificate);
-  EXPECT_TRUE(contains(file_text(folder_->path() / "work.ini"), "tls_fingerprint=" + fingerprint + "\n"));
-  program_->signal(SIGTERM);
-  EXPECT_EQ(program_->wait_exit(), 0);
+  struct Row {
+    std::string pinned;      // the profile's tls_fingerprint
+    std::string caption;     // of the box whose Yes trusts the certificate
+    std::string opened_by;   // the soft key that opens it, or empty when it comes by itself
+  };
+  const Row rows[] = {
+      {"", "Untrusted certificate", ""},
+      {other, "Certificate CHANGED", "Certificate"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caption);
+    folder_ = std::make_unique<ProgramFolder>();
+    folder_->write("work.ini", profile_text(tls_server->tls_port_text(),
+                                            {{"server/tls", "1"}, {"server/tls_fingerprint", row.pinned}}));
+    launch();
+    tap_soft_key("Connect");
+    if (!row.opened_by.empty()) tap_soft_key(row.opened_by);
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return d.value("modal") == row.caption; }, row.caption));
+    const auto yes = std::find_if(last_->rows.begin(), last_->rows.end(), [](const auto& r) {
+      return r.size() >= 6 && r[0] == "boxbutton" && r[5] == "Yes";
+    });
+    ASSERT_NE(yes, last_->rows.end()) << last_->text;
+    keyboard_->tap(std::stoi((*yes)[1]) + std::stoi((*yes)[3]) / 2, std::stoi((*yes)[2]) + std::stoi((*yes)[4]) / 2);
+    EXPECT_TRUE(shows([](const WindowDump& d) {
+      return d.value("connected") == "1" && has_key(d, "Disconnect") && has_line(d, ".status", "CONNECTED");
+    }, "connected without Connect")) << tls_server->log();
+    const std::string fingerprint = TestCertificates::fingerprint(self.certificate);
+    EXPECT_TRUE(contains(file_text(folder_->path() / "work.ini"), "tls_fingerprint=" + fingerprint + "\n"));
+    program_->signal(SIGTERM);
+    EXPECT_EQ(program_->wait_exit(), 0);
+  }
 }
 
 // A tapped link that no program could open used to do nothing, its reason on the console.
