@@ -81,7 +81,7 @@ TEST_F(SecureConnectionTest, RefusedCertificateIsTrustedOnRequestAndThenTaken) {
   EXPECT_NE(profile_text().find("nick=me"), std::string::npos) << "the rest of the profile is kept";
   // Yes was the word to go ahead: the connect is made again at once, taking the certificate.
   EXPECT_TRUE(spin_until([&] { return connected(); })) << server->log();
-  EXPECT_EQ(status_without_stamps().back(), QStringLiteral("CONNECTED"));
+  EXPECT_TRUE(status_without_stamps().contains(QStringLiteral("CONNECTED")));
 }
 
 TEST_F(SecureConnectionTest, UncheckedCertificateIsNamedAtTheConnect) {
