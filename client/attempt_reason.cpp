@@ -80,6 +80,7 @@ QString attempt_failure_reason(const irc_t& session) {
     case AttemptFailure::Step::transport: return transport_reason(failure, host);
     case AttemptFailure::Step::tls: return tls_reason(session, failure);
     case AttemptFailure::Step::registration: return registration_reason(failure);
+    case AttemptFailure::Step::after_welcome: return lost_after_welcome_reason();
     case AttemptFailure::Step::login: return login_reason(session);
     case AttemptFailure::Step::setup: return text_of(IDS_FAILED_SETUP);
   }

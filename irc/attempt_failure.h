@@ -16,6 +16,7 @@ struct AttemptFailure {
     transport,     // the name lookup or the TCP connect: see transport
     tls,           // the handshake (its report: irc_get_tls_report)
     registration,  // the link was up, the welcome never came
+    after_welcome,  // the perform commands, the join delay or the joins: the link went
     login,         // refused before or during the login (irc_get_login_failure)
     aborted,       // irc_abort ended it
     setup,         // nothing reached the network: a resource of this machine failed

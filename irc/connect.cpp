@@ -63,24 +63,45 @@ void release_connection(irc_t *irc) {
   pthread_mutex_destroy(&irc->send_lock);
 }
 
-// Records why the attempt failed; -1.
-int failed(irc_t *irc, AttemptFailure::Step step, std::chrono::milliseconds limit = {}) {
+using Step = AttemptFailure::Step;
+
+AttemptFailure failure_at(Step step, std::chrono::milliseconds limit = {}) {
   AttemptFailure failure;
-  failure.step = session_aborted(*irc) ? AttemptFailure::Step::aborted : step;
+  failure.step = step;
   failure.limit = limit;
+  return failure;
+}
+
+// Records why the attempt failed; -1. An attempt that was ended on purpose failed for no other
+// reason.
+int failed(irc_t *irc, AttemptFailure failure) {
+  if (session_aborted(*irc) || failure.transport.woken) failure.step = Step::aborted;
   set_attempt_failure(*irc, failure);
   return -1;
 }
 
+int failed(irc_t *irc, Step step) { return failed(irc, failure_at(step)); }
+
 // A registration that did not end in the welcome: the limit ran out, the login was refused, or
 // the server (or the network) ended the link first.
 int registration_failed(irc_t *irc, bool timed_out, std::chrono::milliseconds limit) {
-  if (!login_failure(*irc).empty()) return failed(irc, AttemptFailure::Step::login);
-  failed(irc, AttemptFailure::Step::registration, limit);
-  AttemptFailure failure = attempt_failure(*irc);
+  if (!login_failure(*irc).empty()) return failed(irc, Step::login);
+  AttemptFailure failure = failure_at(Step::registration, limit);
   failure.timed_out = timed_out;
-  set_attempt_failure(*irc, failure);
-  return -1;
+  return failed(irc, failure);
+}
+
+// The name lookup or the TCP connect failed: why, as the transport found it.
+int transport_failed(irc_t *irc, const net::ConnectFailure &transport, std::chrono::milliseconds limit) {
+  AttemptFailure failure = failure_at(Step::transport, limit);
+  failure.transport = transport;
+  return failed(irc, failure);
+}
+
+int handshake_failed(irc_t *irc, bool plain_text, std::chrono::milliseconds limit) {
+  AttemptFailure failure = failure_at(Step::tls, limit);
+  failure.plain_text = plain_text;
+  return failed(irc, failure);
 }
 
 int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
@@ -88,7 +109,7 @@ int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (sasl && open_negotiation(irc) != 0) return registration_failed(irc, false, welcome_limit);
   if (send_registration(irc) != 0) return registration_failed(irc, false, welcome_limit);
   LinkTimer timer(irc, welcome_limit);
-  if (!timer.armed()) return failed(irc, AttemptFailure::Step::setup);
+  if (!timer.armed()) return failed(irc, Step::setup);
   // The login holds the welcome back, so it counts against the same limit.
   const int welcomed = sasl && negotiate_login(irc) != 0 ? -1 : await_welcome(irc);
   timer.cancel();
@@ -109,7 +130,7 @@ int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const
   // Past the welcome only the link itself can fail (or the attempt be ended).
   if (send_list(irc, irc->perform, IRC_SEND_RAW) != 0 || !wait_join_delay(irc, wake) ||
       send_joins(irc, join_lines(parse_channel_list(irc->channels))) != 0 || session_aborted(*irc))
-    return failed(irc, AttemptFailure::Step::registration);
+    return failed(irc, Step::after_welcome);
   return 0;
 }
 
@@ -148,38 +169,16 @@ int send_list(irc_t *irc, const char *list, int code) {
   return 0;
 }
 
-namespace {
-
-// The name lookup and the TCP connect failed: why, as the transport found it.
-int transport_failed(irc_t *irc, const net::ConnectFailure &transport, std::chrono::milliseconds limit) {
-  failed(irc, AttemptFailure::Step::transport, limit);
-  AttemptFailure failure = attempt_failure(*irc);
-  if (transport.woken) failure.step = AttemptFailure::Step::aborted;
-  failure.transport = transport;
-  set_attempt_failure(*irc, failure);
-  return -1;
-}
-
-int tls_failed(irc_t *irc, bool plain_text, std::chrono::milliseconds limit) {
-  failed(irc, AttemptFailure::Step::tls, limit);
-  AttemptFailure failure = attempt_failure(*irc);
-  failure.plain_text = plain_text;
-  set_attempt_failure(*irc, failure);
-  return -1;
-}
-
-}  // namespace
-
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   set_attempt_failure(*irc, AttemptFailure{});
-  if (session_aborted(*irc)) return failed(irc, AttemptFailure::Step::aborted);
+  if (session_aborted(*irc)) return failed(irc, Step::aborted);
   set_tls_report(*irc, irc_tls_report_t{});
   set_login_failure(*irc, {});
-  if (refuse_login_in_the_clear(irc) != 0) return failed(irc, AttemptFailure::Step::login);
+  if (refuse_login_in_the_clear(irc) != 0) return failed(irc, Step::login);
   const ConnectWake wake(*irc);
-  if (!wake.ok()) return failed(irc, AttemptFailure::Step::setup);
+  if (!wake.ok()) return failed(irc, Step::setup);
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0)
-    return failed(irc, AttemptFailure::Step::setup);
+    return failed(irc, Step::setup);
   // The handshake shares the connect's time limit: to the user it is part of getting through.
   const auto connect_limit = session_limits(*irc).connect;
   const auto connect_end = Clock::now() + connect_limit;
@@ -192,7 +191,7 @@ int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (secure_link(irc, connect_end, wake.fd(), &plain_text) != 0) {
     close_tcp(&irc->net);
     buffer_destroy(&irc->buf);
-    return tls_failed(irc, plain_text, connect_limit);
+    return handshake_failed(irc, plain_text, connect_limit);
   }
   pthread_mutex_init(&irc->send_lock, nullptr);
   set_link_open(*irc, true);
