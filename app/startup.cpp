@@ -5,6 +5,7 @@
 #include "config/module_path.h"
 #include "config/profile_folder.h"
 #include "ui/profile_manager.h"
+#include "platform/link_opener.h"
 #include "platform/single_instance.h"
 #include "resources/app_icon.h"
 #include "resources/resources.h"
@@ -91,6 +92,8 @@ int program_run(int argc, char** argv) {
   if (instance.heldElsewhere()) return 0;
 
   QApplication::setWindowIcon(app_icon(kAppIcon));
+  // Links open through a program of ours, which can say why one did not.
+  link_opener_install(&application);
   std::unique_ptr<QWidget> window = create_main_window(command_line);
   window->setWindowTitle(title);
   close_on_termination_signals(window.get());

@@ -4,6 +4,7 @@
 #include "ui/client_widgets.h"
 #include "platform/chat_view.h"
 #include "platform/line_edit.h"
+#include "platform/link_scan.h"
 #include "platform/list_box.h"
 #include "platform/soft_key_bar.h"
 #include "platform/tab_control.h"
@@ -119,8 +120,27 @@ void dump_reading(QStringList& out, const QWidget* window, const QString& prefix
     out << QStringLiteral("marker\t%1\t%2\t%3").arg(prefix).arg(marker).arg(line_text(view, marker));
 }
 
+// Where the middle character of each link of a shown line stands (window coordinates), for a
+// pen to tap the link.
+void dump_links(QStringList& out, const QString& prefix, ChatView& view, int line) {
+  const ChatViewText& text = view.content();
+  const int start = text.lineStart(line);
+  const QString shown = text.range(start, text.lineEnd(line));
+  const std::u16string_view chars(reinterpret_cast<const char16_t*>(shown.utf16()),
+                                  static_cast<std::size_t>(shown.size()));
+  for (const LinkRange& link : find_links(chars)) {
+    const int middle = start + static_cast<int>((link.start + link.end) / 2);
+    const QRect rect = view.characterRect(middle);
+    if (rect.isEmpty()) continue;
+    const QPoint at = view.viewport()->mapTo(view.window(), rect.topLeft());
+    out << QStringLiteral("link\t%1\t%2\t%3\t%4\t%5\t%6")
+               .arg(prefix).arg(at.x()).arg(at.y()).arg(rect.width()).arg(rect.height())
+               .arg(shown.mid(static_cast<int>(link.start), static_cast<int>(link.end - link.start)));
+  }
+}
+
 // Where each line of a view on screen stands (its first row, window coordinates), so that a test
-// can tap a line as a user would.
+// can tap a line as a user would, and its links.
 void dump_shown_lines(QStringList& out, const QString& prefix, ChatView& view) {
   const ChatViewText& text = view.content();
   for (int line = view.topLine(); line < text.lineCount(); ++line) {
@@ -131,6 +151,7 @@ void dump_shown_lines(QStringList& out, const QString& prefix, ChatView& view) {
     out << QStringLiteral("shown\t%1\t%2\t%3\t%4\t%5\t%6")
                .arg(prefix).arg(at.x()).arg(at.y()).arg(view.viewport()->width())
                .arg(first.height()).arg(line_text(view, line));
+    dump_links(out, prefix, view, line);
   }
 }
 

@@ -6,10 +6,12 @@
 #include <mutex>
 
 #include "base/codepage.h"
+#include "client/attempt_reason.h"
 #include "client/client_state.h"
 #include "client/session_model.h"
 #include "client/connection.h"
 #include "client/tls_trust.h"
+#include "client/window_thread.h"
 #include "irc/connect.h"
 #include "irc/join_list.h"
 #include "irc/text.h"
@@ -97,6 +99,14 @@ std::vector<std::string> joins_after_welcome(std::string_view profile_channels) 
   return tarnwick::irc::join_lines(entries);
 }
 
+// Told as it happens, so a long reconnect run shows each attempt's end while it goes on; the
+// window thread, waiting for the flow, serves the call. A cancelled attempt was the user's doing.
+void tell_why_failed(const QString& reason, AttemptNumber number) {
+  if (reason.isEmpty() || cancelled()) return;
+  const QString line = numbered_reason(reason, number.number, number.of);
+  run_on_window_thread([line] { session_model().tell(kStatusConversation, line); });
+}
+
 // Ends whatever blocking step irc_connect is in on the session, from the window thread; past the
 // welcome the attempt's own waits see the cancel instead.
 void abort_attempt() {
@@ -106,22 +116,26 @@ void abort_attempt() {
 
 }  // namespace
 
-int connect_attempt(const AfterWelcome& steps) {
+int connect_attempt(const AfterWelcome& steps, AttemptNumber number) {
   if (cancelled()) return -1;
   set_registered(false);
   irc_t& session = client_state().session;
-  if (irc_connect(&session) != 0) return -1;
+  if (irc_connect(&session) != 0) {
+    tell_why_failed(attempt_failure_reason(session), number);
+    return -1;
+  }
   set_registered(true);
   if (!cancelled() && send_each(steps.perform, IRC_SEND_RAW) &&
       wait_unless_cancelled(steps.join_delay) && send_joins(steps.joins) && !cancelled())
     return 0;
   irc_disconnect(&session, steps.quit.c_str());
+  tell_why_failed(lost_after_welcome_reason(), number);
   return -1;
 }
 
 // Until the user has decided on a changed certificate, every attempt would meet it again.
-int connect_attempts(const AfterWelcome& steps, int left, int& made) {
-  for (made = 1; connect_attempt(steps) != 0; ++made) {
+int connect_attempts(const AfterWelcome& steps, int left, int& made, int made_before, int total) {
+  for (made = 1; connect_attempt(steps, {made_before + made, total}) != 0; ++made) {
     if (tls_certificate_changed() || !attempt_pause_after_failure() || made >= left) return -1;
   }
   return 0;

@@ -32,12 +32,21 @@ bool attempts_cancelled();
 // When the last attempt that got as far as the welcome got it.
 std::chrono::steady_clock::time_point attempt_registered_at();
 
+// Which attempt of its run one is: number of of (1 of 1 for a connect).
+struct AttemptNumber {
+  int number = 1;
+  int of = 1;
+};
+
 // Helper thread. One attempt: 0 with the session registered, its perform commands sent and its
-// channels joined; -1 with everything released otherwise (also at once when cancelled).
-int connect_attempt(const AfterWelcome& steps);
+// channels joined; -1 with everything released otherwise (also at once when cancelled). Why it
+// failed is told in ".status" at once, numbered when the run has several attempts; a cancelled
+// attempt tells nothing.
+int connect_attempt(const AfterWelcome& steps, AttemptNumber number = {});
 // Up to left attempts (at least one), each failure followed by the reconnect pause; 0 or -1.
-// made counts the attempts begun, the one that succeeded included. A server certificate that is
-// not the pinned one ends them at once.
-int connect_attempts(const AfterWelcome& steps, int left, int& made);
+// made counts the attempts begun, the one that succeeded included; the run's first made_before
+// of total attempts went before these. A server certificate that is not the pinned one ends
+// them at once.
+int connect_attempts(const AfterWelcome& steps, int left, int& made, int made_before, int total);
 // The reconnect pause; false when the flow was cancelled meanwhile.
 bool attempt_pause_after_failure();

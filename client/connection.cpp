@@ -263,10 +263,11 @@ int client_reconnect(bool lost_link) {
   const int made_before = short_session ? run_attempts_made : 0;
   const int left = attempts_per_run(state.settings.reconnect_retries) - made_before;
   const AfterWelcome steps = take_after_welcome_steps();
+  const int total = attempts_per_run(state.settings.reconnect_retries);
   int made = 0;
-  const int result = run_attempts([&steps, &made, short_session, left] {
+  const int result = run_attempts([&steps, &made, short_session, left, made_before, total] {
     if (short_session && !attempt_pause_after_failure()) return -1;
-    return left > 0 ? connect_attempts(steps, left, made) : -1;
+    return left > 0 ? connect_attempts(steps, left, made, made_before, total) : -1;
   });
   run_attempts_made = result == 0 ? made_before + made : 0;
   return result;

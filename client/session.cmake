@@ -3,6 +3,7 @@
 if(TARNWICK_BUILD_GUI)
   target_sources(tarnwick_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/channel_list.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/attempt_reason.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_messages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connect_attempt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connection.cpp

@@ -31,9 +31,7 @@ QString outcome_line(const irc_tls_report_t& report, bool failed) {
   const QString fingerprint = QString::fromUtf8(report.fingerprint);
   if (!failed && report.unchecked != 0)
     return text_of(IDS_TLS_UNCHECKED).arg(reason, fingerprint);
-  if (report.untrusted != 0)
-    return text_of(IDS_TLS_REFUSED).arg(reason, fingerprint);
-  return text_of(IDS_TLS_FAILED).arg(reason);
+  return text_of(IDS_TLS_REFUSED).arg(reason, fingerprint);
 }
 
 bool store_fingerprint(ClientScreens& screens, const QString& fingerprint,
@@ -44,11 +42,15 @@ bool store_fingerprint(ClientScreens& screens, const QString& fingerprint,
   return false;
 }
 
+// Yes is the user's word to go ahead: the connect that met the certificate is made again at
+// once, now taking it.
 void ask_to_trust(ClientScreens& screens, const QString& fingerprint,
                   const QString& profile_file) {
   const QString question = text_of(IDS_TRUST_QUESTION).arg(fingerprint);
   if (!screens.ask(question, text_of(IDS_UNTRUSTED_CAPTION), QuestionDefault::Box)) return;
-  store_fingerprint(screens, fingerprint, profile_file);
+  // A close while the question was up answered it; the session machinery is gone by now.
+  if (client_state().running.load() == 0) return;
+  if (store_fingerprint(screens, fingerprint, profile_file)) client_send_message(UM_CONNECT);
 }
 
 std::string pinned_fingerprint() {
@@ -98,11 +100,6 @@ void tls_forget_changed_certificate() { waiting_change.reset(); }
 void tls_tell_outcome(bool failed) {
   ClientState& state = client_state();
   ClientScreens& screens = client_screens();
-  char login[256];
-  irc_get_login_failure(&state.session, login, sizeof login);
-  if (failed && login[0] != '\0')
-    session_model().tell(kStatusConversation,
-                         text_of(IDS_LOGIN_FAILED).arg(QString::fromUtf8(login)));
   irc_tls_report_t report{};
   irc_get_tls_report(&state.session, &report);
   // What waited is settled by a link that came up or by the next certificate the server showed.
@@ -114,6 +111,8 @@ void tls_tell_outcome(bool failed) {
     hold_changed_certificate(report, pinned);
     return;
   }
+  // Any other failed handshake was told with its attempt (client/attempt_reason.h).
+  if (failed && report.untrusted == 0) return;
   session_model().tell(kStatusConversation, outcome_line(report, failed));
   if (!failed || report.untrusted == 0 || report.fingerprint[0] == '\0') return;
   // Queued, so the question follows the failure line the flow's caller is about to show.

@@ -1,7 +1,8 @@
-// What the client tells about a secure link after an attempt: why a handshake failed or a
-// certificate was refused (with the certificate's fingerprint), that a certificate was taken
-// unchecked, why a SASL login failed, the offer to trust a refused certificate for this profile,
-// and the warning of a certificate that is not the one pinned for it.
+// What the client tells about a secure link after an attempt: why a certificate was refused
+// (with the certificate's fingerprint), that a certificate was taken unchecked, the offer to
+// trust a refused certificate for this profile, and the warning of a certificate that is not the
+// one pinned for it. A handshake or login that failed otherwise is told with its attempt
+// (client/attempt_reason.h).
 //
 // A pinned certificate that changed is never asked about by itself: a box that comes up while
 // the user types takes their keys, and one Return would trust whoever answers now. The change
@@ -11,7 +12,7 @@
 
 // Window thread, after an attempt of a flow ended (failed or not). Adds the lines to ".status";
 // after a refused certificate also queues the question, asked once the caller has shown the
-// failure, whose Yes stores the certificate's fingerprint in the profile; a changed pinned
+// failure, whose Yes stores the certificate's fingerprint in the profile and connects; a changed pinned
 // certificate waits for tls_review_changed_certificate instead. Nothing for a plain link.
 void tls_tell_outcome(bool failed);
 

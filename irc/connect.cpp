@@ -63,17 +63,59 @@ void release_connection(irc_t *irc) {
   pthread_mutex_destroy(&irc->send_lock);
 }
 
+using Step = AttemptFailure::Step;
+
+AttemptFailure failure_at(Step step, std::chrono::milliseconds limit = {}) {
+  AttemptFailure failure;
+  failure.step = step;
+  failure.limit = limit;
+  return failure;
+}
+
+// Records why the attempt failed; -1. An attempt that was ended on purpose failed for no other
+// reason.
+int failed(irc_t *irc, AttemptFailure failure) {
+  if (session_aborted(*irc) || failure.transport.woken) failure.step = Step::aborted;
+  set_attempt_failure(*irc, failure);
+  return -1;
+}
+
+int failed(irc_t *irc, Step step) { return failed(irc, failure_at(step)); }
+
+// A registration that did not end in the welcome: the limit ran out, the login was refused, or
+// the server (or the network) ended the link first.
+int registration_failed(irc_t *irc, bool timed_out, std::chrono::milliseconds limit) {
+  if (!login_failure(*irc).empty()) return failed(irc, Step::login);
+  AttemptFailure failure = failure_at(Step::registration, limit);
+  failure.timed_out = timed_out;
+  return failed(irc, failure);
+}
+
+// The name lookup or the TCP connect failed: why, as the transport found it.
+int transport_failed(irc_t *irc, const net::ConnectFailure &transport, std::chrono::milliseconds limit) {
+  AttemptFailure failure = failure_at(Step::transport, limit);
+  failure.transport = transport;
+  return failed(irc, failure);
+}
+
+int handshake_failed(irc_t *irc, bool plain_text, std::chrono::milliseconds limit) {
+  AttemptFailure failure = failure_at(Step::tls, limit);
+  failure.plain_text = plain_text;
+  return failed(irc, failure);
+}
+
 int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   const bool sasl = wants_sasl(*irc);
-  if (sasl && open_negotiation(irc) != 0) return -1;
-  if (send_registration(irc) != 0) return -1;
+  if (sasl && open_negotiation(irc) != 0) return registration_failed(irc, false, welcome_limit);
+  if (send_registration(irc) != 0) return registration_failed(irc, false, welcome_limit);
   LinkTimer timer(irc, welcome_limit);
-  if (!timer.armed()) return -1;
+  if (!timer.armed()) return failed(irc, Step::setup);
   // The login holds the welcome back, so it counts against the same limit.
   const int welcomed = sasl && negotiate_login(irc) != 0 ? -1 : await_welcome(irc);
   timer.cancel();
   // A welcome taken just as the time-out fired arrived on a link that is already shut.
-  return timer.fired() ? -1 : welcomed;
+  if (timer.fired()) return registration_failed(irc, true, welcome_limit);
+  return welcomed == 0 ? 0 : registration_failed(irc, false, welcome_limit);
 }
 
 // The join delay; false when the record was aborted during it.
@@ -85,10 +127,11 @@ bool wait_join_delay(const irc_t *irc, const ConnectWake &wake) {
 // The link is up and the buffer and lock exist from here on.
 int register_and_join(irc_t *irc, std::chrono::milliseconds welcome_limit, const ConnectWake &wake) {
   if (register_session(irc, welcome_limit) != 0) return -1;
-  if (send_list(irc, irc->perform, IRC_SEND_RAW) != 0) return -1;
-  if (!wait_join_delay(irc, wake)) return -1;
-  if (send_joins(irc, join_lines(parse_channel_list(irc->channels))) != 0) return -1;
-  return session_aborted(*irc) ? -1 : 0;
+  // Past the welcome only the link itself can fail (or the attempt be ended).
+  if (send_list(irc, irc->perform, IRC_SEND_RAW) != 0 || !wait_join_delay(irc, wake) ||
+      send_joins(irc, join_lines(parse_channel_list(irc->channels))) != 0 || session_aborted(*irc))
+    return failed(irc, Step::after_welcome);
+  return 0;
 }
 
 // QUIT goes behind the lines the user queued before it, which are the user's last words.
@@ -127,24 +170,28 @@ int send_list(irc_t *irc, const char *list, int code) {
 }
 
 int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
-  if (session_aborted(*irc)) return -1;
+  set_attempt_failure(*irc, AttemptFailure{});
+  if (session_aborted(*irc)) return failed(irc, Step::aborted);
   set_tls_report(*irc, irc_tls_report_t{});
   set_login_failure(*irc, {});
-  if (refuse_login_in_the_clear(irc) != 0) return -1;
+  if (refuse_login_in_the_clear(irc) != 0) return failed(irc, Step::login);
   const ConnectWake wake(*irc);
-  if (!wake.ok()) return -1;
-  if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0) return -1;
+  if (!wake.ok()) return failed(irc, Step::setup);
+  if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0)
+    return failed(irc, Step::setup);
   // The handshake shares the connect's time limit: to the user it is part of getting through.
   const auto connect_limit = session_limits(*irc).connect;
   const auto connect_end = Clock::now() + connect_limit;
-  if (net::connect_tcp_within(&irc->net, irc->host, irc->port, connect_limit, wake.fd()) != 0) {
+  net::ConnectFailure transport;
+  if (net::connect_tcp_within(&irc->net, irc->host, irc->port, connect_limit, wake.fd(), &transport) != 0) {
     buffer_destroy(&irc->buf);
-    return -1;
+    return transport_failed(irc, transport, connect_limit);
   }
-  if (secure_link(irc, connect_end, wake.fd()) != 0) {
+  bool plain_text = false;
+  if (secure_link(irc, connect_end, wake.fd(), &plain_text) != 0) {
     close_tcp(&irc->net);
     buffer_destroy(&irc->buf);
-    return -1;
+    return handshake_failed(irc, plain_text, connect_limit);
   }
   pthread_mutex_init(&irc->send_lock, nullptr);
   set_link_open(*irc, true);

@@ -25,7 +25,9 @@ int send_joins(irc_t *irc, const std::vector<std::string> &lines);
 
 // The TLS handshake on the connected record when the session asks for TLS (0 at once when not),
 // within deadline and ended early by wake_fd; records its report for irc_get_tls_report.
-int secure_link(irc_t *irc, std::chrono::steady_clock::time_point deadline, int wake_fd);
+// plain_text, when given, says on -1 whether the server answered with a line of text.
+int secure_link(irc_t *irc, std::chrono::steady_clock::time_point deadline, int wake_fd,
+                bool *plain_text = nullptr);
 
 }  // namespace tarnwick::irc
 

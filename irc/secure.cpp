@@ -22,13 +22,14 @@ irc_tls_report_t public_report(const net::TlsReport &report) {
 
 }  // namespace
 
-int secure_link(irc_t *irc, std::chrono::steady_clock::time_point deadline, int wake_fd) {
+int secure_link(irc_t *irc, std::chrono::steady_clock::time_point deadline, int wake_fd, bool *plain_text) {
   const irc_tls_t tls = session_tls(*irc);
   if (tls.enabled == 0) return 0;
   const net::TlsSettings settings{irc->host, tls.verify != 0, tls.fingerprint, tls.client_cert};
   net::TlsReport report;
   const int result = net::start_tls(&irc->net, settings, deadline, wake_fd, &report);
   set_tls_report(*irc, public_report(report));
+  if (plain_text != nullptr) *plain_text = report.plain_text;
   return result;
 }
 

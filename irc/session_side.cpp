@@ -26,6 +26,7 @@ struct Side {
   irc_tls_report_t tls_report{};
   irc_sasl_t sasl{};
   std::string login_failure;
+  AttemptFailure attempt_failure;
   std::mutex own_nick;
   std::unique_ptr<Outbox> outbox;
 };
@@ -77,6 +78,7 @@ void reset_session_side(const irc_t &irc) {
     side.tls_report = irc_tls_report_t{};
     side.sasl = irc_sasl_t{};
     side.login_failure.clear();
+    side.attempt_failure = AttemptFailure{};
   });
 }
 
@@ -110,6 +112,14 @@ void set_tls_report(const irc_t &irc, const irc_tls_report_t &report) {
 
 irc_tls_report_t tls_report(const irc_t &irc) {
   return with_side(irc, [](Side &side) { return side.tls_report; });
+}
+
+void set_attempt_failure(const irc_t &irc, const AttemptFailure &failure) {
+  with_side(irc, [&](Side &side) { side.attempt_failure = failure; });
+}
+
+AttemptFailure attempt_failure(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.attempt_failure; });
 }
 
 std::mutex &own_nick_lock(const irc_t &irc) { return side_of(irc).own_nick; }

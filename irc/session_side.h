@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "irc/attempt_failure.h"
 #include "irc/irc.h"
 #include "irc/secure.h"
 
@@ -40,6 +41,9 @@ void set_session_sasl(const irc_t &irc, const irc_sasl_t &sasl);
 irc_sasl_t session_sasl(const irc_t &irc);
 void set_login_failure(const irc_t &irc, const std::string &reason);
 std::string login_failure(const irc_t &irc);
+
+// Why the last irc_connect failed (attempt_failure in irc/attempt_failure.h reads it).
+void set_attempt_failure(const irc_t &irc, const AttemptFailure &failure);
 
 // Held while the own nick is renamed or copied into a line; never across a wait.
 std::mutex &own_nick_lock(const irc_t &irc);

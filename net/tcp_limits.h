@@ -4,6 +4,7 @@
 #define TARNWICK_NET_TCP_LIMITS_H
 
 #include <chrono>
+#include <string>
 
 #include "net/tcp.h"
 
@@ -23,11 +24,23 @@ inline constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
 // bytes received so far stay in the buffer.
 inline constexpr int kReceiveTimedOut = -2;
 
+// Why a connect failed, as the resolver and the sockets answered it, for the user to read.
+struct ConnectFailure {
+  enum class Step { none, lookup, connect };
+  Step step = Step::none;
+  int lookup_error = 0;    // getaddrinfo's EAI_* code; 0 when it gave no answer in time
+  int system_error = 0;    // errno behind EAI_SYSTEM, or the last address's connect error
+  bool timed_out = false;  // the limit ran out first
+  bool woken = false;      // wake_fd ended the step
+  std::string address;     // the last address tried, "127.0.0.1:6667" or "[::1]:6667"
+};
+
 // connect_tcp within limit. wake_fd (-1 for none) is a descriptor that becomes readable when the
 // attempt is to end early: the lookup or the connect then fails at once, as after the limit. A
-// lookup still running then is left to its own thread, which frees its result.
+// lookup still running then is left to its own thread, which frees its result. failure, when
+// given, says why on -1 (and is reset on 0).
 int connect_tcp_within(network_t *net, const char *host, const char *service,
-                       std::chrono::milliseconds limit, int wake_fd);
+                       std::chrono::milliseconds limit, int wake_fd, ConnectFailure *failure = nullptr);
 
 // gettext_tcp, giving up at deadline with kReceiveTimedOut (silently).
 int gettext_tcp_by(network_t *net, buffer_t *buffer, Clock::time_point deadline);

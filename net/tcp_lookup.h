@@ -18,9 +18,10 @@ struct AddressListDeleter {
 using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
 // The stream addresses of host and service, or null when the resolver failed, did not answer
-// before deadline, or wake_fd (-1 for none) became readable first. A late answer is freed by the
-// lookup's thread.
-AddressList look_up(const char *host, const char *service, Clock::time_point deadline, int wake_fd);
+// before deadline, or wake_fd (-1 for none) became readable first; failure (when given) then says
+// which, with the resolver's own code. A late answer is freed by the lookup's thread.
+AddressList look_up(const char *host, const char *service, Clock::time_point deadline, int wake_fd,
+                    ConnectFailure *failure = nullptr);
 
 }  // namespace tarnwick::net
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -256,9 +257,48 @@ bool name_the_host(SSL *ssl, const std::string &host) {
 }
 
 
-std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd) {
+// A TLS record begins with its content type (20 to 23) and the major version 3; a server that
+// speaks IRC on this port begins with a line of text instead (":irc.example NOTICE ...",
+// "ERROR :...").
+bool is_text_line(const unsigned char *bytes, long size) {
+  if (size <= 0 || (bytes[0] >= 20 && bytes[0] <= 23)) return false;
+  for (long i = 0; i < size; ++i) {
+    const unsigned char c = bytes[i];
+    if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+// Whether the server's first bytes, once some have come, are a line of text. They are only peeked
+// at, so OpenSSL reads them as before. A look after OpenSSL gave up sees what follows the record
+// header it took, which for a text line is more of the line.
+class FirstBytes {
+ public:
+  explicit FirstBytes(int fd) : fd_(fd) {}
+  void look() {
+    if (seen_) return;
+    unsigned char first[16];
+    long size = -1;
+    do {
+      size = ::recv(fd_, first, sizeof first, MSG_PEEK | MSG_DONTWAIT);
+    } while (size < 0 && errno == EINTR);
+    if (size <= 0) return;
+    seen_ = true;
+    text_ = is_text_line(first, size);
+  }
+  bool text() const { return text_; }
+
+ private:
+  int fd_;
+  bool seen_ = false;
+  bool text_ = false;
+};
+
+// The handshake's steps until it ends; the reason it failed, or empty.
+std::string handshake_steps(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd, FirstBytes &first) {
   for (;;) {
     api().ERR_clear_error();
+    first.look();
     const int result = [ssl] {
       const PipeSignalHeld held;
       return api().SSL_connect(ssl);
@@ -275,6 +315,14 @@ std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd)
       case Readiness::failed: return "the connection failed during the handshake";
     }
   }
+}
+
+std::string handshake(SSL *ssl, int fd, Clock::time_point deadline, int wake_fd, bool *plain_text) {
+  FirstBytes first(fd);
+  const std::string reason = handshake_steps(ssl, fd, deadline, wake_fd, first);
+  if (!reason.empty()) first.look();
+  *plain_text = !reason.empty() && first.text();
+  return reason;
 }
 
 void remember_link(int fd, Ssl ssl) {
@@ -350,7 +398,7 @@ int start_tls(network_t *net, const TlsSettings &settings, Clock::time_point dea
   if (ssl == nullptr || !set_nonblocking(fd) || api().SSL_set_fd(ssl.get(), fd) != 1 ||
       !name_the_host(ssl.get(), settings.host))
     return fail_handshake(report, queued_reason("TLS set-up failed"));
-  reason = handshake(ssl.get(), fd, deadline, wake_fd);
+  reason = handshake(ssl.get(), fd, deadline, wake_fd, &report->plain_text);
   api().SSL_CTX_set_cert_verify_callback(ctx.get(), refuse_after_handshake, nullptr);
   // A refused certificate's own reason stands; any other failure says what ended the handshake.
   if (!reason.empty()) {

@@ -26,6 +26,7 @@ struct TlsSettings {
 struct TlsReport {
   bool untrusted = false;   // the certificate was refused, which ended the handshake
   bool unchecked = false;   // taken because verify was off
+  bool plain_text = false;  // the server's first bytes were a text line, not a TLS record
   std::string reason;
   std::string fingerprint;  // the server certificate's SHA-256, "AB:CD:...", when one was seen
 };

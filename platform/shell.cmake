@@ -5,6 +5,7 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/gesture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input_panel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/line_edit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link_opener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_open.cpp

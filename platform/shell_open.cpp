@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include "resources/resources.h"
+
 namespace {
 
 bool starts_with_nocase(const QString& text, const char* prefix) {
@@ -41,8 +43,13 @@ QUrl shell_link_url(const QString& link) {
   return url;
 }
 
-bool shell_open(const QString& link) {
+bool shell_open(const QString& link, const LinkFailure& failed) {
   const QUrl url = shell_link_url(link);
   if (!url.isValid()) return false;
-  return QDesktopServices::openUrl(url);
+  LinkOpener* opener = link_opener();
+  if (opener != nullptr) opener->tell_failures_to(failed);
+  const bool opened = QDesktopServices::openUrl(url);
+  if (opener != nullptr) opener->tell_failures_to({});
+  if (!opened && failed) failed(QString::fromUtf8(resource_string(IDS_NOT_OPENED_BY_DESKTOP)));
+  return opened;
 }

@@ -10,5 +10,9 @@
 // http://.
 QUrl shell_link_url(const QString& link);
 
-// Opens the link; false when it is refused or no handler took it.
-bool shell_open(const QString& link);
+#include "platform/link_opener.h"
+
+// Opens the link; false when it is refused or no handler took it. A link that is not refused but
+// fails to open is told to failed with why (at once, or later when the program that opens it
+// gives up at once); a refused one tells nothing.
+bool shell_open(const QString& link, const LinkFailure& failed = {});

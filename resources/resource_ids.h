@@ -121,6 +121,27 @@ enum StringId : int {
   IDS_LIST_REFUSED = 590,
   IDS_LIST_CUT_SHORT = 591,
   IDS_LIST_UNFINISHED = 592,
+  // Why a connection attempt failed, told in ".status" before "FAILED TO CONNECT": "%1" an
+  // address ("127.0.0.1:6667") or a host name, "%2" the system's own words or the host name; a
+  // limit in seconds comes first where one ran out. The last form numbers an attempt of a run.
+  IDS_FAILED_REFUSED = 700,
+  IDS_FAILED_NO_HOST = 701,
+  IDS_FAILED_LOOKUP = 702,
+  IDS_FAILED_LOOKUP_TIME = 703,
+  IDS_FAILED_CONNECT = 704,
+  IDS_FAILED_CONNECT_TIME = 705,
+  IDS_FAILED_WELCOME_TIME = 706,
+  IDS_FAILED_CLOSED = 707,
+  IDS_FAILED_PLAIN_TEXT = 708,
+  IDS_FAILED_SETUP = 709,
+  IDS_FAILED_AFTER_WELCOME = 710,
+  IDS_ATTEMPT_OF = 712,
+  // A link that could not be opened: "%1" the link, "%2" why; then the reasons.
+  IDS_LINK_NOT_OPENED = 715,
+  IDS_NO_BROWSER = 716,
+  IDS_BROWSER_NOT_STARTED = 717,
+  IDS_BROWSER_FAILED = 718,
+  IDS_NOT_OPENED_BY_DESKTOP = 719,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

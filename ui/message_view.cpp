@@ -1,6 +1,9 @@
 #include "ui/message_view.h"
 
+#include <QPointer>
+
 #include "client/client_state.h"
+#include "client/session_model.h"
 #include "platform/chat_view.h"
 #include "platform/irc_format.h"
 #include "platform/line_edit.h"
@@ -364,7 +367,29 @@ void chat_view_copy_on_focus_loss(ChatView* view) {
   if (view != nullptr) view->copySelection();
 }
 
+namespace {
+
+// The conversation whose tab shows view, or empty when none does (any more).
+QString conversation_of(const ChatView* view) {
+  TabControl* tabs = client_widgets().tab_control;
+  if (view == nullptr || tabs == nullptr) return {};
+  for (int i = 0; i < tabs->itemCount(); ++i) {
+    ChatWindow* window = nullptr;
+    if (chat_window_get(tabs, i, &window) == 0 && window->view == view) return tabs->itemText(i);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool chat_view_open_link(ChatView* view, int start, int end) {
   if (view == nullptr || end <= start || end - start > kLinkSize - 1) return false;
-  return shell_open(view->textRange(start, end));
+  const QString link = view->textRange(start, end);
+  // The line goes where the link was tapped, also when the opener gives up a moment later.
+  const QPointer<ChatView> where(view);
+  return shell_open(link, [where, link](const QString& reason) {
+    const QString conversation = conversation_of(where.data());
+    if (conversation.isEmpty()) return;
+    session_model().tell(conversation, QString::fromUtf8(resource_string(IDS_LINK_NOT_OPENED)).arg(link, reason));
+  });
 }

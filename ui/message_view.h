@@ -80,5 +80,6 @@ void chat_view_pen_up(ChatView* view);
 void chat_view_copy_on_focus_loss(ChatView* view);
 // A link of the view was tapped: its text (characters start to end) is opened with the desktop's
 // handler, web and mail addresses only ("www." as http). A link of more than 1023 characters is
-// not opened, since a cut address would lead somewhere else. Returns true when it was opened.
+// not opened, since a cut address would lead somewhere else. Returns true when it was opened. A
+// link that could not be opened says so, and why, in the view's tab.
 bool chat_view_open_link(ChatView* view, int start, int end);

@@ -2,7 +2,9 @@
 // write (Debian's python3-irc): connect on start-up, perform, the delayed join, what the other
 // user does showing in the right tabs, and lines typed on a private X display (Xvfb, xdotool)
 // reaching the other user.
+#include "loopback.h"
 #include "ngircd_server.h"
+#include "scripted_server.h"
 #include "test_certificates.h"
 #include "other_user.h"
 #include "program_runner.h"
@@ -215,6 +217,20 @@ class OnTheDisplay : public EndToEnd {
     } else {
       ASSERT_TRUE(shows([](const WindowDump& d) { return d.rect("input").has_value(); }, "the window"));
     }
+  }
+
+  // The program on the display for folder_'s work.ini, with environment added to ours.
+  void launch(std::vector<std::string> environment = {}) {
+    const ProgramLaunch launch{folder_->program(), {"work.ini"}, {}, std::move(environment), folder_->path()};
+    program_ = std::make_unique<RunningProgram>(launch, "xcb");
+    keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  }
+  // An ngircd on a TLS port that shows the certificate of files.
+  static std::unique_ptr<NgircdServer> tls_server_showing(const CertificateFiles& files) {
+    NgircdOptions options;
+    options.tls_certificate = files.certificate;
+    options.tls_key = files.key;
+    return std::make_unique<NgircdServer>(options);
   }
 
   void tap(const std::string& key) {
@@ -559,17 +575,13 @@ TEST_F(OnTheDisplay, ChangedCertificateWaitsWhileTheUserTypes) {
   const std::string pinned =
       TestCertificates::fingerprint(certificates.make("pinned", "IP:127.0.0.1", Signer::itself).certificate);
   const CertificateFiles shown = certificates.make("shown", "IP:127.0.0.1", Signer::itself);
-  NgircdOptions options;
-  options.tls_certificate = shown.certificate;
-  options.tls_key = shown.key;
-  const NgircdServer tls_server(options);
+  const auto tls_server = tls_server_showing(shown);
   folder_ = std::make_unique<ProgramFolder>();
-  folder_->write("work.ini", profile_text(tls_server.tls_port_text(),
+  folder_->write("work.ini", profile_text(tls_server->tls_port_text(),
                                           {{"server/tls", "1"}, {"server/tls_fingerprint", pinned}}));
   const std::filesystem::path profile = folder_->path() / "work.ini";
   const std::string pin_line = "tls_fingerprint=" + pinned + "\n";
-  program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
-  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  launch();
 
   tap("input");
   keyboard_->type("hello");
@@ -605,6 +617,123 @@ TEST_F(OnTheDisplay, ChangedCertificateWaitsWhileTheUserTypes) {
   EXPECT_EQ(program_->wait_exit(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
   EXPECT_TRUE(contains(file_text(profile), pin_line)) << file_text(profile);
+}
+
+// The line that stands right before the last "FAILED TO CONNECT" of ".status", stamp left out.
+std::string reason_before_failure(const WindowDump& dump) {
+  const auto lines = dump.lines_of(".status");
+  if (lines.size() < 2 || lines.back() != "FAILED TO CONNECT") return {};
+  const std::string& line = lines[lines.size() - 2];
+  const std::size_t stamp_end = line.rfind("] ", 11);
+  return line.rfind('[', 0) == 0 && stamp_end != std::string::npos ? line.substr(stamp_end + 2) : line;
+}
+
+// A failed connect used to show only "FAILED TO CONNECT", its reason on the console.
+TEST_F(OnTheDisplay, AFailedConnectSaysWhyInStatus) {
+  const RefusingPort refusing;
+  ScriptedServer plain;
+  plain.add_script({{"", {":irc.example NOTICE * :*** Looking up your hostname..."}}});
+  struct Row {
+    std::map<std::string, std::string> values;
+    std::string reason;
+  };
+  const std::string refused = std::to_string(refusing.port);
+  const Row rows[] = {
+      {{{"server/port", refused}}, "connection refused by 127.0.0.1:" + refused},
+      // The .invalid domain never resolves (RFC 2606).
+      {{{"server/host", "badhost.invalid"}}, "no such host badhost.invalid"},
+      {{{"server/port", plain.port_text()}, {"server/tls", "1"}}, "TLS port? the server answered in plain text"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    folder_ = std::make_unique<ProgramFolder>();
+    folder_->write("work.ini", profile_text("6667", row.values));
+    launch();
+    tap_soft_key("Connect");
+    EXPECT_TRUE(shows([&](const WindowDump& d) { return reason_before_failure(d) == row.reason; }, row.reason));
+    program_->signal(SIGTERM);
+    EXPECT_EQ(program_->wait_exit(), 0);
+  }
+}
+
+// Yes to the first-use question used to store the certificate and leave the client offline
+// until Connect was pressed again; Yes to the warning of a changed certificate connects as well.
+TEST_F(OnTheDisplay, YesToTrustACertificateConnectsAtOnce) {
+  TestCertificates certificates;
+  const CertificateFiles self = certificates.make("selfsigned", "IP:127.0.0.1", Signer::itself);
+  const std::string other =
+      TestCertificates::fingerprint(certificates.make("other", "IP:127.0.0.1", Signer::itself).certificate);
+  const auto tls_server = tls_server_showing(self);
+  struct Row {
+    std::string pinned;      // the profile's tls_fingerprint
+    std::string caption;     // of the box whose Yes trusts the certificate
+    std::string opened_by;   // the soft key that opens it, or empty when it comes by itself
+  };
+  const Row rows[] = {
+      {"", "Untrusted certificate", ""},
+      {other, "Certificate CHANGED", "Certificate"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caption);
+    folder_ = std::make_unique<ProgramFolder>();
+    folder_->write("work.ini", profile_text(tls_server->tls_port_text(),
+                                            {{"server/tls", "1"}, {"server/tls_fingerprint", row.pinned}}));
+    launch();
+    tap_soft_key("Connect");
+    if (!row.opened_by.empty()) tap_soft_key(row.opened_by);
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return d.value("modal") == row.caption; }, row.caption));
+    const auto yes = std::find_if(last_->rows.begin(), last_->rows.end(), [](const auto& r) {
+      return r.size() >= 6 && r[0] == "boxbutton" && r[5] == "Yes";
+    });
+    ASSERT_NE(yes, last_->rows.end()) << last_->text;
+    keyboard_->tap(std::stoi((*yes)[1]) + std::stoi((*yes)[3]) / 2, std::stoi((*yes)[2]) + std::stoi((*yes)[4]) / 2);
+    EXPECT_TRUE(shows([](const WindowDump& d) {
+      return d.value("connected") == "1" && has_key(d, "Disconnect") && has_line(d, ".status", "CONNECTED");
+    }, "connected without Connect")) << tls_server->log();
+    const std::string fingerprint = TestCertificates::fingerprint(self.certificate);
+    EXPECT_TRUE(contains(file_text(folder_->path() / "work.ini"), "tls_fingerprint=" + fingerprint + "\n"));
+    program_->signal(SIGTERM);
+    EXPECT_EQ(program_->wait_exit(), 0);
+  }
+}
+
+// A tapped link that no program could open used to do nothing, its reason on the console.
+TEST_F(OnTheDisplay, ALinkThatCannotBeOpenedSaysWhyInItsTab) {
+  ScriptedServer server;
+  Script script = welcome_script("me");
+  script.back().replies.push_back(":bob!b@h PRIVMSG me :see https://x.example/page now");
+  server.add_script(script);
+  folder_ = std::make_unique<ProgramFolder>();
+  // No program on PATH: neither xdg-open nor a browser. A browser that gives up at once.
+  const std::filesystem::path empty = folder_->path() / "empty";
+  std::filesystem::create_directory(empty);
+  const std::filesystem::path giving_up = folder_->path() / "fakebrowser";
+  folder_->write("fakebrowser", "#!/bin/sh\nexit 3\n");
+  std::filesystem::permissions(giving_up, std::filesystem::perms::owner_all);
+  struct Row {
+    std::string browser;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"", "no web browser is set up"},
+      {giving_up.string(), "fakebrowser gave up (exit status 3)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    folder_->write("work.ini", profile_text(server.port_text(), {{"connection/connect_on_startup", "1"}}));
+    launch({"PATH=" + empty.string(), "BROWSER=" + row.browser, "DEFAULT_BROWSER="});
+    on_tab("bob", false);
+    const auto link_of_bob = [&](const WindowDump& d) { return row_of(d, "link", tab_index(d, "bob")); };
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return !link_of_bob(d).empty(); }, "the link"));
+    const auto link = link_of_bob(*last_);
+    EXPECT_EQ(link.at(6), "https://x.example/page");
+    const auto [x, y] = centre_on_screen(*last_, link, 2);
+    keyboard_->tap(x, y);
+    const std::string told = "Could not open https://x.example/page: " + row.reason;
+    EXPECT_TRUE(shows([&](const WindowDump& d) { return has_line(d, "bob", told); }, told));
+    program_->signal(SIGTERM);
+    EXPECT_EQ(program_->wait_exit(), 0);
+  }
 }
 
 // Tab used to move the focus away from the input line, and Up did nothing. bob and bobby are in

@@ -21,7 +21,7 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
     ${CMAKE_CURRENT_LIST_DIR}/end_to_end_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/paste_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/folding_test.cpp
-    LIBS tarnwick_test_support_core GTest::gtest_main)
+    LIBS tarnwick_test_support_core tarnwick_loopback GTest::gtest_main)
   # What is pasted comes from the X clipboard, held by a small Qt program of the test's own.
   add_executable(clipboard_owner ${CMAKE_CURRENT_LIST_DIR}/clipboard_owner.cpp)
   target_link_libraries(clipboard_owner PRIVATE Qt6::Gui tarnwick_options)

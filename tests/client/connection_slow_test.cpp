@@ -72,7 +72,10 @@ const tarnwick::test::Script kThrownOutAfterTheWelcome = {
 const RunCase kRunCases[] = {
     // Accepted and hung up at once: the registration fails.
     {"AttemptsHungUpOn", 2, kHungUpOn,
-     {u"CONNECTED"_s, u"DISCONNECTED"_s, u"FAILED TO RECONNECT"_s}},
+     {u"CONNECTED"_s, u"DISCONNECTED"_s,
+      u"[09:05:09] the server closed the connection before its welcome (attempt 1 of 2)"_s,
+      u"[09:05:09] the server closed the connection before its welcome (attempt 2 of 2)"_s,
+      u"FAILED TO RECONNECT"_s}},
     {"OneRetryThrownOutAgainRightAfterTheWelcome", 1, kThrownOutAfterTheWelcome,
      {u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s, u"DISCONNECTED"_s,
       u"FAILED TO RECONNECT"_s}},

@@ -108,11 +108,58 @@ TEST_F(ConnectionTest, UnreachableServerFailsOfflineWithTheCursorRestored) {
   open_window();
   client_send_message(UM_CONNECT);
   EXPECT_FALSE(connected());
-  EXPECT_EQ(lines_of(QStringLiteral(".status")), QStringList{QStringLiteral("FAILED TO CONNECT")})
-      << "on a new line without a stamp";
+  const QStringList status = lines_of(QStringLiteral(".status"));
+  ASSERT_EQ(status.size(), 2) << status.join(u'|').toStdString();
+  EXPECT_EQ(without_stamp(status[0]), QStringLiteral("connection refused by 127.0.0.1:%1").arg(refusing.port));
+  EXPECT_EQ(status[1], QStringLiteral("FAILED TO CONNECT")) << "on a new line without a stamp";
   EXPECT_EQ(menu_bar_id(), kOfflineMenuBar);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
+
+struct FailureCase {
+  const char* description;
+  std::string host;              // empty: 127.0.0.1
+  tarnwick::test::Script script;  // what the scripted server does with the connection
+  std::string server_keys;
+  std::string reason;  // the line before "FAILED TO CONNECT"
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.description; }
+
+class FailedConnectTest : public SessionTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// The reason comes from what the resolver, the socket and the server really did, once, in
+// ".status" right before the failure.
+TEST_P(FailedConnectTest, SaysWhyBeforeTheFailure) {
+  const FailureCase& c = GetParam();
+  // A server of its own: the fixture's welcomes its first connection.
+  tarnwick::test::ScriptedServer server;
+  server.add_script(c.script);
+  TestProfile profile;
+  if (!c.host.empty()) profile.host = c.host;
+  profile.port = server.port_text();
+  profile.server_keys = c.server_keys;
+  write_profile(profile);
+  open_window();
+  client_send_message(UM_CONNECT);
+  EXPECT_FALSE(connected());
+  QStringList status;
+  for (const QString& line : lines_of(u".status"_s)) status << without_stamp(line);
+  EXPECT_EQ(status, (QStringList{QString::fromStdString(c.reason), u"FAILED TO CONNECT"_s})) << server.dump();
+}
+
+const FailureCase kFailureCases[] = {
+    // The .invalid domain never resolves (RFC 2606).
+    {"UnknownName", "badhost.invalid", {}, "", "no such host badhost.invalid"},
+    {"TlsPortAnsweringInPlainText", "", {{"", {":irc.example NOTICE * :*** Looking up your hostname..."}}},
+     "tls=1\n", "TLS port? the server answered in plain text"},
+    {"TlsPortClosingDuringTheHandshake", "", {{"", {}, true}}, "tls=1\n",
+     "TLS: handshake failed: connection closed during the handshake"},
+    {"ClosedBeforeTheWelcome", "", {{"USER", {}, true}}, "", "the server closed the connection before its welcome"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedConnectTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.description); });
 
 TEST_F(ConnectionTest, ConnectWhileConnectedFailsAndStaysOnline) {
   write_profile({});

@@ -1,6 +1,6 @@
 // The connection flow of a secure profile: a refused certificate ends the attempt with its
-// reason and fingerprint in ".status", the question that follows trusts it for the profile and
-// the next connect takes it; verification off says so at the connect; a refused login says why
+// reason and fingerprint in ".status", and the question that follows trusts it for the profile
+// and connects with it; verification off says so at the connect; a refused login says why
 // and sends none of the perform commands.
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -79,9 +79,9 @@ TEST_F(SecureConnectionTest, RefusedCertificateIsTrustedOnRequestAndThenTaken) {
   ASSERT_TRUE(spin_until([&] { return profile_text().find("tls_fingerprint=" + fingerprint) != std::string::npos; }))
       << profile_text();
   EXPECT_NE(profile_text().find("nick=me"), std::string::npos) << "the rest of the profile is kept";
-
-  client_send_message(UM_CONNECT);
-  EXPECT_TRUE(connected()) << server->log();
+  // Yes was the word to go ahead: the connect is made again at once, taking the certificate.
+  EXPECT_TRUE(spin_until([&] { return connected(); })) << server->log();
+  EXPECT_TRUE(status_without_stamps().contains(QStringLiteral("CONNECTED")));
 }
 
 TEST_F(SecureConnectionTest, UncheckedCertificateIsNamedAtTheConnect) {

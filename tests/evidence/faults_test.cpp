@@ -186,7 +186,11 @@ TEST_F(Faults, StalledServerFailsTheConnectAfterItsLimitAndTheRealOneConnects) {
   EXPECT_GE(took, kRegistrationTimeLimit - 1s);
   EXPECT_LT(took, kRegistrationTimeLimit + 10s);
   EXPECT_LE(watch.longest_ms(), kLongestOwnWaitMs);
-  EXPECT_TRUE(lines_of(QStringLiteral(".status")).contains(QStringLiteral("FAILED TO CONNECT")));
+  const QStringList status = lines_of(QStringLiteral(".status"));
+  ASSERT_GE(status.size(), 2);
+  EXPECT_EQ(without_stamp(status[status.size() - 2]),
+            QStringLiteral("timed out after 30 s waiting for the server's welcome"));
+  EXPECT_EQ(status.back(), QStringLiteral("FAILED TO CONNECT"));
   // The server is back (the profile now names one that answers).
   write_profile({});
   client_send_message(UM_CONNECT);

@@ -9,8 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <netdb.h>
+
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -104,6 +107,7 @@ TEST_P(BlockedConnect, EndsInTimeLikeAnUnreachableHost) {
   const auto limit = c.ended_by == EndedBy::limit ? 1000ms : 30000ms;
   const std::string port = std::to_string(backlog.port);
   network_t net{};
+  net::ConnectFailure failure;
   std::chrono::duration<double> took{};
   // Measured from the wake-up itself: the waker's delay starts before the connect does, and on a
   // busy machine the gap between the two is no fixed share of it.
@@ -113,7 +117,7 @@ TEST_P(BlockedConnect, EndsInTimeLikeAnUnreachableHost) {
     ConsoleCapture capture;
     const auto start = Clock::now();
     EXPECT_EQ(net::connect_tcp_within(&net, c.stuck == Stuck::lookup ? kSlowHost : "127.0.0.1", port.c_str(),
-                                      limit, c.ended_by == EndedBy::wake ? wake.fd() : -1),
+                                      limit, c.ended_by == EndedBy::wake ? wake.fd() : -1, &failure),
               -1);
     const auto ended = Clock::now();
     took = ended - start;
@@ -122,6 +126,12 @@ TEST_P(BlockedConnect, EndsInTimeLikeAnUnreachableHost) {
     EXPECT_EQ(capture.err(), c.console_err);
   }
   EXPECT_EQ(net.host, nullptr);
+  // What the user is told: which step it was, whether the limit or the wake-up ended it, where.
+  EXPECT_EQ(failure.step, c.stuck == Stuck::lookup ? net::ConnectFailure::Step::lookup
+                                                    : net::ConnectFailure::Step::connect);
+  EXPECT_EQ(failure.timed_out, c.ended_by == EndedBy::limit);
+  EXPECT_EQ(failure.woken, c.ended_by == EndedBy::wake);
+  EXPECT_EQ(failure.address, c.stuck == Stuck::connect ? "127.0.0.1:" + port : std::string());
   if (c.ended_by == EndedBy::limit) {
     EXPECT_GE(took.count(), 0.95);
     EXPECT_LT(took.count(), 2.0);
@@ -133,6 +143,38 @@ TEST_P(BlockedConnect, EndsInTimeLikeAnUnreachableHost) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, BlockedConnect, ::testing::ValuesIn(kBlockedConnects),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The reason of a failure is what the resolver and the socket answered, and the address that
+// gave it is named as a user can tell addresses apart.
+TEST(ConnectWithin, AFailureKeepsWhatTheSystemAnswered) {
+  const RefusingPort refusing;
+  const std::string port = std::to_string(refusing.port);
+  struct Row {
+    const char *host;
+    net::ConnectFailure::Step step;
+    int lookup_error;
+    int system_error;
+    std::string address;
+  };
+  const Row rows[] = {
+      {"127.0.0.1", net::ConnectFailure::Step::connect, 0, ECONNREFUSED, "127.0.0.1:" + port},
+      // The .invalid domain never resolves (RFC 2606).
+      {"badhost.invalid", net::ConnectFailure::Step::lookup, EAI_NONAME, 0, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.host);
+    network_t net{};
+    net::ConnectFailure failure;
+    ConsoleCapture capture;
+    EXPECT_EQ(net::connect_tcp_within(&net, row.host, port.c_str(), 5000ms, -1, &failure), -1);
+    EXPECT_EQ(failure.step, row.step);
+    EXPECT_EQ(failure.lookup_error, row.lookup_error);
+    EXPECT_EQ(failure.system_error, row.system_error);
+    EXPECT_EQ(failure.address, row.address);
+    EXPECT_FALSE(failure.timed_out);
+    EXPECT_FALSE(failure.woken);
+  }
+}
 
 TEST(ConnectWithin, AnAnswerAfterTheLimitIsLeftToTheLookupsThread) {
   LookupHookFor hook([](const char *) { std::this_thread::sleep_for(300ms); });
