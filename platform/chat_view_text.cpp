@@ -219,6 +219,7 @@ void ChatViewText::setLineLead(int line, int offset, int length, TextStyle style
 }
 
 bool ChatViewText::keepLead(Line& line, int offset, int length, TextStyle style) {
+  static_assert(sizeof(Line) == 16, "a view holds one record a line");
   if (line.lead_length != 0 || offset > most_lead_place || length > most_lead_place)
     return false;
   auto kept = std::find(lead_styles_.begin(), lead_styles_.end(), style);

@@ -20,7 +20,7 @@ class NickColourTest : public ChatFixture {
                                line->nick_or_null()),
               0);
   }
-  bool tab_kind_private(int tab) { return at(tab)->nick_list == nullptr; }
+  bool tab_kind_private(int tab) { return chat_window_nick_list(at(tab)) == nullptr; }
 };
 
 class PaletteTest : public ::testing::TestWithParam<Colour> {};
