@@ -17,5 +17,6 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/receive_thread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_model.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spoken_times.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tls_trust.cpp)
 endif()

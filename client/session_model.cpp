@@ -283,7 +283,7 @@ void SessionModel::remove_member(Conversation& channel, QStringView nick) {
   const QString shown = shown_as(member->nick, member->prefixes);
   channel.members.erase(nick);
   channel.user_hosts.remove(FoldedName::lookup(nick));
-  channel.last_spoke.remove(FoldedName::lookup(nick));
+  channel.last_spoke.take(nick);
   emit members_changed(channel.name, {shown}, {});
 }
 
@@ -295,7 +295,7 @@ void SessionModel::note_speaker(const ChatEvent& event) {
   if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
   const MemberTable::Member* member = channel->members.find(event.source.nick);
   if (member == nullptr) return;
-  channel->last_spoke.insert(FoldedName{member->nick}, ++lines_said_);
+  channel->last_spoke.note(member->nick, ++lines_said_);
 }
 
 void SessionModel::empty_members(Conversation& channel) {
@@ -385,7 +385,7 @@ void SessionModel::rename(ChatEvent& event) {
     MemberTable::Member* member = conversation->members.find(old_nick);
     const Member before{member->nick, member->prefixes, {}};
     const QString user_host = conversation->user_hosts.take(FoldedName::lookup(old_nick));
-    const std::uint64_t spoke = conversation->last_spoke.take(FoldedName::lookup(old_nick));
+    const std::uint64_t spoke = conversation->last_spoke.take(old_nick);
     conversation->members.erase(old_nick);
     // A nick that only changes case is the same member: its slot is taken again at once.
     if (MemberTable::Member* clash = conversation->members.find(new_nick)) {
@@ -395,7 +395,7 @@ void SessionModel::rename(ChatEvent& event) {
     }
     conversation->members.insert(new_nick, before.prefixes);
     if (!user_host.isEmpty()) conversation->user_hosts.insert(FoldedName{new_nick}, user_host);
-    if (spoke != 0) conversation->last_spoke.insert(FoldedName{new_nick}, spoke);
+    if (spoke != 0) conversation->last_spoke.note(new_nick, spoke);
     emit members_changed(conversation->name, {shown_member(before)},
                          {shown_as(new_nick, before.prefixes)});
     shown_in.push_back(name);

@@ -16,6 +16,7 @@
 #include "client/chat_event.h"
 #include "client/member_table.h"
 #include "client/nick_case.h"
+#include "client/spoken_times.h"
 
 #include <QHash>
 #include <QObject>
@@ -92,7 +93,7 @@ struct Conversation {
   QHash<FoldedName, QString> user_hosts;  // "user@host" of members it is known for
   // When each member last said something here (a message or an action), as the model's count of
   // lines said: the larger, the more recent. Members who never spoke have no entry.
-  QHash<FoldedName, std::uint64_t> last_spoke;
+  SpokenTimes last_spoke;
 };
 
 struct JoinedChannel {

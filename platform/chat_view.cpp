@@ -90,6 +90,12 @@ void ChatView::setLineHang(int pos) {
   showTextChange();
 }
 
+void ChatView::setLineLead(int pos, int length, TextStyle style) {
+  const int line = text_.lineOf(pos);
+  text_.setLineLead(line, pos - text_.lineStart(line), length, style);
+  showTextChange();
+}
+
 void ChatView::setTextLimit(int characters) { text_.setLimit(characters); }
 
 void ChatView::setBackgroundColour(Colour colour) {

@@ -74,6 +74,8 @@ public:
   // The line holding pos wraps with its rows after the first under the character at pos (a
   // hanging indent), held between a little way in and a third of the width.
   void setLineHang(int pos);
+  // The length characters from pos, within its line, are drawn in style (ChatViewText's lead).
+  void setLineLead(int pos, int length, TextStyle style);
 
   void setTextLimit(int characters); // 65536 by default
   int textLimit() const { return text_.limit(); }

@@ -74,7 +74,7 @@ public:
     *start = *end = offset;
     if (offset < 0 || offset >= content.length())
       return {};
-    const auto& runs = content.runs();
+    const std::vector<StyleRun> runs = content.runsIn(0, content.length());
     auto run = std::upper_bound(runs.begin(), runs.end(), offset,
                                 [](int p, const ColourRun& r) { return p < r.start; });
     *end = run == runs.end() ? content.length() : run->start;

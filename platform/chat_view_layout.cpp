@@ -36,14 +36,10 @@ QTextCharFormat run_format(const StyleRun& run) {
 
 QList<QTextLayout::FormatRange> run_formats(const ChatViewText& text, int start, int end) {
   QList<QTextLayout::FormatRange> formats;
-  const auto& runs = text.runs();
-  auto run = std::upper_bound(runs.begin(), runs.end(), start,
-                              [](int p, const StyleRun& r) { return p < r.start; });
-  if (run != runs.begin())
-    --run;
-  for (; run != runs.end() && run->start < end; ++run) {
-    int from = std::max(run->start, start);
-    int to = std::next(run) == runs.end() ? end : std::min(std::next(run)->start, end);
+  const std::vector<StyleRun> runs = text.runsIn(start, end);
+  for (auto run = runs.begin(); run != runs.end(); ++run) {
+    int from = run->start;
+    int to = std::next(run) == runs.end() ? end : std::next(run)->start;
     QTextLayout::FormatRange range;
     range.start = from - start;
     range.length = to - from;

@@ -130,7 +130,53 @@ void ChatViewText::setLimit(int characters) { limit_ = characters > 0 ? characte
 TextStyle ChatViewText::styleAt(int pos) const {
   if (runs_.empty())
     return plain_style(default_colour);
+  const Line& line = lines_[lineOf(pos)];
+  const int lead = line.start + line.lead_offset;
+  if (pos >= lead && pos < lead + line.lead_length)
+    return lead_styles_[line.lead_style];
   return runs_[runIndexAt(pos)].style();
+}
+
+std::vector<StyleRun> ChatViewText::runsIn(int start, int end) const {
+  std::vector<StyleRun> out;
+  end = std::min(end, length());
+  start = std::clamp(start, 0, std::max(0, end));
+  if (runs_.empty() || start >= end)
+    return out;
+  auto add = [&out](int at, TextStyle style) {
+    if (out.empty() || out.back().style() != style)
+      out.push_back(run_at(at, style));
+  };
+  std::size_t run = static_cast<std::size_t>(runIndexAt(start));
+  int line = lineOf(start);
+  int pos = start;
+  while (pos < end) {
+    // The next lead that has characters at pos or after it, within the range.
+    int lead_start = end;
+    int lead_end = end;
+    TextStyle lead_style;
+    for (; line < lineCount() && lines_[line].start < end; ++line) {
+      const Line& at = lines_[line];
+      const int from = at.start + at.lead_offset;
+      if (at.lead_length == 0 || from + at.lead_length <= pos)
+        continue;
+      lead_start = std::min(from, end);
+      lead_end = std::min(from + at.lead_length, end);
+      lead_style = lead_styles_[at.lead_style];
+      break;
+    }
+    if (lead_start <= pos) {
+      add(pos, lead_style);
+      pos = lead_end;
+      continue;
+    }
+    while (run + 1 < runs_.size() && runs_[run + 1].start <= pos)
+      ++run;
+    const int next_run = run + 1 < runs_.size() ? runs_[run + 1].start : end;
+    add(pos, runs_[run].style());
+    pos = std::min({next_run, lead_start, end});
+  }
+  return out;
 }
 
 int ChatViewText::lineEnd(int line) const {
@@ -151,13 +197,68 @@ int ChatViewText::lineOf(int pos) const {
 void ChatViewText::setLineHang(int line, int offset) {
   if (line < 0 || line >= lineCount())
     return;
-  lines_[line].hang = std::clamp(offset, 0, lineEnd(line) - lineStart(line));
+  lines_[line].hang =
+      static_cast<unsigned>(std::min(std::clamp(offset, 0, lineEnd(line) - lineStart(line)), most_hang));
   touchLines(line, line);
+}
+
+void ChatViewText::setLineLead(int line, int offset, int length, TextStyle style) {
+  if (line < 0 || line >= lineCount())
+    return;
+  const int size = lineEnd(line) - lineStart(line);
+  offset = std::clamp(offset, 0, size);
+  length = std::clamp(length, 0, size - offset);
+  if (length == 0)
+    return;
+  if (!keepLead(lines_[line], offset, length, style)) {
+    const int start = lineStart(line) + offset;
+    styleRange(start, start + length, style);
+    return;
+  }
+  touchLines(line, line);
+}
+
+bool ChatViewText::keepLead(Line& line, int offset, int length, TextStyle style) {
+  static_assert(sizeof(Line) == 16, "a view holds one record a line");
+  if (line.lead_length != 0 || offset > most_lead_place || length > most_lead_place)
+    return false;
+  auto kept = std::find(lead_styles_.begin(), lead_styles_.end(), style);
+  if (kept == lead_styles_.end()) {
+    if (lead_styles_.size() == most_lead_styles)
+      return false;
+    kept = lead_styles_.insert(kept, style);
+  }
+  line.lead_offset = static_cast<std::uint8_t>(offset);
+  line.lead_length = static_cast<std::uint8_t>(length);
+  line.lead_style = static_cast<std::uint8_t>(kept - lead_styles_.begin());
+  return true;
+}
+
+// The runs of lines first .. last take their leads in, as drawn.
+void ChatViewText::leadsToRuns(int first, int last) {
+  first = std::max(0, first);
+  last = std::min(last, lineCount() - 1);
+  bool any = false;
+  for (int i = first; i <= last; ++i)
+    any = any || lines_[i].lead_length != 0;
+  if (!any)
+    return;
+  const int start = lineStart(first);
+  const int end = lineEnd(last);
+  std::vector<StyleRun> drawn = runsIn(start, end);
+  for (int i = first; i <= last; ++i)
+    lines_[i].lead_length = 0;
+  splitRunAt(start);
+  splitRunAt(end);
+  auto from = runs_.erase(first_run_from(runs_, start), first_run_from(runs_, end));
+  runs_.insert(from, drawn.begin(), drawn.end());
+  mergeRuns();
 }
 
 void ChatViewText::clear() {
   chars_.clear();
   runs_.clear();
+  lead_styles_.clear();
   sel_start_ = sel_end_ = 0;
   rebuildLines();
 }
@@ -182,6 +283,7 @@ void ChatViewText::mergeRuns() {
 }
 
 void ChatViewText::styleRange(int start, int end, TextStyle style) {
+  leadsToRuns(lineOf(start), lineOf(end));
   splitRunAt(start);
   splitRunAt(end);
   auto first = first_run_from(runs_, start);
@@ -204,6 +306,7 @@ void ChatViewText::insertAt(int pos, QStringView text, TextStyle style) {
     appendLinesFrom(pos);
     return;
   }
+  leadsToRuns(0, lineCount() - 1);
   splitRunAt(pos);
   chars_.insert(pos, text);
   for (StyleRun& run : runs_)
@@ -218,6 +321,8 @@ void ChatViewText::eraseRange(int start, int end) {
   if (end == length() && start > 0)
     return eraseTail(start);
   int n = end - start;
+  if (start != 0)
+    leadsToRuns(0, lineCount() - 1);
   splitRunAt(end);
   chars_.remove(start, n);
   auto first = first_run_from(runs_, start);
@@ -239,11 +344,17 @@ void ChatViewText::eraseRange(int start, int end) {
     --dropped;
   lines_.erase(lines_.begin(), lines_.begin() + dropped);
   first_serial_ += dropped;
+  // What is left of the first line's lead: the characters past the cut.
+  const Line& head = lines_.front();
+  const int lead_from = std::max(0, head.start + head.lead_offset - n);
+  const int lead_to = std::max(0, head.start + head.lead_offset + head.lead_length - n);
   for (Line& line : lines_)
     line.start = std::max(0, line.start - n);
   if (!cut_inside)
     return;
   lines_.front().hang = 0; // its place went with the cut
+  lines_.front().lead_offset = static_cast<std::uint8_t>(lead_from);
+  lines_.front().lead_length = static_cast<std::uint8_t>(lead_to - lead_from);
   touchLines(0, 0);
 }
 
@@ -257,15 +368,17 @@ void ChatViewText::eraseTail(int start) {
     lines_.pop_back();
   // What was the first half of a "\r\n" now ends its line alone.
   if (chars_.at(start - 1) == u'\r' && lines_.back().start < start)
-    lines_.push_back(Line{start, 0, next_version_++});
+    lines_.push_back(newLine(start));
   Line& last = lines_.back();
-  last.hang = std::min(last.hang, length() - last.start);
+  last.hang = static_cast<unsigned>(std::min(static_cast<int>(last.hang), length() - last.start));
+  last.lead_length = static_cast<std::uint8_t>(
+      std::clamp(length() - (last.start + last.lead_offset), 0, static_cast<int>(last.lead_length)));
   touchLines(lineCount() - 1, lineCount() - 1);
 }
 
 void ChatViewText::rebuildLines() {
   first_serial_ += lines_.size();
-  lines_.assign(1, Line{0, 0, next_version_++});
+  lines_.assign(1, newLine(0));
   appendLinesFrom(0);
 }
 
@@ -277,7 +390,7 @@ void ChatViewText::appendLinesFrom(int pos) {
     if (c == u'\n' && p > 0 && chars_.at(p - 1) == u'\r' && lines_.back().start == p)
       lines_.back().start = p + 1; // the second half of a "\r\n" split across two insertions
     else
-      lines_.push_back(Line{p + 1, 0, next_version_++});
+      lines_.push_back(newLine(p + 1));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -93,8 +94,11 @@ public:
   void setLimit(int characters); // below 1: the default
   int limit() const { return limit_; }
 
-  // Style runs in order; the first starts at 0 unless the text is empty.
+  // Style runs in order as inserted and styled; the first starts at 0 unless the text is empty.
+  // A line's lead (setLineLead) is drawn over them: runsIn() and styleAt() give what is drawn.
   const std::vector<StyleRun>& runs() const { return runs_; }
+  // The runs of characters start .. end as drawn, leads included; the first starts at start.
+  std::vector<StyleRun> runsIn(int start, int end) const;
   TextStyle styleAt(int pos) const;
   Colour colourAt(int pos) const { return styleAt(pos).colour; }
 
@@ -113,15 +117,34 @@ public:
   // point.
   void setLineHang(int line, int offset);
   int lineHang(int line) const { return lines_[line].hang; }
+  // Draws length characters of a line, from offset into it, in style over its runs: a nick at
+  // the head of every line kept as two runs a line was a fifth of a hundred busy views' memory.
+  // The lead is kept with the line in a few bytes where it fits (a short stretch near the line's
+  // start, no background, one of the text's first few hundred lead styles, the line's only
+  // lead); otherwise its characters are styled as setSelectionStyle does. Setting it counts as a
+  // change of the line. An edit other than appending at the end, cutting from the front or
+  // cutting the end turns every lead into runs first.
+  void setLineLead(int line, int offset, int length, TextStyle style);
 
   void clear();
 
 private:
+  // Sixteen bytes: a view holds one a line. A version of 48 bits lasts years of a flood.
   struct Line {
     int start = 0;
-    int hang = 0;
-    std::uint64_t version = 0;
+    std::uint8_t lead_offset = 0;
+    std::uint8_t lead_length = 0; // 0: no lead
+    std::uint8_t lead_style = 0;  // in lead_styles_
+    std::uint64_t version : 48 = 0;
+    std::uint64_t hang : 16 = 0;  // held at most 65535
   };
+  static constexpr int most_hang = 0xFFFF;
+  static constexpr int most_lead_place = 0xFF;
+  static constexpr std::size_t most_lead_styles = 256;
+
+  Line newLine(int start) { return Line{start, 0, 0, 0, next_version_++, 0}; }
+  bool keepLead(Line& line, int offset, int length, TextStyle style);
+  void leadsToRuns(int first, int last);
 
   void eraseRange(int start, int end);
   void eraseTail(int start);
@@ -136,6 +159,7 @@ private:
 
   ChatViewChars chars_;
   std::vector<StyleRun> runs_;
+  std::vector<TextStyle> lead_styles_; // the styles leads were kept in, until the text is emptied
   std::deque<Line> lines_{Line{}};
   std::uint64_t first_serial_ = 0;
   std::uint64_t next_version_ = 1;

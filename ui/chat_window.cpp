@@ -73,7 +73,7 @@ ListBox* create_nick_list(QWidget* parent, const LayoutRect& rect) {
 // The rectangle of the window's view: beside the nick list for a channel.
 const LayoutRect& view_rect(const ChatWindow& window) {
   const ClientLayout& layout = client_widgets().layout;
-  return window.nick_list ? layout.view_beside_list_rect : layout.view_rect;
+  return window.channel ? layout.view_beside_list_rect : layout.view_rect;
 }
 
 // The controls of a new chat window, or false when the kind is unknown. A screen reader names
@@ -84,10 +84,7 @@ bool create_controls(QWidget* parent, ChatWindow& window, QStringView name, int 
   window.parent = parent;
   window.lines = std::make_unique<ChatViewText>();
   window.lines->setLimit(VIEW_TEXT_LIMIT);
-  if (kind == CHAT_CHANNEL) {
-    window.nick_list = create_nick_list(parent, client_widgets().layout.nick_list_rect);
-    window.nick_list->setAccessibleName(window.name + QStringLiteral(" members"));
-  }
+  window.channel = kind == CHAT_CHANNEL;
   return true;
 }
 
@@ -160,8 +157,26 @@ const ChatViewText& chat_window_text(const ChatWindow& window) {
   return window.lines ? *window.lines : none;
 }
 
+namespace {
+
+// A channel's list, made in the rectangle of the layout of the moment, hidden, missing every
+// member until it is filled.
+void make_nick_list(ChatWindow& window) {
+  ListBox* list = create_nick_list(window.parent, client_widgets().layout.nick_list_rect);
+  list->setAccessibleName(window.name + QStringLiteral(" members"));
+  list->setHorizontalExtent(scale_x(150));
+  list->setVisible(false);
+  window.nick_list = list;
+  window.members_waiting = true;
+  if (const auto& made = client_widgets().nick_list_made) made(list);
+}
+
+}  // namespace
+
 ListBox* chat_window_nick_list(ChatWindow* window) {
-  if (window == nullptr || !window->nick_list) return nullptr;
+  if (window == nullptr || !window->channel) return nullptr;
+  if (!window->nick_list && window->parent) make_nick_list(*window);
+  if (!window->nick_list) return nullptr;
   if (window->members_waiting) {
     window->members_waiting = false;
     window->nick_list->resetContent();
@@ -180,8 +195,7 @@ ChatView* chat_window_view(ChatWindow* window) {
   view->setVisible(false);
   // Screen readers and the focus chain meet a channel's view before its nick list, as when both
   // were made together.
-  if (window->nick_list) view->stackUnder(window->nick_list);
-  chat_window_nick_list(window);
+  if (ListBox* list = chat_window_nick_list(window)) view->stackUnder(list);
   window->view = view;
   return view;
 }
@@ -255,7 +269,6 @@ int chat_window_create(QWidget* parent, TabControl* tabs, QStringView name, int 
     watch_for_readers(tabs);
     if (QAccessible::isActive()) chat_window_view(window);
     set_visible(*window, false);
-    if (window->nick_list) window->nick_list->setHorizontalExtent(scale_x(150));
     chat_window_show(tabs, 1);
     return 0;
   });

@@ -35,10 +35,12 @@ struct ChatWindow {
   // once destroyed. Until then the tab's lines are kept in lines alone: a hundred channels in
   // the background need their text, not a scroll area with its bars each.
   QPointer<ChatView> view;
-  // The channel's members; null for CHAT_PLAIN. Until the tab is first shown the list takes no
-  // changes: members_waiting says that it misses some, and it reads them all from the session
-  // model when the tab is shown (or chat_window_nick_list is asked).
+  // The channel's members: made with the view (or when chat_window_nick_list is first asked),
+  // null before and for CHAT_PLAIN; a hundred channels in the background need no list widget.
+  // Until the tab is first shown the list takes no changes: members_waiting says that it misses
+  // some, and it reads them all from the session model when the tab is shown.
   QPointer<ListBox> nick_list;
+  bool channel = false;  // CHAT_CHANNEL: it has a nick list, made or to be made
   bool members_waiting = false;
   std::unique_ptr<ChatViewText> lines; // while there is no view
   QString name;                  // the tab's, for the view's accessible name
@@ -54,8 +56,8 @@ struct ChatWindow {
 // once its controls are destroyed).
 const ChatViewText& chat_window_text(const ChatWindow& window);
 
-// The window's nick list (null for CHAT_PLAIN), filled first from the session model when it
-// misses members.
+// The window's nick list (null for CHAT_PLAIN), made now when it has none yet and filled first
+// from the session model when it misses members.
 ListBox* chat_window_nick_list(ChatWindow* window);
 
 // The window's message view, made now (in its rectangle of ClientWidgets::layout, hidden, with

@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class LineEdit;
+class ListBox;
 class QPushButton;
 class SoftKeyBar;
 class TabControl;
@@ -38,6 +40,8 @@ struct ClientWidgets {
   QPointer<QObject> input_line_proc;
   QPointer<QObject> view_proc;
   QPointer<QObject> nick_list_proc;
+  // Told of each channel's nick list as it is made (when its tab is first shown), to wire it.
+  std::function<void(ListBox*)> nick_list_made;
 
   // The cursor that UM_BUSY replaced by the wait cursor; empty while not busy.
   std::optional<QCursor> saved_cursor;

@@ -98,6 +98,7 @@ ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidge
 }
 
 ClientWindow::~ClientWindow() {
+  client_widgets().nick_list_made = nullptr;
   shutdownAndQuit();
   client_messages_install(nullptr);
 }
@@ -206,11 +207,7 @@ void ClientWindow::quitWhenIdle() {
 
 void ClientWindow::createChatWindow(const QString& name, int kind) {
   TabControl* tabs = client_widgets().tab_control;
-  if (chat_window_create(this, tabs, name, kind) != 0) return;
-  ChatWindow* window = nullptr;
-  if (chat_window_get(tabs, tabs->itemCount() - 1, &window) != 0 || !window->nick_list) return;
-  ListBox* list = window->nick_list;
-  connect(list, &ListBox::entryDoubleClicked, this, [this, list] { nickDoubleTapped(list); });
+  chat_window_create(this, tabs, name, kind);
 }
 
 void ClientWindow::nickDoubleTapped(ListBox* list) {
@@ -219,6 +216,9 @@ void ClientWindow::nickDoubleTapped(ListBox* list) {
 }
 
 void ClientWindow::adoptControls() {
+  client_widgets().nick_list_made = [this](ListBox* list) {
+    connect(list, &ListBox::entryDoubleClicked, this, [this, list] { nickDoubleTapped(list); });
+  };
   const ClientWidgets& widgets = client_widgets();
   if (TabControl* tabs = widgets.tab_control) {
     connect(tabs, &TabControl::selectionChanging, this, [tabs] { chat_window_show(tabs, 0); });

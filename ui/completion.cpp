@@ -36,15 +36,19 @@ QStringList nick_completions(const SessionModel& model, QStringView conversation
   }
   std::vector<Member> members = model.members_in_order(conversation, prefix);
   std::erase_if(members, [&](const Member& m) { return equal_folded(m.nick, model.own_nick()); });
-  const auto spoke = [&](const Member& m) {
-    return talk->last_spoke.value(FoldedName::lookup(m.nick), 0);
+  // Each member's last line looked up once, not at every comparison of the sort.
+  struct Ranked {
+    std::uint64_t spoke;
+    const Member* member;
   };
-  const auto quiet = std::stable_partition(members.begin(), members.end(),
-                                           [&](const Member& m) { return spoke(m) != 0; });
-  std::sort(members.begin(), quiet,
-            [&](const Member& a, const Member& b) { return spoke(a) > spoke(b); });
-  nicks.reserve(static_cast<qsizetype>(members.size()));
-  for (const Member& member : members) nicks << member.nick;
+  std::vector<Ranked> ranked;
+  ranked.reserve(members.size());
+  for (const Member& member : members) ranked.push_back({talk->last_spoke.when(member.nick), &member});
+  const auto quiet = std::stable_partition(ranked.begin(), ranked.end(),
+                                           [](const Ranked& r) { return r.spoke != 0; });
+  std::sort(ranked.begin(), quiet, [](const Ranked& a, const Ranked& b) { return a.spoke > b.spoke; });
+  nicks.reserve(static_cast<qsizetype>(ranked.size()));
+  for (const Ranked& r : ranked) nicks << r.member->nick;
   return nicks;
 }
 

@@ -88,6 +88,10 @@ public:
     const int line = text_.lineOf(pos);
     text_.setLineHang(line, pos - text_.lineStart(line));
   }
+  void setLineLead(int pos, int length, TextStyle style) {
+    const int line = text_.lineOf(pos);
+    text_.setLineLead(line, pos - text_.lineStart(line), length, style);
+  }
   // The colour the view will be made with.
   Colour backgroundColour() const { return client_state().view_background; }
   // A view is made at its bottom.
@@ -139,47 +143,42 @@ void insert_styled_at_end(View& view, QStringView text, TextStyle style) {
   insert_at_end(view, QString::fromRawData(text.data(), text.size()), style);
 }
 
-// Appends piece in style, but those of its characters still inside the line's leading nick in
-// the nick's style; returns how many of the nick's characters the pieces after it hold.
+// The line's leading nick is drawn in the nick's style over the pieces: the view keeps it with
+// the line, not as runs of its own.
 template <class View>
-qsizetype insert_past_nick(View& view, QStringView piece, TextStyle style, const NickRun& nick,
-                           qsizetype nick_left) {
-  const qsizetype in_nick = std::min(nick_left, piece.size());
-  insert_styled_at_end(view, piece.first(in_nick), nick.style);
-  insert_styled_at_end(view, piece.sliced(in_nick), style);
-  return nick_left - in_nick;
+void mark_nick(View& view, int text_start, qsizetype visible, const NickRun& nick) {
+  const int length = static_cast<int>(std::min<qsizetype>(nick.length, visible));
+  if (length > 0) view.setLineLead(text_start, length, nick.style);
 }
 
 // The text's formatting codes are read here, once per line, so that the view holds only the
 // visible characters in style runs; painting never sees a code. A plain line, nearly every line,
-// costs one scan more than before and goes in with its break as one insertion; its leading nick,
-// when drawn apart, is one insertion more (appends stay appends: restyling what is in the view
-// would walk all of its runs). Returns the line's hanging point within the visible text.
+// costs one scan more than before and goes in with its break as one insertion (appends stay
+// appends: restyling what is in the view would walk all of its runs). Returns the line's hanging
+// point within the visible text.
 template <class View>
 int insert_formatted_at_end(View& view, const QString& break_text, QStringView text,
                             TextStyle style, const NickRun& nick) {
   const std::u16string_view wide = wide_view(text);
-  if (is_plain_text(wide) && nick.length <= 0) {
+  const int text_start = view.textLength() + static_cast<int>(break_text.size());
+  if (is_plain_text(wide)) {
     QString line;
     line.reserve(break_text.size() + text.size());
     line.append(break_text).append(text);
     insert_at_end(view, line, style);
+    mark_nick(view, text_start, text.size(), nick);
     return hang_offset(wide);
   }
   if (!break_text.isEmpty()) insert_at_end(view, break_text, style);
-  if (is_plain_text(wide)) {
-    insert_past_nick(view, text, style, nick, nick.length);
-    return hang_offset(wide);
-  }
   const FormattedText formatted = parse_irc_formatting(wide, style, view.backgroundColour());
-  qsizetype nick_left = nick.length;
   for (std::size_t i = 0; i < formatted.spans.size(); ++i) {
     const std::size_t start = formatted.spans[i].start;
     const std::size_t end =
         i + 1 < formatted.spans.size() ? formatted.spans[i + 1].start : formatted.text.size();
     const QStringView piece(formatted.text.data() + start, static_cast<qsizetype>(end - start));
-    nick_left = insert_past_nick(view, piece, formatted.spans[i].style, nick, nick_left);
+    insert_styled_at_end(view, piece, formatted.spans[i].style);
   }
+  mark_nick(view, text_start, static_cast<qsizetype>(formatted.text.size()), nick);
   return hang_offset(formatted.text);
 }
 

@@ -12,7 +12,7 @@ namespace {
 ListBox* nick_list_of(TabControl* tabs, QStringView channel) {
   ChatWindow* window = nullptr;
   if (chat_window_get(tabs, chat_window_find(tabs, channel), &window) != 0) return nullptr;
-  if (window->nick_list && window->lines) {
+  if (window->channel && (!window->nick_list || window->lines)) {
     window->members_waiting = true;
     return nullptr;
   }

@@ -353,9 +353,9 @@ TEST_F(SessionTest, PrivateTabHasNoNickListAndChannelTabHasOne) {
   EXPECT_NE(nick_list_of(QStringLiteral("#c")), nullptr);
 }
 
-// A channel in the background holds its members in the session model alone: its list takes none
-// of the changes until the tab is first shown, then reads them all, as the model has them. (A join
-// or a part in the background gives the tab its view at once, for its folded line.)
+// A channel in the background holds its members in the session model alone: its list is not made
+// until the tab is first shown, and then reads them all, as the model has them. (A join or a part
+// in the background gives the tab its view at once, for its folded line.)
 TEST_F(SessionTest, ABackgroundChannelsNickListReadsTheModelWhenFirstShown) {
   write_profile({});
   open_window();
@@ -370,7 +370,7 @@ TEST_F(SessionTest, ABackgroundChannelsNickListReadsTheModelWhenFirstShown) {
   ChatWindow* window = nullptr;
   ASSERT_EQ(chat_window_get(tabs, index, &window), 0);
   ASSERT_NE(tabs->currentSelection(), index);
-  EXPECT_EQ(window->nick_list->count(), 0);
+  EXPECT_TRUE(window->nick_list.isNull());
 
   ASSERT_EQ(chat_window_select(tabs, index), 0);
   const QStringList expected{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"bob"_s, u"carl"_s, u"me"_s};

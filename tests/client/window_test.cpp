@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"NickList", true, [] {
           ChatWindow* chat = nullptr;
           if (chat_window_get(client_widgets().tab_control, 1, &chat) != 0) return static_cast<QWidget*>(nullptr);
-          return static_cast<QWidget*>(chat->nick_list.data());
+          return static_cast<QWidget*>(chat_window_nick_list(chat));
         }, u"dr okaft"}),
     [](const auto& info) { return std::string(info.param.description); });
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 
@@ -505,3 +506,121 @@ TEST(ChatViewText, CuttingTheEndKeepsTheLinesAbove) {
 }
 
 } // namespace
+
+namespace {
+
+// A line's lead is drawn exactly as the same characters styled by runs would be, through every
+// edit; where it cannot be kept with the line (too long, a second lead, too many styles) it is
+// styled by runs.
+enum class LeadEdit { None, CutFrontInsideALead, CutFrontAtALine, CutEndInsideALead,
+                      InsertInside, EraseInside, StyleAcrossLeads, ClearAll };
+
+struct LeadCase {
+  const char* name;
+  int lead_length;  // from the stamp's end
+  int styles;       // distinct lead styles, one per line in turn
+  bool twice;       // a second lead in each line, after the first
+  LeadEdit edit;
+};
+
+TextStyle lead_style(int i) {
+  return TextStyle{static_cast<Colour>(0x000100 * (i + 1)), kNoBackground,
+                   static_cast<std::uint8_t>(i % 3 == 0 ? EFFECT_BOLD : 0)};
+}
+
+// Stamped lines with a nick of lead_length characters after each stamp, in led the nick as a
+// lead, in styled the same characters styled by a selection.
+void fill_led(ChatViewText& led, ChatViewText& styled, const LeadCase& c) {
+  const int lines = std::min(400, 60000 / (30 + c.lead_length)); // within the text's limit
+  for (int i = 0; i < lines; ++i) {
+    const QString line = "\r\n[12:34:56] " + QString(c.lead_length, QChar(u'a' + i % 26)) + ": hello there";
+    append(led, line, red);
+    append(styled, line, red);
+    const int last = led.lineCount() - 1;
+    const TextStyle style = lead_style(i % c.styles);
+    led.setLineLead(last, 11, c.lead_length, style);
+    styled.setSelection(styled.lineStart(last) + 11, styled.lineStart(last) + 11 + c.lead_length);
+    styled.setSelectionStyle(style);
+    if (!c.twice)
+      continue;
+    led.setLineLead(last, 13 + c.lead_length, 3, lead_style(i % c.styles + 1));
+    styled.setSelection(styled.lineStart(last) + 13 + c.lead_length, styled.lineStart(last) + 16 + c.lead_length);
+    styled.setSelectionStyle(lead_style(i % c.styles + 1));
+  }
+}
+
+void edit(ChatViewText& text, LeadEdit how) {
+  const int inside_a_lead = text.lineStart(150) + 12;
+  switch (how) {
+    case LeadEdit::None: return;
+    case LeadEdit::CutFrontInsideALead: text.setSelection(0, inside_a_lead); break;
+    case LeadEdit::CutFrontAtALine: text.setSelection(0, text.lineStart(150)); break;
+    case LeadEdit::CutEndInsideALead: text.setSelection(inside_a_lead, -1); break;
+    case LeadEdit::InsertInside: text.setSelection(inside_a_lead, inside_a_lead); break;
+    case LeadEdit::EraseInside: text.setSelection(inside_a_lead, inside_a_lead + 40); break;
+    case LeadEdit::StyleAcrossLeads:
+      text.setSelection(inside_a_lead, inside_a_lead + 300);
+      text.setSelectionStyle(plain_style(blue));
+      return;
+    case LeadEdit::ClearAll: text.setSelection(0, -1); break;
+  }
+  text.replaceSelection(how == LeadEdit::InsertInside ? "\r\nnew line " : "");
+}
+
+class LeadCases : public ::testing::TestWithParam<LeadCase> {};
+
+TEST_P(LeadCases, DrawnAsTheSameCharactersStyledByRuns) {
+  const LeadCase& c = GetParam();
+  ChatViewText led, styled;
+  fill_led(led, styled, c);
+  edit(led, c.edit);
+  edit(styled, c.edit);
+  append(led, "\r\n[12:34:57] after", green);
+  append(styled, "\r\n[12:34:57] after", green);
+
+  ASSERT_EQ(led.text(), styled.text());
+  ASSERT_EQ(led.lineCount(), styled.lineCount());
+  for (int pos = 0; pos < led.length(); ++pos)
+    ASSERT_EQ(led.styleAt(pos), styled.styleAt(pos)) << "at " << pos;
+  const auto same_runs = [](const std::vector<StyleRun>& a, const std::vector<StyleRun>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StyleRun& x, const StyleRun& y) {
+      return x.start == y.start && x.style() == y.style();
+    });
+  };
+  EXPECT_TRUE(same_runs(led.runsIn(0, led.length()), styled.runs()));
+  for (int line = 0; line < led.lineCount(); line += 37)
+    EXPECT_TRUE(same_runs(led.runsIn(led.lineStart(line), led.lineEnd(line)),
+                          styled.runsIn(styled.lineStart(line), styled.lineEnd(line))))
+        << "line " << line;
+}
+
+const LeadCase lead_cases[] = {
+    {"Nicks", 7, 13, false, LeadEdit::None},
+    {"CutFrontInsideALead", 7, 13, false, LeadEdit::CutFrontInsideALead},
+    {"CutFrontAtALine", 7, 13, false, LeadEdit::CutFrontAtALine},
+    {"CutEndInsideALead", 7, 13, false, LeadEdit::CutEndInsideALead},
+    {"InsertInside", 7, 13, false, LeadEdit::InsertInside},
+    {"EraseInside", 7, 13, false, LeadEdit::EraseInside},
+    {"StyleAcrossLeads", 7, 13, false, LeadEdit::StyleAcrossLeads},
+    {"ClearAll", 7, 13, false, LeadEdit::ClearAll},
+    {"TooLongToKeep", 300, 13, false, LeadEdit::CutFrontInsideALead},
+    {"TwoInALine", 7, 13, true, LeadEdit::EraseInside},
+    {"MoreStylesThanKept", 7, 300, false, LeadEdit::CutEndInsideALead},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, LeadCases, ::testing::ValuesIn(lead_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// What the hundred busy views of a session gain: a nick at the head of every line takes no run.
+TEST(ChatViewText, LeadsTakeNoRuns) {
+  ChatViewText text;
+  for (int i = 0; i < 200; ++i) {
+    append(text, "\r\n[12:34:56] nick: hello", red);
+    text.setLineLead(text.lineCount() - 1, 11, 4, lead_style(i % 13));
+  }
+  EXPECT_EQ(text.runs().size(), 1u);
+  EXPECT_EQ(text.styleAt(text.lineStart(5) + 11), lead_style(4));
+  EXPECT_EQ(text.styleAt(text.lineStart(5) + 15), plain_style(red));
+}

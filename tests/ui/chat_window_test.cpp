@@ -100,9 +100,9 @@ TEST_F(ChatWindowTest, CreationLeavesTheSelectionAndHidesTheNewTab) {
   EXPECT_TRUE(shown(at(0)));
   EXPECT_TRUE(hidden(at(1)));
   EXPECT_TRUE(hidden(at(2)));
-  EXPECT_EQ(at(0)->nick_list, nullptr);
-  ASSERT_NE(at(1)->nick_list, nullptr);
-  EXPECT_EQ(at(2)->nick_list, nullptr);
+  EXPECT_EQ(chat_window_nick_list(at(0)), nullptr);
+  ASSERT_NE(chat_window_nick_list(at(1)), nullptr);
+  EXPECT_EQ(chat_window_nick_list(at(2)), nullptr);
 }
 
 TEST_F(ChatWindowTest, ControlsTakeTheirRectanglesAndSettings) {

@@ -20,7 +20,7 @@ class NickColourTest : public ChatFixture {
                                line->nick_or_null()),
               0);
   }
-  bool tab_kind_private(int tab) { return at(tab)->nick_list == nullptr; }
+  bool tab_kind_private(int tab) { return chat_window_nick_list(at(tab)) == nullptr; }
 };
 
 class PaletteTest : public ::testing::TestWithParam<Colour> {};
@@ -119,6 +119,21 @@ TEST_F(NickColourTest, AnActionColoursItsNickAndKeepsTheActionColour) {
   EXPECT_EQ(content.styleAt(all.indexOf(u"dave")),
             plain_style(nick_colour(u"dave", client_state().view_background)));
   EXPECT_EQ(content.styleAt(all.indexOf(u"waves")), plain_style(kActionColour.colour));
+}
+
+// A hundred busy channels hold thousands of lines each headed by a coloured nick: the nicks are
+// drawn in their colours without a style run of their own, in a shown view and a background tab.
+TEST_F(NickColourTest, ColouredNicksTakeNoStyleRuns) {
+  ASSERT_EQ(create("#c", CHAT_CHANNEL), 0);
+  for (int i = 0; i < 30; ++i) {
+    const QString nick = QStringLiteral("nick%1").arg(i);
+    show(0, message_from(reinterpret_cast<const char16_t*>(nick.utf16()), u"#c", u"hello", false));
+  }
+  const ChatViewText& content = view(0)->content();
+  EXPECT_EQ(content.runs().size(), 1u);
+  for (int i = 0; i < 30; i += 7)
+    EXPECT_EQ(content.styleAt(content.lineStart(i + 1) + 11),
+              plain_style(nick_colour(QStringLiteral("nick%1").arg(i), client_state().view_background)));
 }
 
 }  // namespace
