@@ -54,7 +54,8 @@ enum {
   IRC_RECV_TOPIC_IS = 63,     /* numeric 332 */
   IRC_RECV_TOPIC = 64,
   IRC_RECV_CHANNEL_MODE = 65,
-  IRC_RECV_USER_MODE = 66
+  IRC_RECV_USER_MODE = 66,
+  IRC_RECV_ERROR = 67         /* ERROR, with or without a prefix: params[0] is the reason */
 };
 
 /* The server's case mappings (005 CASEMAPPING): which characters of a nick count as the same.
@@ -74,6 +75,7 @@ typedef struct irc_t {
   int32_t channellen;       /* longest channel name, 200 */
   int32_t nicklen;          /* longest nick, 16 */
   int32_t casemapping;      /* how nicks fold (IRC_CASEMAPPING_*), RFC 1459's until 005 CASEMAPPING */
+  char statusmsg[64];       /* 005 STATUSMSG: prefixes of a message to a channel's ranks; empty until then */
   char host[256];
   char port[256];           /* port or service, as text */
   char password[256];       /* may be empty */

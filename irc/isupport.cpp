@@ -57,6 +57,8 @@ void learn_token(irc_t &irc, std::string_view key, const char *value) {
     irc.nicklen = leading_number(value);
   else if (key == "CASEMAPPING")
     irc.casemapping = casemapping_of(value);
+  else if (key == "STATUSMSG")
+    copy_bounded(irc.statusmsg, value);
 }
 
 }  // namespace

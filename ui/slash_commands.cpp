@@ -11,6 +11,7 @@
 #include "ui/message_view.h"
 #include "ui/nick_colour.h"
 #include "ui/session_text.h"
+#include "ui/whois_command.h"
 
 #include <cstring>
 
@@ -226,6 +227,8 @@ constexpr SlashCommand kCommands[] = {
     {"topic", "/topic [TEXT] (in a channel tab)", "shows or sets the topic", run_topic},
     {"nick", "/nick NEW", "changes the own nick", run_nick},
     {"quit", "/quit [TEXT]", "disconnects", run_quit},
+    {"whois", "/whois NICK", "who NICK is, told in this tab",
+     [](const Context& c) { return whois_takes(c.rest) ? whois_send(c.rest) : kShowUsage; }},
     {"raw", "/raw LINE", "sends an IRC line as it is", run_raw},
     {"quote", "/quote LINE", "the same as /raw", run_raw},
     {"clear", "/clear", "empties this tab", run_clear},
