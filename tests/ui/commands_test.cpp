@@ -278,7 +278,7 @@ TEST_F(TalkFixture, HelpExplainsKeysTabsCommandsAndProfiles) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << key;
   for (const char* command : {"/me TEXT", "/msg NICK TEXT", "/query NICK", "/notice TARGET",
                               "/join #CHANNEL", "/part", "/topic", "/nick NEW", "/quit",
-                              "/raw LINE", "/quote", "/clear", "/help", "//TEXT"})
+                              "/whois NICK", "/raw LINE", "/quote", "/clear", "/help", "//TEXT"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(command))) << command;
   EXPECT_TRUE(text.contains(".status")) << text.toStdString();
   EXPECT_TRUE(text.contains("soft key")) << text.toStdString();

@@ -86,6 +86,11 @@ const CommandCase kCommandCases[] = {
     {"Nick", "#chan", CHAT_CHANNEL, "/nick other", {"NICK other"}, ""},
     {"NickWithoutName", "#chan", CHAT_CHANNEL, "/nick", {}, stamped("Usage: /nick NEW"), nullptr,
      true},
+    {"Whois", "#chan", CHAT_CHANNEL, "/whois bob", {"WHOIS bob"}, ""},
+    {"WhoisWithoutNick", "#chan", CHAT_CHANNEL, "/whois", {}, stamped("Usage: /whois NICK"), nullptr,
+     true},
+    {"WhoisOfTwoNicks", "#chan", CHAT_CHANNEL, "/whois bob carol", {}, stamped("Usage: /whois NICK"),
+     nullptr, true},
     {"Raw", "#chan", CHAT_CHANNEL, "/raw PRIVMSG bob :x y", {"PRIVMSG bob :x y"}, ""},
     {"Quote", "bob", CHAT_PLAIN, "/quote MODE #chan +m", {"MODE #chan +m"}, ""},
     {"RawWithoutLine", "#chan", CHAT_CHANNEL, "/raw", {}, stamped("Usage: /raw LINE"), nullptr,
@@ -218,7 +223,7 @@ TEST_F(SlashCommandTest, HelpListsEveryCommandInTheTab) {
   type_and_enter("/help");
   const QString text = tab_text(tab);
   for (const char* command : {"/me ", "/msg ", "/query ", "/notice ", "/join ", "/part ",
-                              "/topic ", "/nick ", "/quit ", "/raw ", "/quote ", "/clear",
+                              "/topic ", "/nick ", "/quit ", "/whois ", "/raw ", "/quote ", "/clear",
                               "/help", "//TEXT"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(command))) << command;
   EXPECT_EQ(text.count(QStringLiteral("\r\n")), slash_command_help().size());
