@@ -36,7 +36,7 @@ enum {
   IRC_SEND_PASS = 95       /* password */
 };
 
-/* Message kinds returned by irc_recv_message (the character codes of '2' to 'B'; 61 is unused). */
+/* Message kinds returned by irc_recv_message (the character codes of '2' to 'C'; 61 is unused). */
 enum {
   IRC_RECV_NONE = 0,          /* irc_recv_buffered_message: nothing to take without waiting */
   IRC_RECV_PRIVMSG = 50,
