@@ -49,7 +49,6 @@ class SentCommands {
   // reply words, the tab of the newest command.
   std::optional<QString> tab_for(const std::vector<QStringView>& words,
                                  Clock::time_point now = Clock::now()) const;
-  void clear() { sent_.clear(); }
 
  private:
   struct Sent {

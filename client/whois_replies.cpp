@@ -129,8 +129,6 @@ bool whois_take(const ReplyWords& reply) {
   return true;
 }
 
-void whois_forget() { asked().clear(); }
-
 QString spoken_duration(std::int64_t seconds) {
   const QString s = QString::number(seconds % 60);
   const QString m = QString::number(seconds / 60 % 60);

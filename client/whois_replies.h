@@ -13,8 +13,6 @@
 void whois_expect(QStringView nick, QStringView tab);
 // Takes reply when it is about a nick asked for: true then. At its end the block is told.
 bool whois_take(const ReplyWords& reply);
-// Forgets what was asked: the connection ended.
-void whois_forget();
 
 // "10 s", "3 min 4 s", "2 h 5 min".
 QString spoken_duration(std::int64_t seconds);
