@@ -118,9 +118,12 @@ void route_message(const Context& c, ChatEvent& event, bool is_notice) {
   apply(event);
 }
 
-// :irc.example NOTICE me :text   (P: server, target, text): the server's word, in ".status"
+// :irc.example NOTICE me :text   (P: server, target, text): the server's word, in ".status".
+// A line without a prefix names the server as the host the session connected to.
 void on_server_message(const Context& c, EventKind kind) {
   ChatEvent event = from_server(c, kind);
+  const QString host = QString::fromUtf8(client_state().session.host);
+  if (event.source.nick.isEmpty()) event.source.nick = host;
   event.text = c.w(2);
   event.conversation = kStatusConversation;
   apply(event);
