@@ -19,10 +19,10 @@
 #include <vector>
 
 enum class EventKind : std::uint8_t {
-  Message,      // PRIVMSG; text is the message
-  Action,       // CTCP ACTION; text is what follows "ACTION "
-  Notice,       // NOTICE
-  CtcpRequest,  // any other CTCP; text is the request as received (never answered)
+  Message,      // PRIVMSG; text is the message; subject the ranks' prefix of "@#c" (STATUSMSG)
+  Action,       // CTCP ACTION; text is what follows "ACTION "; subject as for Message
+  Notice,       // NOTICE; subject as for Message
+  CtcpRequest,  // any other CTCP; text is the request's word (never answered)
   Join,         // conversation is the channel
   Part,         // text is the reason, if any (has_reason)
   Quit,         // one event per conversation the member was in; text is the reason (has_reason)
@@ -34,7 +34,9 @@ enum class EventKind : std::uint8_t {
   UserMode,     // subject is the target, modes the mode word
   Names,        // one NAMES reply line was merged into conversation's members
   NickInUse,    // 433 after registration: the selected conversation hears of it
-  ServerText,   // any other numeric or command: text is its words as received, each + " "
+  ServerText,   // any other command: text is its words as received, each + " "
+  ServerReply,  // a numeric reply: text is what it says, as a person reads it
+  ServerError,  // ERROR, the server's last word before it closes the link: text is its reason
   JoinFailed,   // a numeric refusing a join of an open channel: text is the server's reason
   ClientNotice,  // the client's own word on the session (a login or TLS outcome): text
   Connected,    // the connection came up: every conversation hears of it

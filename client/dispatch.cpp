@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/codepage.h"
@@ -17,7 +18,9 @@
 #include "client/mentions.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
+#include "client/server_replies.h"
 #include "client/session_model.h"
+#include "client/whois_replies.h"
 #include "irc/text.h"
 #include "resources/resources.h"
 
@@ -123,15 +126,35 @@ void mark_if_named(const Context& c, QStringView text, ChatEvent& event) {
     event.flags |= EVENT_MENTIONS_ME;
 }
 
-// A channel message opens (or reopens) the channel's conversation; a private message or action
-// opens the sender's; a notice to the user goes to the status conversation. A message whose
-// conversation found no room is dropped (the model counts it for ".status").
+// The length of the prefix of a message to a channel's ranks only ("@#c", "+#c"): the server's
+// STATUSMSG, or its member prefixes until it names them. 0 for any other target.
+std::size_t ranks_prefix_length(const char* target) {
+  const irc_t& session = client_state().session;
+  const char* ranks = session.statusmsg[0] != '\0' ? session.statusmsg : session.prefix_symbols;
+  std::size_t length = 0;
+  while (target[length] != '\0' && std::strchr(ranks, target[length]) != nullptr) ++length;
+  if (length == 0 || irc_validate_channel(&session, target + length) != 0) return 0;
+  return length;
+}
+
+// A message to every user of a server or a host mask ("$*.example") or to "*" is the server's
+// word to all: it goes where the server's own lines go.
+bool is_broadcast(const char* target) { return target[0] == '$' || std::strcmp(target, "*") == 0; }
+
+// A channel message opens (or reopens) the channel's conversation, also when it was sent to the
+// channel's ranks only; a private message or action opens the sender's; a notice to the user and
+// a message to all go to the status conversation. A message whose conversation found no room is
+// dropped (the model counts it for ".status").
 void route_message(const Context& c, ChatEvent& event, bool is_notice) {
   SessionModel& model = session_model();
   const Conversation* talk = nullptr;
-  if (irc_validate_channel(&client_state().session, c.p(3)) == 0) {
+  const auto ranks = static_cast<qsizetype>(ranks_prefix_length(c.p(3)));
+  if (ranks > 0) {
+    event.subject = c.w(3).first(ranks);
+    talk = model.open(c.w(3).sliced(ranks), ConversationKind::Channel);
+  } else if (irc_validate_channel(&client_state().session, c.p(3)) == 0) {
     talk = model.open(c.w(3), ConversationKind::Channel);
-  } else if (is_notice) {
+  } else if (is_notice || is_broadcast(c.p(3))) {
     event.conversation = kStatusConversation;
     apply(event);
     return;
@@ -144,8 +167,24 @@ void route_message(const Context& c, ChatEvent& event, bool is_notice) {
   apply(event);
 }
 
-// :a!u@h PRIVMSG #c :hello   /   :a!u@h NOTICE me :text
+// :irc.example NOTICE me :text   (P: server, target, text): the server's word, in ".status".
+// A line without a prefix names the server as the host the session connected to.
+void on_server_message(const Context& c, EventKind kind) {
+  ChatEvent event = from_server(c, kind);
+  const QString host = QString::fromUtf8(client_state().session.host);
+  if (event.source.nick.isEmpty()) event.source.nick = host;
+  event.text = c.w(2);
+  event.conversation = kStatusConversation;
+  apply(event);
+}
+
+// :a!u@h PRIVMSG #c :hello   /   :a!u@h NOTICE me :text   /   :srv NOTICE me :text
 void on_message(const Context& c, EventKind kind) {
+  if (c.n() == 3) {
+    on_server_message(c, kind);
+    return;
+  }
+  if (c.n() < 5) return;
   if (message_from_ignored(c)) return;
   if (kind == EventKind::Notice && answers_ctcp_ping(c)) return;
   ChatEvent event = from_user(c, kind);
@@ -161,10 +200,13 @@ void on_notice(const Context& c) { on_message(c, EventKind::Notice); }
 void on_ctcp(const Context& c) {
   if (message_from_ignored(c)) return;
   if (std::strncmp(c.p(4), kActionPrefix, kActionPrefixLength) != 0) {
-    // A request: shown, never answered.
+    // A request: shown with who asked, never answered. Its arguments (a PING's token, a
+    // timestamp) say nothing to the user.
     ChatEvent event = from_user(c, EventKind::CtcpRequest);
     event.conversation = kStatusConversation;
-    event.text = c.w(4);
+    const QStringView request = c.w(4);
+    const qsizetype blank = request.indexOf(u' ');
+    event.text = blank < 0 ? request : request.first(blank);
     apply(event);
     return;
   }
@@ -263,11 +305,17 @@ void on_names_end(const Context& c) {
 // other PONG answers nothing the user asked.
 void on_pong(const Context& c) { show_ping_answer(c.w(0), c.w(1)); }
 
+// The reply of a numeric (0 for another command word or none known), its words read from rest.
+ReplyWords reply_of(const Context& c, QStringView rest) {
+  const char* command = c.message.command;
+  return read_reply(command != nullptr ? reply_numeric(QLatin1StringView(command)) : 0, rest);
+}
+
 // A server's refusal names the channel right after the own nick ("me #c :Cannot join channel
 // (+k)"): for a channel whose conversation is open but which the user is not in now, that is
 // why a join or rejoin failed, and it belongs in the channel's own conversation.
 bool refuses_open_channel(const Context& c, ChatEvent& event) {
-  if (c.n() != 2) return false;
+  if (c.n() != 2 || !is_error_reply(reply_of(c, {}).numeric)) return false;
   const QStringView rest = c.w(1);
   const qsizetype first = rest.indexOf(u' ');
   if (first < 0) return false;
@@ -286,18 +334,68 @@ bool refuses_open_channel(const Context& c, ChatEvent& event) {
   return true;
 }
 
-// :srv 372 me :- hi   (P: srv, everything after the numeric)
+// Not told as a reply of its own: the end of a NAMES reply, which refreshes the nick list.
+bool names_end(int numeric) { return numeric == 366; }
+
+// A reply that names an open conversation goes there (an error about a channel or a nick the user
+// talks with, the settings of a channel); an error naming none goes where the command it answers
+// was typed; anything else to ".status".
+QString reply_conversation(const ReplyWords& reply) {
+  SessionModel& model = session_model();
+  if (reply.numeric >= 300 && !names_end(reply.numeric))
+    for (QStringView word : reply.middle)
+      if (const Conversation* talk = model.find(word);
+          talk != nullptr && talk->kind != ConversationKind::Status)
+        return talk->name;
+  if (is_error_reply(reply.numeric))
+    if (const std::optional<QString> tab = sent_commands().tab_for(reply.middle);
+        tab && model.find(*tab) != nullptr)
+      return *tab;
+  return QString::fromUtf16(kStatusConversation);
+}
+
+// :srv 372 me :- hi   (P: srv, everything after the numeric): what it says, where it belongs.
+bool show_reply(const Context& c, ChatEvent& event) {
+  const ReplyWords reply = reply_of(c, c.w(1));
+  if (reply.numeric == 0) return false;
+  if (whois_take(reply)) return true;
+  const QString text = readable_reply(reply);
+  const QString conversation = reply_conversation(reply);
+  event.kind = EventKind::ServerReply;
+  event.text = text;
+  event.conversation = conversation;
+  if (const Conversation* talk = session_model().find(conversation)) event.conversation_kind = talk->kind;
+  apply(event);
+  return true;
+}
+
+// :srv 372 me :- hi   /   :a!u@h INVITE me :#c   (P: the prefix's parts, everything after the
+// command)
 void on_other(const Context& c) {
   if (channel_listing().take(c.message)) return;
   // From a user (an INVITE, a WALLOPS): hidden when the user ignores them.
   if (c.n() > 2 && from_ignored(c, c.n() - 1)) return;
   ChatEvent event = from_server(c, EventKind::ServerText);
-  if (!refuses_open_channel(c, event)) {
-    event.conversation = kStatusConversation;
-    event.source.server = c.n() == 2;
-    // Shown as received: every parameter, the prefix's parts included.
-    event.words = std::span<const QStringView>(c.message.wide, static_cast<std::size_t>(c.n()));
+  if (refuses_open_channel(c, event)) {
+    apply(event);
+    return;
   }
+  if (c.n() == 2 && show_reply(c, event)) return;
+  event.conversation = kStatusConversation;
+  event.source.server = c.n() == 2;
+  // Shown as received: every parameter, the prefix's parts included.
+  event.words = std::span<const QStringView>(c.message.wide, static_cast<std::size_t>(c.n()));
+  apply(event);
+}
+
+// ERROR :Closing link: (me@host) [Server shutting down]
+void on_error(const Context& c) {
+  ChatEvent event;
+  event.kind = EventKind::ServerError;
+  event.time = c.arrived;
+  event.source.server = true;
+  event.conversation = kStatusConversation;
+  event.text = c.w(0);
   apply(event);
 }
 
@@ -324,12 +422,23 @@ bool changes_member_modes(const char* modes) {
   return false;
 }
 
+// The modes' arguments as one text: the engine leaves them whole, the colon of a last argument
+// sent as a trailing one included ("bravo charlie :charlie").
+QString mode_arguments(QStringView rest) {
+  QString arguments = rest.toString();
+  const qsizetype colon = arguments.indexOf(QStringLiteral(" :"));
+  if (colon >= 0) arguments.remove(colon + 1, 1);
+  return arguments;
+}
+
 // The channel at w(at), its mode word and, when the line has one, the modes' arguments.
 void apply_channel_mode(const Context& c, ChatEvent event, int at) {
   event.conversation = c.w(at);
   event.modes = c.w(at + 1);
-  if (c.n() == at + 3) {
-    event.text = c.w(at + 2);
+  QString arguments;
+  if (c.n() >= at + 3) {
+    arguments = mode_arguments(c.w(at + 2));
+    event.text = arguments;
     event.flags |= EVENT_HAS_REASON;
   }
   apply(event);
@@ -341,7 +450,6 @@ void on_channel_mode(const Context& c) {
     apply_channel_mode(c, from_server(c, EventKind::ChannelMode), 1);
     return;
   }
-  if (c.n() >= 7) return;
   // The NAMES reply confirms the members' new prefixes.
   if (changes_member_modes(c.p(4))) names_request(c.p(3));
   apply_channel_mode(c, from_user(c, EventKind::ChannelMode), 3);
@@ -366,8 +474,8 @@ struct DispatchRow {
 };
 
 constexpr DispatchRow kDispatchTable[] = {
-    {IRC_RECV_PRIVMSG, 5, on_privmsg},
-    {IRC_RECV_NOTICE, 5, on_notice},
+    {IRC_RECV_PRIVMSG, 3, on_privmsg},
+    {IRC_RECV_NOTICE, 3, on_notice},
     {IRC_RECV_CTCP, 5, on_ctcp},
     {IRC_RECV_NICK, 4, on_nick},
     {IRC_RECV_JOIN, 4, on_join},
@@ -384,6 +492,7 @@ constexpr DispatchRow kDispatchTable[] = {
     {IRC_RECV_USER_MODE, 3, on_user_mode},
     {IRC_RECV_NAMES_END, 2, on_names_end},
     {IRC_RECV_PONG, 2, on_pong},
+    {IRC_RECV_ERROR, 1, on_error},
 };
 
 const DispatchRow* find_row(const IncomingMessage& message) {

@@ -20,6 +20,9 @@ struct IncomingMessage {
   int count;          // N: entries of params and wide
   char** params;      // P: narrow, in the profile's code page
   QStringView* wide;  // W: P converted to wide text, each followed by a terminating 0
+  // IRC_RECV_OTHER: the line's command word ("372", "INVITE"), which no parameter holds; null
+  // where it is not known.
+  const char* command = nullptr;
 };
 
 // Converts params[0..count) with the profile's code page into text (kWideLineSize units), one

@@ -115,6 +115,16 @@ std::size_t used_length(char* const* params, int count, const irc_t& session) {
   return used;
 }
 
+// The command word of a line that the engine classified as none of its kinds: the engine keeps
+// the prefix's parts and the rest, cut apart in place, and the command stands between them.
+const char* command_of_other(int kind, char* const* params, int count) {
+  if (kind != IRC_RECV_OTHER || count < 2) return nullptr;
+  const char* prefix_end = params[count - 2];
+  const char* at = prefix_end + std::strlen(prefix_end) + 1;
+  while (*at == ' ') ++at;
+  return at < params[count - 1] ? at : nullptr;
+}
+
 // Keeps the message that the engine has just returned, so the engine can read the next line.
 void hold(Batch& batch, int kind, const irc_t& session) {
   const int at = batch.size;
@@ -128,7 +138,8 @@ void hold(Batch& batch, int kind, const irc_t& session) {
   char16_t* wide_text = batch.copies + batch.copied + (line_size + 1) / sizeof(char16_t);
   const std::size_t units = convert_params(params, count, wide_text, batch.wide[at]);
   batch.copied = static_cast<std::size_t>(wide_text + units - batch.copies);
-  batch.messages[batch.size++] = IncomingMessage{kind, batch.counts[at], params, batch.wide[at]};
+  batch.messages[batch.size++] = IncomingMessage{kind, batch.counts[at], params, batch.wide[at],
+                                                 command_of_other(kind, params, count)};
 }
 
 // The NAMES requests that the messages shown so far asked for; from here, not from the window

@@ -36,7 +36,7 @@ enum {
   IRC_SEND_PASS = 95       /* password */
 };
 
-/* Message kinds returned by irc_recv_message (the character codes of '2' to 'D'; 61 is unused). */
+/* Message kinds returned by irc_recv_message (the character codes of '2' to 'E'; 61 is unused). */
 enum {
   IRC_RECV_NONE = 0,          /* irc_recv_buffered_message: nothing to take without waiting */
   IRC_RECV_PRIVMSG = 50,
@@ -56,7 +56,8 @@ enum {
   IRC_RECV_CHANNEL_MODE = 65,
   IRC_RECV_USER_MODE = 66,
   IRC_RECV_NAMES_END = 67,    /* numeric 366 */
-  IRC_RECV_PONG = 68          /* a PONG other than the answer to the engine's own quiet-link PING */
+  IRC_RECV_PONG = 68,         /* a PONG other than the answer to the engine's own quiet-link PING */
+  IRC_RECV_ERROR = 69         /* ERROR, with or without a prefix: params[0] is the reason */
 };
 
 /* The server's case mappings (005 CASEMAPPING): which characters of a nick count as the same.
@@ -77,6 +78,7 @@ typedef struct irc_t {
   int32_t nicklen;          /* longest nick, 16 */
   int32_t casemapping;      /* how nicks fold (IRC_CASEMAPPING_*), RFC 1459's until 005 CASEMAPPING */
   int32_t modes;            /* most modes with an argument in one MODE line, 3 until 005 MODES */
+  char statusmsg[64];       /* 005 STATUSMSG: prefixes of a message to a channel's ranks; empty until then */
   char host[256];
   char port[256];           /* port or service, as text */
   char password[256];       /* may be empty */

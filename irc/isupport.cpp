@@ -59,6 +59,8 @@ void learn_token(irc_t &irc, std::string_view key, const char *value) {
     irc.casemapping = casemapping_of(value);
   else if (key == "MODES" && leading_number(value) > 0)
     irc.modes = leading_number(value);
+  else if (key == "STATUSMSG")
+    copy_bounded(irc.statusmsg, value);
 }
 
 }  // namespace

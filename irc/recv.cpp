@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,58 @@ bool answers_own_ping(const LinkWatch &watch, std::string_view line) {
   return last == watch.token;
 }
 
+// ":server ERROR :reason" or, as most servers send it, "ERROR :reason": the server's last word
+// before it closes the link, which the classifier would drop for want of a prefix.
+bool take_error(char *line, char **params, int *count) {
+  std::string_view text(line);
+  std::size_t start = 0;
+  if (text.starts_with(':')) {
+    start = text.find(' ');
+    if (start == std::string_view::npos) return false;
+    start = text.find_first_not_of(' ', start);
+    if (start == std::string_view::npos) return false;
+  }
+  const std::string_view command = text.substr(start);
+  if (!command.starts_with("ERROR") || (command.size() > 5 && command[5] != ' ')) return false;
+  std::size_t reason = std::min(start + 5, text.size());
+  while (line[reason] == ' ') ++reason;
+  if (line[reason] == ':') ++reason;
+  params[0] = line + reason;
+  *count = 1;
+  return true;
+}
+
+// "NOTICE target :text" and "PRIVMSG target :text" without a prefix come from the server itself:
+// laid out as a server's line whose prefix is empty (the line's terminator, so that every entry
+// stays inside the line).
+int take_prefixless_message(char *line, char **params, int *count) {
+  const std::string_view text(line);
+  int kind = 0;
+  std::size_t skip = 0;
+  if (text.starts_with("NOTICE ")) {
+    kind = IRC_RECV_NOTICE;
+    skip = 7;
+  } else if (text.starts_with("PRIVMSG ")) {
+    kind = IRC_RECV_PRIVMSG;
+    skip = 8;
+  } else {
+    return 0;
+  }
+  char *target = line + skip;
+  while (*target == ' ') ++target;
+  char *blank = std::strchr(target, ' ');
+  if (*target == '\0' || blank == nullptr) return 0;
+  *blank = '\0';
+  char *said = blank + 1;
+  while (*said == ' ') ++said;
+  if (*said == ':') ++said;
+  params[0] = said + std::strlen(said);
+  params[1] = target;
+  params[2] = said;
+  *count = 3;
+  return kind;
+}
+
 // A line the engine acts on by itself in a way its caller may have to wait for: a PING is
 // answered at once, a 005 changes the channel and prefix rules and a NICK of the user's own
 // changes the nick; messages before it are to be handled under the old state.
@@ -118,6 +171,8 @@ int next_message(irc_t *irc, char **params, int *count, Reach reach) {
     if (reach != Reach::waiting && !next_line_is_buffered(irc)) return kNeedsReceive;
     if (!read_line(irc, watch, limits)) return -1;
     if (answers_own_ping(watch, irc->recv_line)) continue;
+    if (take_error(irc->recv_line, params, count)) return IRC_RECV_ERROR;
+    if (const int kind = take_prefixless_message(irc->recv_line, params, count)) return kind;
     char *ping_parameter = nullptr;
     const int kind = classify_line(irc, irc->recv_line, params, count, &ping_parameter);
     if (kind == kLineSkipped) continue;

@@ -142,6 +142,27 @@ enum StringId : int {
   IDS_BROWSER_NOT_STARTED = 717,
   IDS_BROWSER_FAILED = 718,
   IDS_NOT_OPENED_BY_DESKTOP = 719,
+  // Lines of what the server says: a CTCP request ("%1" who, "%2" the request's word), a message
+  // to a channel's ranks only ("%1" who, "%2" the ranks' prefix, "%3" the text; the action's form
+  // without the colon), the server's last word before it closes the link ("%1").
+  IDS_CTCP_ASKED = 560,
+  IDS_TO_RANKS_SAID = 561,
+  IDS_TO_RANKS_ACTION = 562,
+  IDS_SERVER_CLOSING = 563,
+  // The lines of a /whois block; "%1" is always the nick asked about.
+  IDS_WHOIS_USER = 564,      // "%2" user, "%3" host, "%4" real name
+  IDS_WHOIS_CHANNELS = 565,  // "%2" the channels
+  IDS_WHOIS_SERVER = 566,    // "%2" the server, "%3" its description
+  IDS_WHOIS_ACCOUNT = 567,   // "%2" the account
+  IDS_WHOIS_SECURE = 568,
+  IDS_WHOIS_IDLE = 569,         // "%2" how long
+  IDS_WHOIS_IDLE_SIGNON = 570,  // "%2" how long, "%3" the date of the signon
+  IDS_WHOIS_AWAY = 571,         // "%2" the away message
+  IDS_WHOIS_OTHER = 572,        // "%2" what the server says
+  // Lengths of time: seconds; minutes and seconds; hours and minutes.
+  IDS_SECONDS = 573,
+  IDS_MINUTES_SECONDS = 574,
+  IDS_HOURS_MINUTES = 575,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

@@ -1,6 +1,7 @@
 #include "ui/event_lines.h"
 
 #include "platform/shown_text.h"
+#include "resources/resources.h"
 #include "ui/nick_colour.h"
 
 #include <algorithm>
@@ -68,8 +69,33 @@ QString server_words(const ChatEvent& e) {
 }
 
 QString mode_line(const ChatEvent& e) {
-  return e.has(EVENT_HAS_REASON) ? fill(u"%s sets modes: %s %s", {e.source.nick, e.modes, e.text})
-                                 : fill(u"%s sets modes: %s", {e.source.nick, e.modes});
+  return e.has(EVENT_HAS_REASON) ? fill(u"%s sets modes %s %s", {e.source.nick, e.modes, e.text})
+                                 : fill(u"%s sets modes %s", {e.source.nick, e.modes});
+}
+
+QString isolated(QStringView piece) {
+  QString text;
+  append_isolated(text, piece);
+  return text;
+}
+
+// A wording of the string table ("%1" ...), each argument isolated as fill's are.
+template <typename... Pieces>
+QString worded(int id, Pieces... pieces) {
+  QString line = QString::fromUtf8(resource_string(id)).arg(isolated(pieces)...);
+  line.truncate(kLineSize - 1);
+  return line;
+}
+
+// A message, or one to the channel's ranks only ("bob (to @): ops only").
+QString said_line(const ChatEvent& e) {
+  if (e.subject.isEmpty()) return fill(u"%s: %s", {e.source.nick, e.text});
+  return worded(IDS_TO_RANKS_SAID, e.source.nick, e.subject, e.text);
+}
+
+QString action_line(const ChatEvent& e) {
+  if (e.subject.isEmpty()) return fill(u"%s %s", {e.source.nick, e.text});
+  return worded(IDS_TO_RANKS_ACTION, e.source.nick, e.subject, e.text);
 }
 
 }  // namespace
@@ -79,13 +105,13 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
   const bool reason = e.has(EVENT_HAS_REASON);
   switch (e.kind) {
     case EventKind::Message:
-      return said_by(plain(fill(u"%s: %s", {nick, e.text})), e);
+      return said_by(plain(said_line(e)), e);
     case EventKind::Notice:
-      return coloured(fill(u"%s: %s", {nick, e.text}), kNoticeColour);
+      return coloured(said_line(e), kNoticeColour);
     case EventKind::Action:
-      return said_by(coloured(fill(u"%s %s", {nick, e.text}), kActionColour.colour), e);
+      return said_by(coloured(action_line(e), kActionColour.colour), e);
     case EventKind::CtcpRequest:
-      return plain(fill(u"%s", {e.text}));
+      return plain(worded(IDS_CTCP_ASKED, nick, e.text));
     case EventKind::Join:
       if (e.has(EVENT_OWN)) return std::nullopt;
       return coloured(fill(u"%s joined", {nick}), kJoinColour);
@@ -110,11 +136,15 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
     case EventKind::ChannelMode:
       return coloured(mode_line(e), kModeColour);
     case EventKind::UserMode:
-      return coloured(fill(u"%s sets modes: %s %s", {nick, e.modes, e.subject}), kModeColour);
+      return coloured(fill(u"%s sets modes %s %s", {nick, e.modes, e.subject}), kModeColour);
     case EventKind::NickInUse:
       return coloured(QStringLiteral("nick already in use"), kNickInUseColour);
     case EventKind::ServerText:
       return plain(server_words(e));
+    case EventKind::ServerReply:
+      return plain(fill(u"%s", {e.text}));
+    case EventKind::ServerError:
+      return coloured(worded(IDS_SERVER_CLOSING, e.text), kQuitColour);
     case EventKind::JoinFailed:
       return coloured(fill(u"Cannot join: %s", {e.text}), kPartColour);
     case EventKind::ClientNotice:

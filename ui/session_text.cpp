@@ -1,6 +1,7 @@
 #include "ui/session_text.h"
 
 #include "client/client_state.h"
+#include "client/server_replies.h"
 #include "base/codepage.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
@@ -74,6 +75,43 @@ void tell_not_read() {
                            BREAK_STAMPED);
 }
 
+// The command word of an outgoing kind that the server may refuse about a target.
+const char* command_of(int code) {
+  switch (code) {
+    case IRC_SEND_PRIVMSG:
+    case IRC_SEND_CTCP: return "PRIVMSG";
+    case IRC_SEND_JOIN: return "JOIN";
+    case IRC_SEND_PART: return "PART";
+    case IRC_SEND_KICK: return "KICK";
+    case IRC_SEND_NICK: return "NICK";
+    case IRC_SEND_TOPIC_SET:
+    case IRC_SEND_TOPIC_GET: return "TOPIC";
+    case IRC_SEND_MODE: return "MODE";
+    case IRC_SEND_NAMES: return "NAMES";
+    default: return nullptr;
+  }
+}
+
+// What the user sent, with the tab it was sent from: the server's refusal of it belongs there.
+void note_sent(int code, std::initializer_list<const char*> args) {
+  char16_t name[kStateTextSize];
+  if (chat_window_current_name(client_widgets().tab_control, name, kStateTextSize) < 0) return;
+  const QString tab = QString::fromUtf16(name);
+  if (code == IRC_SEND_RAW && args.size() == 1) {
+    note_sent_line(from_session_text(*args.begin()), tab);
+    return;
+  }
+  const char* command = command_of(code);
+  if (command == nullptr || args.size() == 0) return;
+  // A kick names the channel and the nick; the others their one target first.
+  const std::size_t named = code == IRC_SEND_KICK ? 2 : 1;
+  QStringList targets;
+  std::size_t taken = 0;
+  for (const char* arg : args)
+    if (taken++ < named) targets << from_session_text(arg).split(u',', Qt::SkipEmptyParts);
+  sent_commands().note(QString::fromLatin1(command), targets, tab);
+}
+
 }  // namespace
 
 int session_send(int code, std::initializer_list<const char*> args) {
@@ -86,5 +124,6 @@ int session_send(int code, std::initializer_list<const char*> args) {
   const int result =
       irc_queue_message(&client_state().session, code, pointers.data(), static_cast<int>(count));
   if (result == IRC_QUEUE_FULL) tell_not_read();
+  if (result == 0) note_sent(code, args);
   return result == 0 ? 0 : -1;
 }

@@ -14,6 +14,7 @@
 #include "ui/nick_colour.h"
 #include "ui/session_text.h"
 #include "ui/slash_command_parts.h"
+#include "ui/whois_command.h"
 
 #include <cstring>
 
@@ -209,6 +210,8 @@ constexpr SlashCommand kCommands[] = {
     {"quit", "/quit [TEXT]", "disconnects", run_quit},
     {"list", "/list [MASK or >N]", "the server's channels in a window: sort, filter, join",
      [](const Context& c) { return channel_list_run(c.rest); }},
+    {"whois", "/whois NICK", "who NICK is, told in this tab",
+     [](const Context& c) { return whois_takes(c.rest) ? whois_send(c.rest) : kShowUsage; }},
     {"raw", "/raw LINE", "sends an IRC line as it is", run_raw},
     {"quote", "/quote LINE", "the same as /raw", run_raw},
     {"clear", "/clear", "empties this tab", run_clear},

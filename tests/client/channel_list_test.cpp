@@ -353,7 +353,8 @@ TEST_F(ChannelListSession, RepliesAfterTheListGoWhereTheyWentAndASecondListRefre
   for (const char* reply : {":srv 322 me #one 1 :", ":srv 323 me :End of /LIST"}) ASSERT_TRUE(server_.send_line(reply));
   ASSERT_TRUE(spin_until([&] { return count_text() == u"1 channel"; }, 5000)) << count_text().toStdString();
   ASSERT_TRUE(server_.send_line(":srv 322 me #late 5 :unasked"));
-  ASSERT_TRUE(wait_for_line(QStringLiteral(".status"), QStringLiteral("srv me #late 5 :unasked ")));
+  ASSERT_TRUE(wait_for_line(QStringLiteral(".status"), QStringLiteral("#late 5 unasked")))
+      << lines_of(QStringLiteral(".status")).join(u'|').toStdString();
   const std::size_t sent = server_.lines().size();
   ASSERT_EQ(slash_command_run(QStringLiteral("/list")), 0);
   ASSERT_TRUE(server_.wait_for_line("LIST", std::chrono::seconds(5), sent));

@@ -68,6 +68,7 @@ TEST_P(ReconnectRunTest, EveryAttemptIsMadeEachPausedAfterThenTheClientGivesUp) 
 const tarnwick::test::Script kHungUpOn = {{"", {}, true}};
 const tarnwick::test::Script kThrownOutAfterTheWelcome = {
     {"USER", {":srv 001 me :Welcome", "ERROR :Closing link"}, true}};
+const QString kClosing = QString::fromUtf16(kStamp) + u"The server closes the connection: Closing link"_s;
 
 const RunCase kRunCases[] = {
     // Accepted and hung up at once: the registration fails.
@@ -76,12 +77,13 @@ const RunCase kRunCases[] = {
       u"[09:05:09] the server closed the connection before its welcome (attempt 1 of 2)"_s,
       u"[09:05:09] the server closed the connection before its welcome (attempt 2 of 2)"_s,
       u"FAILED TO RECONNECT"_s}},
+    // The server's word on throwing the user out comes before the DISCONNECTED of each attempt.
     {"OneRetryThrownOutAgainRightAfterTheWelcome", 1, kThrownOutAfterTheWelcome,
-     {u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s, u"DISCONNECTED"_s,
+     {u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s, kClosing, u"DISCONNECTED"_s,
       u"FAILED TO RECONNECT"_s}},
     {"TwoRetriesThrownOutAgainRightAfterTheWelcome", 2, kThrownOutAfterTheWelcome,
-     {u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s,
-      u"DISCONNECTED"_s, u"FAILED TO RECONNECT"_s}},
+     {u"CONNECTED"_s, u"DISCONNECTED"_s, u"CONNECTED"_s, kClosing, u"DISCONNECTED"_s,
+      u"CONNECTED"_s, kClosing, u"DISCONNECTED"_s, u"FAILED TO RECONNECT"_s}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ReconnectRunTest, ::testing::ValuesIn(kRunCases),

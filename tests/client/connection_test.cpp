@@ -361,8 +361,8 @@ TEST_F(ConnectionTest, ReconnectRejoinsEveryChannelTheUserWasIn) {
   // One JOIN for all of them: its keys pair with its channels by position, so the keyed go first.
   EXPECT_TRUE(second.wait_for_line("JOIN #owners,#auto,#plain sekrit").has_value()) << second.dump();
   second.send_line(":srv 475 me #owners :Cannot join channel (+k)");
-  second.send_line(":srv 372 me :- after");
-  ASSERT_TRUE(spin_until([&] { return text_of(u".status"_s).contains(u"- after"_s); }));
+  second.send_line(":srv 372 me :- after-refusal");
+  ASSERT_TRUE(spin_until([&] { return text_of(u".status"_s).contains(u"after-refusal"_s); }));
   EXPECT_TRUE(text_of(u"#owners"_s).contains(u"Cannot join: Cannot join channel (+k)"_s));
   EXPECT_FALSE(text_of(u".status"_s).contains(u"Cannot join channel"_s));
   for (const std::string& line : second.texts())

@@ -36,8 +36,9 @@ class ModelScript : public testing::Test {
     client_state_reset();
   }
 
-  // One message as the engine hands it over: kind and parameters.
-  void dispatch(int kind, std::vector<std::string> narrow) {
+  // One message as the engine hands it over: kind and parameters, and for a line of no kind of its
+  // own the command word.
+  void dispatch(int kind, std::vector<std::string> narrow, const char* command = nullptr) {
     std::vector<char*> params;
     for (std::string& p : narrow) params.push_back(p.data());
     params.resize(kMostParams, nullptr);
@@ -45,7 +46,7 @@ class ModelScript : public testing::Test {
     char16_t wide_text[kWideLineSize];
     QStringView wide[kMostParams];
     convert_params(params.data(), count, wide_text, wide);
-    IncomingMessage message{kind, count, params.data(), wide};
+    IncomingMessage message{kind, count, params.data(), wide, command};
     run_messages(&message, 1);
   }
 };

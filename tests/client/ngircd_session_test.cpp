@@ -86,7 +86,7 @@ TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
   EXPECT_TRUE(shows(u"bob"_s, u"bob: psst"_s));
 
   client_raw("MODE #t +o bob");
-  EXPECT_TRUE(shows(channel, u"me sets modes: +o bob"_s));
+  EXPECT_TRUE(shows(channel, u"me sets modes +o bob"_s));
   EXPECT_TRUE(lists(channel, {u"@bob"_s, u"@me"_s})) << "the NAMES reply brought the new prefix";
 
   bob.send_line("TOPIC #t :new topic");
@@ -98,7 +98,7 @@ TEST_F(NgircdSessionTest, TalksWithAnotherUserThroughAChannelsLife) {
   EXPECT_TRUE(shows(u"robert"_s, u"bob is now robert"_s)) << "the private talk follows the nick";
 
   bob.send_line("MODE #t -o me");
-  EXPECT_TRUE(shows(channel, u"robert sets modes: -o me"_s));
+  EXPECT_TRUE(shows(channel, u"robert sets modes -o me"_s));
   EXPECT_TRUE(lists(channel, {u"@robert"_s, u"me"_s}));
 
   bob.send_line("KICK #t me :out");

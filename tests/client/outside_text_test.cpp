@@ -41,8 +41,8 @@ const ColourCase kColourCases[] = {
      u"nick already in use", 300},
     {"TopicIs", {kJoinC}, ":srv 332 me #c :the topic", u"#c", u"Topic is 'the topic'", 120},
     {"TopicChanged", {kJoinC}, ":a!u@h TOPIC #c :new", u"#c", u"Topic changed by a to 'new'", 120},
-    {"ChannelMode", {kJoinC}, ":srv MODE #c +nt", u"#c", u"srv sets modes: +nt", 240},
-    {"UserMode", {}, ":me MODE me :+i", u".status", u"me sets modes: +i me", 240},
+    {"ChannelMode", {kJoinC}, ":srv MODE #c +nt", u"#c", u"srv sets modes +nt", 240},
+    {"UserMode", {}, ":me MODE me :+i", u".status", u"me sets modes +i me", 240},
 };
 
 class DispatchColourTest : public SessionTest, public ::testing::WithParamInterface<ColourCase> {};

@@ -41,6 +41,8 @@ const char* kind_name(EventKind kind) {
     case EventKind::Names: return "names";
     case EventKind::NickInUse: return "nick-in-use";
     case EventKind::ServerText: return "server";
+    case EventKind::ServerReply: return "reply";
+    case EventKind::ServerError: return "error";
     case EventKind::JoinFailed: return "join-failed";
     case EventKind::ClientNotice: return "client";
     case EventKind::Connected: return "connected";
@@ -349,14 +351,14 @@ TEST_F(ModelTest, JoinedChannelsWithKeysOutliveTheConnection) {
 
   Recorder recorder(model);
   model.set_state(ConnectionState::Online);
-  dispatch(IRC_RECV_OTHER, {"srv", "me #owners :Cannot join channel (+k)"});
+  dispatch(IRC_RECV_OTHER, {"srv", "me #owners :Cannot join channel (+k)"}, "475");
   dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#open"});
-  dispatch(IRC_RECV_OTHER, {"srv", "me #open :End of /NAMES list."});
+  dispatch(IRC_RECV_OTHER, {"srv", "me #open :End of /NAMES list."}, "366");
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{
                                 "connected  ",
                                 "join-failed #owners srv (server) \"Cannot join channel (+k)\"",
                                 "join #open me!u@h own",
-                                "server .status srv (server)"}));
+                                "reply .status srv (server) \"#open End of /NAMES list.\""}));
 }
 
 // A conversation beyond the most open at once finds no room: its join or message is dropped (not

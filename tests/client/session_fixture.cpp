@@ -96,7 +96,7 @@ void SessionTest::close_window() { window_.reset(); }
 bool SessionTest::sync_with_receive_thread() {
   const std::string mark = "sync-" + std::to_string(++syncs_);
   if (!server_.send_line(":srv 999 me :" + mark)) return false;
-  return wait_for_line(QStringLiteral(".status"), QString::fromStdString("srv me :" + mark + " "));
+  return wait_for_line(QStringLiteral(".status"), QString::fromStdString(mark));
 }
 
 QStringList SessionTest::tab_names() const {

@@ -88,7 +88,7 @@ void PrintTo(const AnswerCase &c, std::ostream *out) { *out << c.name; }
 const AnswerCase kAnswers[] = {
     {"our_pong", ":srv PONG srv :%"},
     {"our_pong_without_colon", ":srv PONG srv %"},
-    {"a_skipped_line", "NOTICE AUTH :still here"},
+    {"a_skipped_line", "WALLOPS :still here"},
     {"a_message_the_reader_passes_over", ":srv 372 bob :- motd"},
 };
 

@@ -30,7 +30,7 @@ class ReadingLoop : public ::testing::Test {
 };
 
 TEST_F(ReadingLoop, AnswersPingAndGoesOnToTheNextMessage) {
-  session.deliver("PING :abc\r\nNOTICE AUTH :hello\r\n:srv 005 bob CHANTYPES=#& :ok\r\n"
+  session.deliver("PING :abc\r\nWALLOPS :hello\r\n:srv 005 bob CHANTYPES=#& :ok\r\n"
                   ":alice!a@h PRIVMSG &x :hi\r\n");
   EXPECT_EQ(receive(), IRC_RECV_PRIVMSG);
   ASSERT_EQ(count, 5);
@@ -38,6 +38,25 @@ TEST_F(ReadingLoop, AnswersPingAndGoesOnToTheNextMessage) {
   EXPECT_STREQ(params[4], "hi");
   EXPECT_STREQ(session.irc().chantypes, "#&");
   EXPECT_EQ(session.sent(), "PONG :abc\r\n");
+}
+
+// The server's own word without a prefix: a notice laid out as a server's (an empty name first),
+// and the ERROR before it closes the link, with or without a prefix.
+TEST_F(ReadingLoop, ServerLinesWithoutAPrefixAreHandedOn) {
+  session.deliver("NOTICE bob :*** restarting\r\nERROR :Closing link: [Server shutting down]\r\n"
+                  ":srv ERROR :Ping timeout\r\nERRORS :not one\r\n:a!u@h PRIVMSG #c :end\r\n");
+  ASSERT_EQ(receive(), IRC_RECV_NOTICE);
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(params[0], "");
+  EXPECT_STREQ(params[1], "bob");
+  EXPECT_STREQ(params[2], "*** restarting");
+  for (const char *reason : {"Closing link: [Server shutting down]", "Ping timeout"}) {
+    ASSERT_EQ(receive(), IRC_RECV_ERROR);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(params[0], reason);
+  }
+  ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
+  EXPECT_STREQ(params[4], "end");
 }
 
 TEST_F(ReadingLoop, AcceptsA512ByteLine) {
@@ -86,7 +105,7 @@ TEST_F(ReadingLoop, PeerClosingEndsTheLoop) {
 }
 
 TEST_F(ReadingLoop, BufferedTakesOnlyCompleteLinesAlreadyReceived) {
-  session.deliver(":a!u@h PRIVMSG #c :one\r\nNOTICE AUTH :skipped\r\n:b!u@h PRIVMSG #c :two\r\n"
+  session.deliver(":a!u@h PRIVMSG #c :one\r\nWALLOPS :skipped\r\n:b!u@h PRIVMSG #c :two\r\n"
                   ":c!u@h PRIV");
   ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
   EXPECT_STREQ(params[4], "one");

@@ -282,7 +282,7 @@ TEST_F(TalkFixture, HelpExplainsKeysTabsCommandsAndProfiles) {
                               "/invite NICK", "/kick [#CHANNEL] NICK", "/ban [#CHANNEL] NICK|MASK",
                               "/unban", "/mode [TARGET] MODES", "/op [#CHANNEL] NICK...", "/deop",
                               "/voice", "/devoice", "/away REASON", "/back", "/ping [NICK]",
-                              "/ignore [MASK]", "/unignore MASK"})
+                              "/ignore [MASK]", "/unignore MASK", "/whois NICK"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(command))) << command;
   EXPECT_TRUE(text.contains(".status")) << text.toStdString();
   EXPECT_TRUE(text.contains("soft key")) << text.toStdString();

@@ -130,6 +130,11 @@ const CommandCase kCommandCases[] = {
     {"Nick", "#chan", CHAT_CHANNEL, "/nick other", {"NICK other"}, ""},
     {"NickWithoutName", "#chan", CHAT_CHANNEL, "/nick", {}, stamped("Usage: /nick NEW"), nullptr,
      true},
+    {"Whois", "#chan", CHAT_CHANNEL, "/whois bob", {"WHOIS bob"}, ""},
+    {"WhoisWithoutNick", "#chan", CHAT_CHANNEL, "/whois", {}, stamped("Usage: /whois NICK"), nullptr,
+     true},
+    {"WhoisOfTwoNicks", "#chan", CHAT_CHANNEL, "/whois bob carol", {}, stamped("Usage: /whois NICK"),
+     nullptr, true},
     {"Raw", "#chan", CHAT_CHANNEL, "/raw PRIVMSG bob :x y", {"PRIVMSG bob :x y"}, ""},
     {"Quote", "bob", CHAT_PLAIN, "/quote MODE #chan +m", {"MODE #chan +m"}, ""},
     {"RawWithoutLine", "#chan", CHAT_CHANNEL, "/raw", {}, stamped("Usage: /raw LINE"), nullptr,
@@ -265,7 +270,7 @@ TEST_F(SlashCommandTest, HelpListsEveryCommandInTheTab) {
                               "/topic ", "/nick ", "/quit ", "/raw ", "/quote ", "/clear",
                               "/help", "//TEXT", "/names ", "/invite ", "/kick ", "/ban ", "/unban ",
                               "/mode ", "/op ", "/deop ", "/voice ", "/devoice ", "/away ", "/back",
-                              "/ping ", "/ignore ", "/unignore "})
+                              "/ping ", "/ignore ", "/unignore ", "/whois "})
     EXPECT_TRUE(text.contains(QString::fromUtf8(command))) << command;
   EXPECT_EQ(text.count(QStringLiteral("\r\n")), slash_command_help().size());
   EXPECT_THAT(sent_since_registration(), IsEmpty());

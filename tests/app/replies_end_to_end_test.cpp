@@ -1,0 +1,168 @@
+// What the server answers, through the real program on a private X display (Xvfb, xdotool)
+// against a real InspIRCd with a second user on a plain socket: a /whois told as one block in the
+// tab where it was typed, a refusal of a command typed in a channel shown there, a message to the
+// channel's ops shown in the channel, a CTCP request saying who asked, a mode line from InspIRCd
+// (whose last argument comes as a trailing one) without its colon, the replies without the nick
+// they are addressed to, and the server's last word on shutting down before DISCONNECTED.
+#include "inspircd_server.h"
+#include "program_runner.h"
+#include "raw_user.h"
+#include "xdotool_keyboard.h"
+#include "xvfb_display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace tarnwick::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The index of the first line of tab that contains part, or -1.
+long line_index(const WindowDump& dump, const std::string& tab, const std::string& part,
+                long from = 0) {
+  const auto lines = dump.lines_of(tab);
+  for (long i = from; i < static_cast<long>(lines.size()); ++i)
+    if (contains(lines[static_cast<std::size_t>(i)], part)) return i;
+  return -1;
+}
+
+bool says(const WindowDump& dump, const std::string& tab, const std::string& part) {
+  return line_index(dump, tab, part) >= 0;
+}
+
+class RepliesOnTheDisplay : public ::testing::Test {
+ protected:
+  RepliesOnTheDisplay() { display_.export_to_programs(XCB_ASAN_SUPPRESSIONS); }
+
+  void SetUp() override {
+    try {
+      server_ = std::make_unique<InspircdServer>();
+    } catch (const std::runtime_error& error) {
+      GTEST_SKIP() << error.what();
+    }
+  }
+
+  ::testing::AssertionResult shows(const std::function<bool(const WindowDump&)>& condition,
+                                   const std::string& what) {
+    last_ = program_->wait_dump(condition, std::chrono::seconds(10));
+    if (last_ && condition(*last_)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window never showed " << what << ":\n"
+                                         << (last_ ? last_->text : std::string("(no dump)"))
+                                         << "\nInspIRCd:\n" << server_->log();
+  }
+
+  // Taps the tab and the input line, types text and presses Enter.
+  void type_into(const std::string& tab, const std::string& text) {
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return tab_rect(d, tab).size() >= 6; }, tab));
+    const auto window = last_->rect("window");
+    const auto rect = tab_rect(*last_, tab);
+    keyboard_->tap((*window)[0] + std::stoi(rect[2]) + std::stoi(rect[4]) / 2,
+                   (*window)[1] + std::stoi(rect[3]) + std::stoi(rect[5]) / 2);
+    ASSERT_TRUE(shows([&](const WindowDump& d) { return selected(d) == tab; }, tab + " selected"));
+    const auto input = last_->centre_on_screen("input");
+    keyboard_->tap((*input)[0], (*input)[1]);
+    keyboard_->type(text);
+    keyboard_->press_return();
+  }
+
+  static std::string tab_index(const WindowDump& dump, const std::string& name) {
+    for (const auto& row : dump.rows)
+      if (row.size() >= 4 && row[0] == "tab" && row[3] == name) return row[1];
+    return {};
+  }
+  static std::vector<std::string> tab_rect(const WindowDump& dump, const std::string& name) {
+    const std::string index = tab_index(dump, name);
+    for (const auto& row : dump.rows)
+      if (!index.empty() && row.size() >= 6 && row[0] == "tabrect" && row[1] == index) return row;
+    return {};
+  }
+  static std::string selected(const WindowDump& dump) {
+    for (const auto& row : dump.rows)
+      if (row.size() >= 4 && row[0] == "tab" && row[2] == "1") return row[3];
+    return {};
+  }
+
+  XvfbDisplay display_;  // first made, last stopped: the program must not outlive its display
+  std::unique_ptr<InspircdServer> server_;
+  std::unique_ptr<ProgramFolder> folder_;
+  std::unique_ptr<RunningProgram> program_;
+  std::unique_ptr<XdotoolKeyboard> keyboard_;
+  std::optional<WindowDump> last_;
+};
+
+TEST_F(RepliesOnTheDisplay, AnswersAreReadableAndWhereTheyBelong) {
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_->port_text(), {{"connection/connect_on_startup", "1"},
+                                                                  {"autojoin/channels", "#c"}}));
+  program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    const auto nicks = d.nicks_of("#c");
+    return std::find(nicks.begin(), nicks.end(), "@me") != nicks.end();
+  }, "#c with @me"));
+  // The server's greeting without the nick it is addressed to.
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return says(d, ".status", "] Your host is irc.tarnwick.test, running version InspIRCd-3");
+  }, "the host line as text"));
+  EXPECT_EQ(line_index(*last_, ".status", " me :"), -1) << last_->text;
+
+  RawIrcUser bob;
+  ASSERT_TRUE(bob.connect_as(server_->port(), "bob")) << bob.dump();
+  bob.send_line("JOIN #c");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "bob joined"); }, "bob's join"));
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+
+  type_into("#c", "/whois bob");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "] bob is away:") ||
+                                                      says(d, "#c", "] bob has been idle"); },
+                    "the whois block"));
+  const auto block = last_->lines_of("#c");
+  const long first = line_index(*last_, "#c", "] bob is bob!bob@127.0.0.1 (");
+  ASSERT_GE(first, 0) << last_->text;
+  EXPECT_TRUE(contains(block[static_cast<std::size_t>(first) + 1], "] bob is on #c")) << last_->text;
+  EXPECT_TRUE(contains(block[static_cast<std::size_t>(first) + 2],
+                       "] bob is connected to irc.tarnwick.test (")) << last_->text;
+  EXPECT_GT(line_index(*last_, "#c", "] bob has been idle ", first), first) << last_->text;
+  EXPECT_FALSE(says(*last_, ".status", "bob")) << last_->text;
+
+  type_into("#c", "/raw KICK #nowhere bob");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "] #nowhere: No such channel"); },
+                    "the refusal in the tab typed in"));
+  EXPECT_FALSE(says(*last_, ".status", "No such channel")) << last_->text;
+
+  bob.send_line("PRIVMSG @#c :ops only");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "] bob (to @): ops only"); },
+                    "the message to the ops in #c"));
+  EXPECT_EQ(tab_index(*last_, "bob"), "") << last_->text;
+
+  const std::size_t before_request = bob.seen();
+  bob.send_line("PRIVMSG me :\x01VERSION\x01");
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    return says(d, ".status", "] bob asked for VERSION (not answered)");
+  }, "the CTCP request"));
+
+  // InspIRCd sends the last argument of a mode change as a trailing one.
+  type_into("#c", "/raw MODE #c +v bob");
+  EXPECT_TRUE(bob.wait_for("MODE #c +v :bob")) << bob.dump();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "] me sets modes +v bob"); },
+                    "the mode line without the colon"));
+  EXPECT_FALSE(bob.wait_for_line([](const std::string& line) { return contains(line, "VERSION"); },
+                                 std::chrono::milliseconds(200), before_request))
+      << "the request was answered: " << bob.dump();
+
+  server_->stop();
+  EXPECT_TRUE(shows([](const WindowDump& d) {
+    const long closing = line_index(d, ".status", "] The server closes the connection: Closing link: ");
+    return closing >= 0 && says(d, ".status", "[Server shutting down]") &&
+           line_index(d, ".status", "DISCONNECTED", closing) > closing;
+  }, "the server's last word before DISCONNECTED"));
+}
+
+}  // namespace
+}  // namespace tarnwick::test
