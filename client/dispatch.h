@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Room of the parameter array; the engine fills at most 6 entries.
 inline constexpr int kMostParams = 15;
@@ -20,6 +21,8 @@ struct IncomingMessage {
   int count;          // N: entries of params and wide
   char** params;      // P: narrow, in the profile's code page
   QStringView* wide;  // W: P converted to wide text, each followed by a terminating 0
+  std::string_view tags;  // its IRCv3 tags as the engine unpacked them (irc_t::recv_tags)
+  bool replayed = false;  // it came inside a batch of replayed history
 };
 
 // Converts params[0..count) with the profile's code page into text (kWideLineSize units), one

@@ -6,6 +6,7 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/connect_attempt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/event_tags.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_wait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/member_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mentions.cpp

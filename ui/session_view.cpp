@@ -17,10 +17,19 @@ namespace {
 
 TabControl* tabs() { return client_widgets().tab_control; }
 
+// The server's own time of an event, where it gave one: the stamp shows when it was said.
+std::optional<std::chrono::system_clock::time_point> server_time_of(const ChatEvent& event) {
+  for (const auto& [key, value] : event.tags)
+    if (key == u"time") return event.time;
+  return std::nullopt;
+}
+
 void show_event(const ChatEvent& event) {
   const bool private_talk = event.conversation_kind == ConversationKind::Private;
   const std::optional<EventLine> line = event_line(event, private_talk);
-  if (!line || folded_lines_show(tabs(), event, *line)) return;
+  if (!line) return;
+  const AppendingPastEvent past(server_time_of(event), event.has(EVENT_HISTORY));
+  if (folded_lines_show(tabs(), event, *line)) return;
   const ColourRecord* colour = line->colour_or_null();
   switch (event.kind) {
     case EventKind::Connected:

@@ -36,8 +36,10 @@ class ModelScript : public testing::Test {
     client_state_reset();
   }
 
-  // One message as the engine hands it over: kind and parameters.
-  void dispatch(int kind, std::vector<std::string> narrow) {
+  // One message as the engine hands it over: kind, parameters and its tags as the engine unpacked
+  // them (key NUL value NUL ...).
+  void dispatch(int kind, std::vector<std::string> narrow, std::string_view tags = {},
+                bool replayed = false) {
     std::vector<char*> params;
     for (std::string& p : narrow) params.push_back(p.data());
     params.resize(kMostParams, nullptr);
@@ -45,7 +47,7 @@ class ModelScript : public testing::Test {
     char16_t wide_text[kWideLineSize];
     QStringView wide[kMostParams];
     convert_params(params.data(), count, wide_text, wide);
-    IncomingMessage message{kind, count, params.data(), wide};
+    IncomingMessage message{kind, count, params.data(), wide, tags, replayed};
     run_messages(&message, 1);
   }
 };
