@@ -20,9 +20,11 @@ namespace {
 
 constexpr char kLineBreak[] = "\r\n";
 constexpr int kInitialCapacity = 8192;
-// The longest line: IRCv3 tags and the protocol's 512 bytes. A peer that sends more without CR LF
-// is not an IRC server, unless it began with tags: that line alone is skipped (irc/recv.cpp).
-constexpr int kLineLimit = static_cast<int>(kMostTagBytes) + 512;
+// The protocol's line limit: a peer that sends more without CR LF is not an IRC server.
+constexpr int kLineLimit = 512;
+// A line may begin with IRCv3 tags before those 512 bytes; one that sends more still is skipped
+// alone (irc/recv.cpp).
+constexpr int kTaggedLineLimit = static_cast<int>(kMostTagBytes) + kLineLimit;
 // The profile's lists are short by design; longer ones are cut rather than flooding the server.
 constexpr int kMostListEntries = 10;
 // A disconnect says goodbye only as long as the user would not notice the wait.
@@ -153,6 +155,7 @@ int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   const ConnectWake wake(*irc);
   if (!wake.ok()) return -1;
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0) return -1;
+  buffer_allow_long_messages(&irc->buf, '@', kTaggedLineLimit);
   // The handshake shares the connect's time limit: to the user it is part of getting through.
   const auto connect_limit = session_limits(*irc).connect;
   const auto connect_end = Clock::now() + connect_limit;
