@@ -39,6 +39,7 @@ void stamp(const Context& c, ChatEvent& event, EventKind kind) {
   event.kind = kind;
   event.time = c.timing.time;
   event.tags = c.tags;
+  if (c.timing.server_time) event.flags |= EVENT_SERVER_TIME;
   if (c.timing.history) event.flags |= EVENT_HISTORY;
 }
 

@@ -21,13 +21,13 @@ std::optional<system_clock::time_point> stamp_of(std::string_view tags, system_c
 
 LineTiming line_timing(std::string_view tags, bool replayed, system_clock::time_point arrived, bool server_time,
                        std::int64_t registered_at) {
-  if (!server_time || tags.empty()) return LineTiming{arrived, false};
+  if (!server_time || tags.empty()) return LineTiming{arrived};
   const std::optional<system_clock::time_point> stamp = stamp_of(tags, arrived);
-  if (!stamp) return LineTiming{arrived, false};
+  if (!stamp) return LineTiming{arrived};
   const bool old = *stamp < arrived - kHistoryAge;
   const system_clock::time_point registered{std::chrono::milliseconds{registered_at}};
   const bool before_registration = registered_at > 0 && *stamp < registered - kHistoryAge;
-  return LineTiming{*stamp, old && (replayed || before_registration)};
+  return LineTiming{*stamp, true, old && (replayed || before_registration)};
 }
 
 std::vector<EventTag> event_tags(std::string_view tags, char16_t* text, std::size_t size) {

@@ -17,6 +17,7 @@ inline constexpr std::chrono::seconds kMostAhead{60};
 
 struct LineTiming {
   std::chrono::system_clock::time_point time;
+  bool server_time = false;  // time is the server's stamp
   bool history = false;
 };
 

@@ -19,8 +19,7 @@ TabControl* tabs() { return client_widgets().tab_control; }
 
 // The server's own time of an event, where it gave one: the stamp shows when it was said.
 std::optional<std::chrono::system_clock::time_point> server_time_of(const ChatEvent& event) {
-  for (const auto& [key, value] : event.tags)
-    if (key == u"time") return event.time;
+  if (event.has(EVENT_SERVER_TIME)) return event.time;
   return std::nullopt;
 }
 
