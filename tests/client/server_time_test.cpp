@@ -4,12 +4,12 @@
 // alert and marks no tab as having news.
 #include <QString>
 #include <chrono>
-#include <ctime>
 #include <ostream>
 #include <string>
 
 #include "irc/irc.h"
 #include "platform/tab_control.h"
+#include "server_time_text.h"
 #include "session_fixture.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
@@ -18,6 +18,8 @@ namespace {
 
 using namespace std::chrono;
 
+using tarnwick::test::server_time_text;
+
 // A server-time tag value and the stamp it shows as (UTC, the profile's default).
 struct Stamped {
   std::string tag;
@@ -25,14 +27,8 @@ struct Stamped {
 };
 
 Stamped stamped_at(system_clock::time_point time) {
-  const std::time_t seconds = system_clock::to_time_t(time);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char tag[40];
-  std::strftime(tag, sizeof tag, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
-  char stamp[16];
-  std::strftime(stamp, sizeof stamp, "[%H:%M:%S] ", &utc);
-  return {tag, QString::fromLatin1(stamp)};
+  const tarnwick::test::ServerTimeText text = server_time_text(time);
+  return {text.tag, QString::fromStdString(text.stamp)};
 }
 
 class ServerTime : public SessionTest {
