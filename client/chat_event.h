@@ -76,7 +76,7 @@ struct ChatEvent {
   QStringView subject;  // the kicked member, the new nick, the user-mode target
   QStringView modes;
   std::span<const QStringView> words;  // ServerText: every word of the line as received
-  std::vector<EventTag> tags;
+  std::span<const EventTag> tags;  // in the order received
   std::uint8_t flags = 0;
 
   bool has(EventFlag flag) const { return (flags & flag) != 0; }

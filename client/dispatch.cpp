@@ -27,7 +27,7 @@ struct Context {
   IncomingMessage& message;
   std::chrono::system_clock::time_point arrived;
   LineTiming timing;
-  std::vector<EventTag> tags;
+  std::span<const EventTag> tags;
 
   QStringView w(int i) const { return message.wide[i]; }
   const char* p(int i) const { return message.params[i]; }
@@ -357,11 +357,14 @@ void take_naming_rules() {
 // its arrival.
 void read_tags(Context& c) {
   if (c.message.tags.empty()) return;
+  // One message's at a time: its events are delivered before the next message is read.
   static char16_t text[sizeof(irc_t::recv_tags)];
+  static std::vector<EventTag> converted;
   const irc_t& session = client_state().session;
   const bool server_time = (irc_get_capabilities(&session) & IRC_CAP_SERVER_TIME) != 0;
   c.timing = line_timing(c.message.tags, c.message.replayed, c.arrived, server_time, session.registered_at);
-  c.tags = event_tags(c.message.tags, text, std::size(text));
+  event_tags(c.message.tags, text, std::size(text), converted);
+  c.tags = converted;
 }
 
 }  // namespace

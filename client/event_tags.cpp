@@ -30,8 +30,8 @@ LineTiming line_timing(std::string_view tags, bool replayed, system_clock::time_
   return LineTiming{*stamp, true, old && (replayed || before_registration)};
 }
 
-std::vector<EventTag> event_tags(std::string_view tags, char16_t* text, std::size_t size) {
-  std::vector<EventTag> converted;
+void event_tags(std::string_view tags, char16_t* text, std::size_t size, std::vector<EventTag>& converted) {
+  converted.clear();
   std::size_t used = 0;
   // One piece of the packed tags (up to its NUL) into the text; an empty view once it is full.
   auto convert = [&](std::string_view& rest) {
@@ -49,5 +49,4 @@ std::vector<EventTag> event_tags(std::string_view tags, char16_t* text, std::siz
     const QStringView value = convert(tags);
     converted.emplace_back(key, value);
   }
-  return converted;
 }

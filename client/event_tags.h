@@ -29,6 +29,6 @@ struct LineTiming {
 LineTiming line_timing(std::string_view tags, bool replayed, std::chrono::system_clock::time_point arrived,
                        bool server_time, std::int64_t registered_at);
 
-// The tags as the event carries them: keys and values converted from UTF-8 into text (room of
-// size units), which the views point into.
-std::vector<EventTag> event_tags(std::string_view tags, char16_t* text, std::size_t size);
+// The tags as the event carries them, into converted (emptied first): keys and values converted
+// from UTF-8 into text (room of size units), which the views point into.
+void event_tags(std::string_view tags, char16_t* text, std::size_t size, std::vector<EventTag>& converted);
