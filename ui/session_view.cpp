@@ -39,7 +39,8 @@ void show_event(const ChatEvent& event) {
       chat_view_append_current(tabs(), line->text, colour, line->brk);
       return;
     default:
-      if (alerts_user(event))
+      // A replayed line that names the user still looks like a mention; it alerts no more.
+      if (alerts_user(event) || (event.has(EVENT_HISTORY) && event.has(EVENT_MENTIONS_ME)))
         chat_view_append_alert_to(tabs(), event.conversation, line->text, colour, line->brk,
                                   event.has(EVENT_MENTIONS_ME), line->nick_or_null());
       else

@@ -264,6 +264,8 @@ TEST_F(Mentions, ReplayedHistoryShowsItsOwnStampsAndRaisesNothing) {
       "the replayed lines with the stamp " + said.stamp));
   for (const char* tab : {"#c", "#d", "carol"})
     EXPECT_TRUE(rows_of(*last_, "tabmark", tab).empty()) << tab << " marked:\n" << last_->text;
+  // A replayed line that names the user still reads as a mention.
+  EXPECT_TRUE(marked_line(*last_, "#c", "bob: me: are you there")) << last_->text;
 
   ASSERT_TRUE(replaying.send_line(":bob!u@h PRIVMSG #d :me: now then"));
   ASSERT_TRUE(bubbles(1));
