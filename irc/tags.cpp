@@ -48,7 +48,8 @@ bool pack_tag(std::string_view tag, char *&at, const char *end) {
   const std::size_t equals = tag.find('=');
   const std::string_view key = tag.substr(0, equals);
   const std::string_view value = equals == std::string_view::npos ? std::string_view() : tag.substr(equals + 1);
-  if (!is_well_formed_key(key)) return false;
+  // A NUL would end the value early in the packed form, and the tags after it with it.
+  if (!is_well_formed_key(key) || value.find('\0') != std::string_view::npos) return false;
   // Unescaping never lengthens a value, so its escaped size bounds what it needs.
   if (static_cast<std::size_t>(end - at) < key.size() + value.size() + 2) return false;
   at += key.copy(at, key.size());

@@ -16,7 +16,7 @@ inline constexpr std::size_t kMostTagBytes = 8191;
 
 // Unescapes each well-formed tag of section (the text between '@' and the blank) into out as
 // key NUL value NUL, in order; a tag without a value gets an empty one. A tag with an empty or
-// malformed key is left out, as is one that no longer fits. Returns the bytes written.
+// malformed key, or a NUL in its value, is left out, as is one that no longer fits. Returns the bytes written.
 std::size_t unpack_tags(std::string_view section, char *out, std::size_t room);
 
 // The value of the last tag named key in packed (unpack_tags' form); nothing when it has none.

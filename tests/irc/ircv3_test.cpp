@@ -44,6 +44,7 @@ const TagRow kTagRows[] = {
     {"empty_key_ignored_rest_kept", "=x;;b=1", "b\0001\0"s},
     {"bad_key_character_ignored", "a*b=1;c=2", "c\0002\0"s},
     {"empty_value_is_empty", "a=", "a\0\0"s},
+    {"nul_in_value_ignored", "a=x\0y;b=2"s, "b\0002\0"s},
 };
 
 class TagUnpacking : public ::testing::TestWithParam<TagRow> {};
