@@ -25,9 +25,6 @@ constexpr std::size_t kPayloadChunk = 400;
 // A server sends 903 right behind its 900: the login is not confirmed when it takes longer.
 constexpr std::chrono::milliseconds kConfirmLimit{5000};
 
-constexpr const char *kEnded = kLoginEnded;
-constexpr const char *kClosed = kLoginClosed;
-constexpr const char *kWithdrawn = kLoginWithdrawn;
 constexpr char kUnconfirmed[] = "the server did not confirm the login (no 903)";
 constexpr char kInTheClear[] = "SASL PLAIN sends the password in the clear: turn TLS on";
 
@@ -92,17 +89,17 @@ class Login {
   Login(irc_t *irc, const irc_sasl_t &sasl) : irc_(irc), sasl_(sasl) {}
 
   std::string run() {
-    if (send_raw(irc_, std::string("AUTHENTICATE ") + mechanism_name(sasl_.mechanism)) != 0) return kEnded;
+    if (send_raw(irc_, std::string("AUTHENTICATE ") + mechanism_name(sasl_.mechanism)) != 0) return kLoginEnded;
     for (ServerLine line; next_registration_line(irc_, &line);)
       if (const std::optional<std::string> outcome = step(line)) return *outcome;
-    return confirmation_overdue() ? kUnconfirmed : kEnded;
+    return confirmation_overdue() ? kUnconfirmed : kLoginEnded;
   }
 
  private:
   // How the line ends the login: "" logged in, else the reason; nothing while it goes on.
   std::optional<std::string> step(const ServerLine &line) {
-    if (line.command == "ERROR") return kClosed;
-    if (withdraws_sasl(line)) return kWithdrawn;
+    if (line.command == "ERROR") return kLoginClosed;
+    if (withdraws_sasl(line)) return kLoginWithdrawn;
     if (line.command == "AUTHENTICATE" && !line.params.empty() && line.params[0] == "+") return answer();
     if (line.command == "900") return logged_in();
     if (line.command == "903") return std::string();
@@ -116,7 +113,7 @@ class Login {
     if (payload_sent_) return "the server asked for the login a second time";
     payload_sent_ = true;
     const std::string payload = sasl_.mechanism == IRC_SASL_EXTERNAL ? std::string() : plain_payload(sasl_);
-    if (send_payload(irc_, payload) != 0) return kEnded;
+    if (send_payload(irc_, payload) != 0) return kLoginEnded;
     return std::nullopt;
   }
 
