@@ -51,6 +51,7 @@ enum EventFlag : std::uint8_t {
   EVENT_MENTIONS_ME = 2,  // the text names the user's nick (and the source is somebody else)
   EVENT_HISTORY = 4,      // replayed history rather than news
   EVENT_HAS_REASON = 8,   // the optional last text (reason, mode argument) was given
+  EVENT_SERVER_TIME = 16, // time is the server's own stamp of the line (server-time), not its arrival
 };
 
 // Where a line came from: a nick with its user and host, or a server (only `nick` set).
@@ -77,7 +78,7 @@ struct ChatEvent {
   QStringView subject;  // the kicked member, the new nick, the user-mode target
   QStringView modes;
   std::span<const QStringView> words;  // ServerText: every word of the line as received
-  std::vector<EventTag> tags;
+  std::span<const EventTag> tags;  // in the order received
   std::uint8_t flags = 0;
 
   bool has(EventFlag flag) const { return (flags & flag) != 0; }

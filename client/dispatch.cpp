@@ -15,6 +15,7 @@
 #include "client/chat_event.h"
 #include "client/client_state.h"
 #include "client/ignore_masks.h"
+#include "client/event_tags.h"
 #include "client/mentions.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
@@ -32,17 +33,27 @@ constexpr int kActionPrefixLength = 7;
 struct Context {
   IncomingMessage& message;
   std::chrono::system_clock::time_point arrived;
+  LineTiming timing;
+  std::span<const EventTag> tags;
 
   QStringView w(int i) const { return message.wide[i]; }
   const char* p(int i) const { return message.params[i]; }
   int n() const { return message.count; }
 };
 
+// What every event of a line has: its kind, time, tags and whether it is history.
+void stamp(const Context& c, ChatEvent& event, EventKind kind) {
+  event.kind = kind;
+  event.time = c.timing.time;
+  event.tags = c.tags;
+  if (c.timing.server_time) event.flags |= EVENT_SERVER_TIME;
+  if (c.timing.history) event.flags |= EVENT_HISTORY;
+}
+
 // The event of a line whose prefix is nick!user@host (w(0..2)).
 ChatEvent from_user(const Context& c, EventKind kind) {
   ChatEvent event;
-  event.kind = kind;
-  event.time = c.arrived;
+  stamp(c, event, kind);
   event.source = EventSource{c.w(0), c.w(1), c.w(2), false};
   if (std::strcmp(c.p(0), client_state().session.nick) == 0) event.flags |= EVENT_OWN;
   return event;
@@ -51,8 +62,7 @@ ChatEvent from_user(const Context& c, EventKind kind) {
 // The event of a line from a server (or a bare nick): only its name.
 ChatEvent from_server(const Context& c, EventKind kind) {
   ChatEvent event;
-  event.kind = kind;
-  event.time = c.arrived;
+  stamp(c, event, kind);
   event.source = EventSource{c.w(0), {}, {}, true};
   return event;
 }
@@ -530,6 +540,20 @@ void take_naming_rules() {
   session_model().set_prefix_ranks(ranks);
 }
 
+// A tagged line's tags, its server time and whether it is history; a line without tags has only
+// its arrival.
+void read_tags(Context& c) {
+  if (c.message.tags.empty()) return;
+  // One message's at a time: its events are delivered before the next message is read.
+  static char16_t text[sizeof(irc_t::recv_tags)];
+  static std::vector<EventTag> converted;
+  const irc_t& session = client_state().session;
+  const bool server_time = (irc_get_capabilities(&session) & IRC_CAP_SERVER_TIME) != 0;
+  c.timing = line_timing(c.message.tags, c.message.replayed, c.arrived, server_time, session.registered_at);
+  event_tags(c.message.tags, text, std::size(text), converted);
+  c.tags = converted;
+}
+
 }  // namespace
 
 std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide) {
@@ -564,7 +588,10 @@ void run_messages(IncomingMessage* messages, int count) {
   const auto arrived = std::chrono::system_clock::now();
   for (int i = 0; i < count; ++i) {
     if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
-    if (const DispatchRow* row = find_row(messages[i]))
-      row->handle(Context{messages[i], arrived});
+    if (const DispatchRow* row = find_row(messages[i])) {
+      Context context{messages[i], arrived, LineTiming{arrived}, {}};
+      read_tags(context);
+      row->handle(context);
+    }
   }
 }

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Room of the parameter array; the engine fills at most 6 entries.
 inline constexpr int kMostParams = 15;
@@ -23,6 +24,8 @@ struct IncomingMessage {
   // IRC_RECV_OTHER: the line's command word ("372", "INVITE"), which no parameter holds; null
   // where it is not known.
   const char* command = nullptr;
+  std::string_view tags;  // its IRCv3 tags as the engine unpacked them (irc_t::recv_tags)
+  bool replayed = false;  // it came inside a batch of replayed history
 };
 
 // Converts params[0..count) with the profile's code page into text (kWideLineSize units), one

@@ -82,8 +82,9 @@ bool names_user(QStringView text, QStringView own_nick, const HighlightWords& hi
 }
 
 bool alerts_user(const ChatEvent& event) {
+  // Replayed history was news when it was said; whoever reads it back has been told since.
+  if (event.has(EVENT_HISTORY)) return false;
   if (event.has(EVENT_MENTIONS_ME)) return true;
   const bool said = event.kind == EventKind::Message || event.kind == EventKind::Action;
-  return said && event.conversation_kind == ConversationKind::Private && !event.has(EVENT_OWN) &&
-         !event.has(EVENT_HISTORY);
+  return said && event.conversation_kind == ConversationKind::Private && !event.has(EVENT_OWN);
 }

@@ -31,6 +31,6 @@ bool names_word(QStringView text, QStringView word, int casemapping);
 bool names_user(QStringView text, QStringView own_nick, const HighlightWords& highlights,
                 int casemapping);
 
-// True for an event that raises the alert: one that names the user, or a message or action said
-// privately to them by somebody else.
+// True for an event that raises the alert (never replayed history): one that names the user, or
+// a message or action said privately to them by somebody else.
 bool alerts_user(const ChatEvent& event);

@@ -61,8 +61,10 @@ void shut_receiving_half() {
 // wake-up of the window thread per message was most of a busy channel's cost.
 constexpr int kBatchSize = 64;
 
-// Room of one message's copies, in UTF-16 units: its line and the wide text of its parameters.
-constexpr std::size_t kMostCopyUnits = sizeof(irc_t::recv_line) / sizeof(char16_t) + kWideLineSize;
+// Room of one message's copies, in UTF-16 units: its line, the wide text of its parameters and
+// its tags.
+constexpr std::size_t kMostCopyUnits =
+    (sizeof(irc_t::recv_line) + sizeof(irc_t::recv_tags)) / sizeof(char16_t) + kWideLineSize + 1;
 
 struct Batch {
   // The messages' copies, packed one after another: only as much of it is ever touched as they
@@ -137,9 +139,14 @@ void hold(Batch& batch, int kind, const irc_t& session) {
     if (inside_line(params[i], session)) params[i] = line + (params[i] - session.recv_line);
   char16_t* wide_text = batch.copies + batch.copied + (line_size + 1) / sizeof(char16_t);
   const std::size_t units = convert_params(params, count, wide_text, batch.wide[at]);
-  batch.copied = static_cast<std::size_t>(wide_text + units - batch.copies);
+  char* tags = reinterpret_cast<char*>(wide_text + units);
+  const auto tags_size = static_cast<std::size_t>(session.recv_tags_size);
+  std::memcpy(tags, session.recv_tags, tags_size);
+  batch.copied = static_cast<std::size_t>(wide_text + units - batch.copies) + (tags_size + 1) / sizeof(char16_t);
   batch.messages[batch.size++] = IncomingMessage{kind, batch.counts[at], params, batch.wide[at],
-                                                 command_of_other(kind, params, count)};
+                                                 command_of_other(kind, params, count),
+                                                 std::string_view(tags, tags_size),
+                                                 session.recv_replayed != 0};
 }
 
 // The NAMES requests that the messages shown so far asked for; from here, not from the window

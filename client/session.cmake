@@ -8,6 +8,7 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/connect_attempt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/event_tags.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_wait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ignore_masks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asked_replies.cpp

@@ -97,6 +97,11 @@ int buffer_init(buffer_t *buffer, const char *delimiter, int delimiter_length, i
   return 0;
 }
 
+void buffer_allow_long_messages(buffer_t *buffer, char lead, int max_length) {
+  buffer->long_lead = lead;
+  buffer->long_max_length = max_length;
+}
+
 void buffer_destroy(buffer_t *buffer) {
   std::free(buffer->data);
   std::free(buffer->delimiter);
@@ -111,7 +116,9 @@ int buffer_get_avaiable_data_size(const buffer_t *buffer) {
   const int64_t at = buffer_find_delimiter(buffer);
   if (at >= 0) return static_cast<int>(at + buffer->delimiter_length);
   // A peer that sends more than the limit without a delimiter is not speaking our protocol.
-  if (buffer->max_length > 0 && buffer->length > buffer->max_length) return -1;
+  const bool long_message = buffer->long_max_length > 0 && buffer->length > 0 && buffer->data[0] == buffer->long_lead;
+  const int32_t limit = long_message ? buffer->long_max_length : buffer->max_length;
+  if (limit > 0 && buffer->length > limit) return -1;
   return 0;
 }
 

@@ -17,6 +17,8 @@ typedef struct buffer_t {
   char *delimiter;          /* own copy of the delimiter, not NUL-terminated */
   int32_t delimiter_length; /* bytes in delimiter */
   int32_t max_length;       /* limit while no complete message is stored; <= 0: none */
+  int32_t long_max_length;  /* the limit instead for a message that begins with long_lead; 0: none */
+  char long_lead;
 } buffer_t;
 
 /* Zeroes the record, allocates data (initial_capacity <= 0 means 262144) and a delimiter copy.
@@ -24,6 +26,9 @@ typedef struct buffer_t {
  * (nothing left allocated). */
 int buffer_init(buffer_t *buffer, const char *delimiter, int delimiter_length, int initial_capacity,
                 int max_length);
+/* Lets a message that begins with lead hold up to max_length bytes before its delimiter comes
+ * (IRCv3 tags before a line of the protocol's own limit); other messages keep the buffer's limit. */
+void buffer_allow_long_messages(buffer_t *buffer, char lead, int max_length);
 /* Frees both blocks and zeroes the record. */
 void buffer_destroy(buffer_t *buffer);
 /* Free bytes at the end: capacity - length. */
@@ -31,7 +36,7 @@ int buffer_get_avaiable_write_size(const buffer_t *buffer);
 /* The first free byte (data + length), for a receive straight into the buffer. */
 char *buffer_get_avaiable_write_buffer(const buffer_t *buffer);
 /* Size of the first complete message, delimiter included; 0 while incomplete; -1 when more than
- * max_length bytes are stored without a delimiter. */
+ * max_length bytes (long_max_length for a long message) are stored without a delimiter. */
 int buffer_get_avaiable_data_size(const buffer_t *buffer);
 /* The start of the stored bytes. */
 char *buffer_get_avaiable_data_buffer(const buffer_t *buffer);

@@ -1,7 +1,8 @@
 // Each input line through the classifier on one session, compared with the plain reading of the
-// grammar: the prefix entries, the kind the command word selects, the layout of that kind's
-// entries, the own nick on NICK and the naming rules on 005.
+// grammar: the tags before it (unescaped), the prefix entries, the kind the command word selects,
+// the layout of that kind's entries, the own nick on NICK and the naming rules on 005.
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "fuzz/findings.h"
 #include "fuzz/irc_reference.h"
 #include "irc/parse.h"
+#include "irc/tags.h"
 
 namespace tarnwick::fuzz {
 
@@ -215,6 +217,51 @@ class LineCheck {
   char *line_ = nullptr;
 };
 
+// The tag section's reading by the message-tags grammar, written apart from the engine's: the
+// well-formed tags as key NUL value NUL, values unescaped.
+std::string reference_tags(std::string_view section) {
+  std::string packed;
+  std::size_t start = 0;
+  while (start <= section.size()) {
+    std::size_t end = section.find(';', start);
+    if (end == std::string_view::npos) end = section.size();
+    const std::string_view tag = section.substr(start, end - start);
+    start = end + 1;
+    const std::string_view key = tag.substr(0, tag.find('='));
+    std::string_view name = key.starts_with('+') ? key.substr(1) : key;
+    bool good = !name.empty() && name.front() != '/' && name.back() != '/';
+    for (char c : name) good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '/');
+    if (!good) continue;
+    packed.append(key).push_back('\0');
+    const std::string_view value = key.size() < tag.size() ? tag.substr(key.size() + 1) : std::string_view();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] != '\\') {
+        packed.push_back(value[i]);
+        continue;
+      }
+      if (++i == value.size()) break;
+      const char escaped = value[i];
+      packed.push_back(escaped == ':' ? ';' : escaped == 's' ? ' ' : escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped);
+    }
+    packed.push_back('\0');
+  }
+  return packed;
+}
+
+// A tagged line: its tags against the reference reading; the rest of the line after them, or
+// nothing when the tags are past their limit.
+std::optional<std::string_view> check_tags(std::string_view line, Findings &findings) {
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos || blank + 1 > tarnwick::irc::kMostTagBytes) return std::nullopt;
+  const std::string_view section = line.substr(1, blank - 1);
+  std::array<char, sizeof(irc_t::recv_tags)> out{};
+  const std::size_t size = tarnwick::irc::unpack_tags(section, out.data(), out.size());
+  findings.expect(size <= out.size() && std::string_view(out.data(), size) == reference_tags(section),
+                  "tags read differently from the message-tags grammar");
+  const std::size_t rest = line.find_first_not_of(' ', blank);
+  return rest == std::string_view::npos ? std::string_view() : line.substr(rest);
+}
+
 }  // namespace
 
 std::string check_irc_line(Input input) {
@@ -228,6 +275,11 @@ std::string check_irc_line(Input input) {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     line = line.substr(0, line.find('\0'));  // the line is a C string from here on
+    if (line.starts_with('@')) {
+      const std::optional<std::string_view> untagged = check_tags(line, findings);
+      if (!untagged || untagged->empty()) continue;
+      line = *untagged;
+    }
     if (line.size() > kLongestLine) continue;
     LineCheck(*irc, line, findings).run();
   }

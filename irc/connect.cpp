@@ -1,6 +1,7 @@
 #include "irc/connect.h"
 
 #include "irc/answers.h"
+#include "irc/capabilities.h"
 #include "irc/join_list.h"
 #include "irc/link.h"
 #include "irc/link_timer.h"
@@ -9,6 +10,7 @@
 #include "irc/sasl.h"
 #include "irc/send.h"
 #include "irc/session_side.h"
+#include "irc/tags.h"
 #include "irc/text.h"
 #include "net/tcp_limits.h"
 
@@ -20,6 +22,9 @@ constexpr char kLineBreak[] = "\r\n";
 constexpr int kInitialCapacity = 8192;
 // The protocol's line limit: a peer that sends more without CR LF is not an IRC server.
 constexpr int kLineLimit = 512;
+// A line may begin with IRCv3 tags before those 512 bytes; one that sends more still is skipped
+// alone (irc/recv.cpp).
+constexpr int kTaggedLineLimit = static_cast<int>(kMostTagBytes) + kLineLimit;
 // The profile's lists are short by design; longer ones are cut rather than flooding the server.
 constexpr int kMostListEntries = 10;
 // A disconnect says goodbye only as long as the user would not notice the wait.
@@ -30,12 +35,9 @@ int send_one(irc_t *irc, int code, const char *argument) {
   return irc_send_message(irc, code, args, 1);
 }
 
-int send_registration(irc_t *irc) {
-  char *user_args[] = {irc->user, irc->realname};
-  // An empty PASS is a command without its parameter: servers answer it with 461.
-  if (irc->password[0] != '\0' && send_one(irc, IRC_SEND_PASS, irc->password) != 0) return -1;
-  if (send_one(irc, IRC_SEND_NICK, irc->nick) != 0) return -1;
-  return irc_send_message(irc, IRC_SEND_USER, user_args, 2);
+int64_t milliseconds_since_1970() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // Waits for 001, answering 433 with random nicks. 0 with irc->nick set to the registered nick.
@@ -104,15 +106,32 @@ int handshake_failed(irc_t *irc, bool plain_text, std::chrono::milliseconds limi
   return failed(irc, failure);
 }
 
+// PASS first: a bouncer reads its password before anything else. CAP LS before NICK and USER, so
+// that a server that knows CAP holds the registration until CAP END.
+int send_registration(irc_t *irc) {
+  char *user_args[] = {irc->user, irc->realname};
+  // An empty PASS is a command without its parameter: servers answer it with 461.
+  if (irc->password[0] != '\0' && send_one(irc, IRC_SEND_PASS, irc->password) != 0) return -1;
+  if (open_negotiation(irc) != 0) return -1;
+  if (send_one(irc, IRC_SEND_NICK, irc->nick) != 0) return -1;
+  return irc_send_message(irc, IRC_SEND_USER, user_args, 2);
+}
+
+// The negotiation, then the welcome unless the negotiation already took it.
+int negotiate_and_await_welcome(irc_t *irc) {
+  bool welcomed = false;
+  if (negotiate_capabilities(irc, &welcomed) != 0) return -1;
+  return welcomed ? 0 : await_welcome(irc);
+}
+
 int register_session(irc_t *irc, std::chrono::milliseconds welcome_limit) {
-  const bool sasl = wants_sasl(*irc);
-  if (sasl && open_negotiation(irc) != 0) return registration_failed(irc, false, welcome_limit);
   if (send_registration(irc) != 0) return registration_failed(irc, false, welcome_limit);
   LinkTimer timer(irc, welcome_limit);
   if (!timer.armed()) return failed(irc, Step::setup);
-  // The login holds the welcome back, so it counts against the same limit.
-  const int welcomed = sasl && negotiate_login(irc) != 0 ? -1 : await_welcome(irc);
+  // The negotiation and the login hold the welcome back, so they count against the same limit.
+  const int welcomed = negotiate_and_await_welcome(irc);
   timer.cancel();
+  if (welcomed == 0) irc->registered_at = milliseconds_since_1970();
   // A welcome taken just as the time-out fired arrived on a link that is already shut.
   if (timer.fired()) return registration_failed(irc, true, welcome_limit);
   return welcomed == 0 ? 0 : registration_failed(irc, false, welcome_limit);
@@ -174,11 +193,14 @@ int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   if (session_aborted(*irc)) return failed(irc, Step::aborted);
   set_tls_report(*irc, irc_tls_report_t{});
   set_login_failure(*irc, {});
+  set_capabilities(*irc, 0);
+  irc->registered_at = 0;
   if (refuse_login_in_the_clear(irc) != 0) return failed(irc, Step::login);
   const ConnectWake wake(*irc);
   if (!wake.ok()) return failed(irc, Step::setup);
   if (buffer_init(&irc->buf, kLineBreak, 2, kInitialCapacity, kLineLimit) != 0)
     return failed(irc, Step::setup);
+  buffer_allow_long_messages(&irc->buf, '@', kTaggedLineLimit);
   // The handshake shares the connect's time limit: to the user it is part of getting through.
   const auto connect_limit = session_limits(*irc).connect;
   const auto connect_end = Clock::now() + connect_limit;

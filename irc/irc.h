@@ -94,7 +94,30 @@ typedef struct irc_t {
   char send_line[512];      /* the line being formatted and sent */
   pthread_mutex_t send_lock;
   int32_t link_open;        /* 1 while connected; 0 stops the reader */
+  /* The IRCv3 tags of the message in recv_line, unescaped, each as key NUL value NUL (an empty
+   * value for a tag without one), in the order received; recv_tags_size bytes, 0 without tags.
+   * Room for the worst tag section a server may send (8191 bytes of one-letter keys). */
+  char recv_tags[12288];
+  int32_t recv_tags_size;
+  int32_t recv_replayed;    /* 1 when that message came inside a batch of replayed history */
+  uint32_t capabilities;    /* IRC_CAP_* enabled now; read it with irc_get_capabilities */
+  int64_t registered_at;    /* when the welcome came, in ms since 1970 (UTC) */
 } irc_t;
+
+/* The IRCv3 capabilities the engine negotiates, as bits of irc_t.capabilities. Each is requested
+ * when the server offers it (sasl only for a session given a mechanism with irc_set_sasl). */
+enum {
+  IRC_CAP_MULTI_PREFIX = 1 << 0,
+  IRC_CAP_SERVER_TIME = 1 << 1,
+  IRC_CAP_MESSAGE_TAGS = 1 << 2,
+  IRC_CAP_BATCH = 1 << 3,
+  IRC_CAP_CAP_NOTIFY = 1 << 4,
+  IRC_CAP_SASL = 1 << 5
+};
+
+/* The capabilities enabled now, from any thread: the reader changes them as the server
+ * acknowledges (CAP ACK) and withdraws (CAP DEL) them. 0 before registration and without CAP. */
+uint32_t irc_get_capabilities(const irc_t *irc);
 
 /* Zeroes the record, stores the default naming rules and copies the texts (truncated). -1 with the
  * record left zeroed when host, port, user, realname or nick is NULL or empty, or autojoin_delay
@@ -130,8 +153,13 @@ int irc_queue_message(irc_t *irc, int code, char **args, int argc);
 /* Reads lines until one the client acts on: answers PING itself (a token holding CR or LF is
  * answered up to that character), learns 005, skips lines without a prefix. Returns the kind and
  * fills params (room for at least 6) and *count; the entries point into irc->recv_line and stay
- * valid until the next call. -1 when link_open is 0, the socket fails or closes, a line is over
- * 512 bytes, a PING cannot be answered or a prefixed line has no command. A quiet link is
+ * valid until the next call, as do recv_tags and recv_replayed. A line may begin with IRCv3 tags:
+ * up to 8191 bytes of them (the '@' and the blank after them included) before the 512 bytes of
+ * the rest; a tagged line past either limit is skipped, however long, and a malformed tag is left
+ * out of recv_tags without losing its message. The engine answers CAP ACK, NAK, NEW and DEL itself
+ * and keeps the BATCH lines to itself; TAGMSG is skipped. -1 when link_open is 0, the socket fails
+ * or closes, a line without tags is over 512 bytes, a PING cannot be answered, a CAP request
+ * cannot be sent or a prefixed line has no command. A quiet link is
  * checked: after 120 s without any line from the server "PING :<token>" is sent, and no line
  * within a further 60 s is a lost connection (-1). The server's PONG to that PING is not
  * returned; any line resets the check. */
@@ -163,7 +191,9 @@ void irc_tokenize_nicklist(const irc_t *irc, char *list, char **out, int *count)
  * there is none or text is empty. An empty word is found at the start of a non-empty text. */
 char *find_nocase(const char *text, const char *word);
 
-/* Connects, registers (PASS when the record has a password, NICK, USER; random nicks on 433)
+/* Connects, registers (PASS when the record has a password, CAP LS 302, NICK, USER; random nicks
+ * on 433; the capabilities the engine handles requested of those offered, then CAP END; a server
+ * that answers 421 to CAP or welcomes without answering is used without capabilities)
  * and waits up to 30 s for the welcome, then sends the perform commands, waits autojoin_delay ms
  * and joins the channels (at most 10 of each). 0 on success; -1 with everything released
  * otherwise. The name lookup and the TCP connect share one limit of 30 s; a welcome taken after

@@ -228,8 +228,6 @@ const Row *match_command(std::string_view command, const char *rest) {
 
 }  // namespace
 
-// Where the command word begins: at the start, or past the prefix and its blanks; npos for a
-// prefix without a command.
 std::size_t command_start(std::string_view line) {
   if (!line.starts_with(':')) return 0;
   const std::size_t blank = line.find(' ');

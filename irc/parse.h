@@ -18,6 +18,9 @@ inline constexpr int kLinePing = 1;     // a PING to answer; *ping_parameter is 
 // word begins with "PING". *parameter is then everything after the blank that ends the command,
 // or NULL when none follows.
 bool find_ping(char *line, char **parameter);
+// Where the command word of line begins: at the start, or past the prefix and its blanks; npos
+// for a prefix without a command.
+std::size_t command_start(std::string_view line);
 // The same test on a line not split yet, without its parameter.
 bool is_ping(std::string_view line);
 

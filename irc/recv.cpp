@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "irc/answers.h"
+#include "irc/capabilities.h"
 #include "irc/irc.h"
 #include "irc/link.h"
 #include "irc/parse.h"
 #include "irc/readers.h"
 #include "irc/sasl.h"
 #include "irc/session_side.h"
+#include "irc/tags.h"
 #include "net/tcp_limits.h"
 
 using namespace tarnwick::irc;
@@ -32,23 +34,93 @@ bool ask_peer(irc_t *irc, LinkWatch &watch) {
   return true;
 }
 
-// Takes the next CR LF line into recv_line as a NUL-terminated text; false when the connection
-// failed, closed, went quiet past the limits, or sent a line over 512 bytes (with or without its
-// CR LF).
-bool read_line(irc_t *irc, LinkWatch &watch, const SessionLimits &limits) {
+// The protocol's line limit for the part after the tags, CR LF included.
+constexpr std::size_t kMostLineBytes = sizeof(irc_t::recv_line);
+
+enum class Taken { line, skipped, too_long };
+
+// A tagged line: its tags unpacked into recv_tags, the rest into recv_line. A tag section or a
+// rest past its limit, or no command after the tags, skips the line: the tags are the server's
+// addition, and one it got wrong costs that line, not the link.
+Taken take_tagged_line(irc_t *irc, std::string_view line) {
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos || blank + 1 > kMostTagBytes) return Taken::skipped;
+  const std::size_t rest_start = line.find_first_not_of(' ', blank);
+  if (rest_start == std::string_view::npos) return Taken::skipped;
+  const std::string_view rest = line.substr(rest_start);
+  if (rest.size() + 2 > kMostLineBytes) return Taken::skipped;
+  irc->recv_tags_size = static_cast<int32_t>(unpack_tags(line.substr(1, blank - 1), irc->recv_tags, sizeof irc->recv_tags));
+  rest.copy(irc->recv_line, rest.size());
+  irc->recv_line[rest.size()] = '\0';
+  return Taken::line;
+}
+
+// The buffer's first line (size bytes with its CR LF) into recv_line, then out of the buffer.
+Taken take_line(irc_t *irc, LinkWatch &watch, int size) {
+  const std::string_view line(buffer_get_avaiable_data_buffer(&irc->buf), static_cast<std::size_t>(size - 2));
+  irc->recv_tags_size = 0;
+  Taken taken = Taken::skipped;
+  if (watch.discarding)
+    watch.discarding = false;  // the end of a line already given up
+  else if (line.starts_with('@'))
+    taken = take_tagged_line(irc, line);
+  else if (line.size() + 2 > kMostLineBytes)
+    return Taken::too_long;
+  else {
+    line.copy(irc->recv_line, line.size());
+    irc->recv_line[line.size()] = '\0';
+    taken = Taken::line;
+  }
+  buffer_read_data(&irc->buf);
+  return taken;
+}
+
+// A tagged line longer than the buffer holds without its CR LF: what has come of it is dropped,
+// all but a last byte that may be the CR of its end, and the rest is dropped as it comes. false
+// when the buffer is past its limit with a line that began without tags.
+bool discard_overlong_line(irc_t *irc, LinkWatch &watch) {
+  buffer_t &buf = irc->buf;
+  if (buffer_get_avaiable_data_size(&buf) != -1) return false;
+  if (!watch.discarding && buf.data[0] != '@') return false;
+  watch.discarding = true;
+  buf.data[0] = buf.data[buf.length - 1];
+  buf.length = 1;
+  return true;
+}
+
+// Takes the next CR LF line into recv_line as a NUL-terminated text (its tags into recv_tags);
+// fails when the connection failed, closed, went quiet past the limits, or sent a line without
+// tags over 512 bytes (with or without its CR LF).
+// kLineRead, kLineDropped (a line skipped: the caller decides whether to wait for the next) or
+// kReadFailed.
+constexpr int kLineRead = 1;
+constexpr int kLineDropped = 0;
+constexpr int kReadFailed = -1;
+
+int read_line(irc_t *irc, LinkWatch &watch, const SessionLimits &limits) {
   for (;;) {
     const int got = net::gettext_tcp_by(&irc->net, &irc->buf, watch.deadline(limits));
     if (got == net::kReceiveTimedOut) {
-      if (watch.asked || !ask_peer(irc, watch)) return false;
+      if (watch.asked || !ask_peer(irc, watch)) return kReadFailed;
       continue;
     }
-    if (got <= 0) return false;
-    const int size = buffer_read_get_data(&irc->buf, irc->recv_line, sizeof irc->recv_line);
-    if (size < 2) return false;
-    irc->recv_line[size - 2] = '\0';
+    if (got < 0 && discard_overlong_line(irc, watch)) continue;
+    if (got < 2) return kReadFailed;
     watch.heard(Clock::now());
-    return true;
+    switch (take_line(irc, watch, got)) {
+      case Taken::line: return kLineRead;
+      case Taken::skipped: return kLineDropped;
+      case Taken::too_long: break;
+    }
+    return kReadFailed;
   }
+}
+
+// Where a line's command begins once its tags are left out: the tags are read with the line.
+std::string_view without_tags(std::string_view line) {
+  if (!line.starts_with('@')) return line;
+  const std::size_t rest = line.find_first_not_of(' ', line.find(' '));
+  return rest == std::string_view::npos ? std::string_view() : line.substr(rest);
 }
 
 // The server's answer to our own PING: ":server PONG server :token". The caller never asked
@@ -119,11 +191,12 @@ int take_prefixless_message(char *line, char **params, int *count) {
 }
 
 // A line the engine acts on by itself in a way its caller may have to wait for: a PING is
-// answered at once, a 005 changes the channel and prefix rules and a NICK of the user's own
-// changes the nick; messages before it are to be handled under the old state.
+// answered at once, a 005 changes the channel and prefix rules, a CAP the capabilities and a
+// NICK of the user's own changes the nick; messages before it are to be handled under the old
+// state.
 bool acts_on_session(const irc_t &irc, const char *line, int size) {
-  // The line as the classifier will see it: without its CR LF, up to a NUL byte.
-  std::string_view text(line, static_cast<std::size_t>(size - 2));
+  // The line as the classifier will see it: without its tags and CR LF, up to a NUL byte.
+  std::string_view text = without_tags(std::string_view(line, static_cast<std::size_t>(size - 2)));
   text = text.substr(0, text.find('\0'));
   if (is_ping(text)) return true;
   if (!text.starts_with(':')) return false;
@@ -131,7 +204,8 @@ bool acts_on_session(const irc_t &irc, const char *line, int size) {
   const std::size_t command_start = text.find_first_not_of(' ', blank);
   if (command_start == std::string_view::npos) return false;
   const std::string_view command = text.substr(command_start);
-  if (command.starts_with("005")) return true;
+  // A change of the capabilities changes how the lines after it read (their time).
+  if (command.starts_with("005") || command.starts_with("CAP ")) return true;
   if (!command.starts_with("NICK")) return false;
   const std::string_view prefix = text.substr(1, blank - 1);
   return prefix.substr(0, prefix.find('!')) == std::string_view(irc.nick);
@@ -154,7 +228,8 @@ enum class Reach {
 // Completes the buffer's next line with what the socket holds now; false when the connection
 // failed or closed. A line still incomplete stays in the buffer for the next receive.
 bool receive_what_arrived(irc_t *irc) {
-  if (buffer_get_avaiable_data_size(&irc->buf) > 0) return true;
+  // A line past the limit is for the waiting read, which tells a tagged one from a broken link.
+  if (buffer_get_avaiable_data_size(&irc->buf) != 0) return true;
   const int got = net::gettext_tcp_by(&irc->net, &irc->buf, Clock::now());
   return got > 0 || got == net::kReceiveTimedOut;
 }
@@ -169,8 +244,14 @@ int next_message(irc_t *irc, char **params, int *count, Reach reach) {
     if (!link_is_open(*irc)) return -1;
     if (reach == Reach::arrived && !receive_what_arrived(irc)) return -1;
     if (reach != Reach::waiting && !next_line_is_buffered(irc)) return kNeedsReceive;
-    if (!read_line(irc, watch, limits)) return -1;
+    const int read = read_line(irc, watch, limits);
+    if (read == kReadFailed) return -1;
+    if (read == kLineDropped) continue;
     if (answers_own_ping(watch, irc->recv_line)) continue;
+    const int taken = take_capability_line(irc, irc->recv_line);
+    if (taken < 0) return -1;
+    if (taken > 0) continue;
+    mark_replayed(*irc);
     if (take_error(irc->recv_line, params, count)) return IRC_RECV_ERROR;
     if (const int kind = take_prefixless_message(irc->recv_line, params, count)) return kind;
     char *ping_parameter = nullptr;
@@ -190,7 +271,10 @@ int read_registration_line(irc_t *irc) {
   LinkWatch &watch = link_watch(*irc);
   const SessionLimits limits = session_limits(*irc);
   for (;;) {
-    if (!link_is_open(*irc) || !read_line(irc, watch, limits)) return -1;
+    if (!link_is_open(*irc)) return -1;
+    const int read = read_line(irc, watch, limits);
+    if (read == kReadFailed) return -1;
+    if (read == kLineDropped) continue;
     char *parameter = nullptr;
     if (!find_ping(irc->recv_line, &parameter)) return 0;
     if (parameter == nullptr || answer_ping(irc, parameter) != 0) return -1;

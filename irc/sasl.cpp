@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "base/control_marks.h"
 #include "irc/answers.h"
+#include "irc/capabilities.h"
 #include "irc/link_timer.h"
 #include "irc/secure.h"
 #include "irc/session_side.h"
@@ -22,33 +22,13 @@ namespace {
 // The protocol's longest AUTHENTICATE payload per line; a payload of exactly this many bytes is
 // followed by an empty "+" line.
 constexpr std::size_t kPayloadChunk = 400;
-// Far more capability lines than any server sends. A server that never ends its list is not
-// negotiating, and each name it offers is kept until the list ends; at 512 bytes a line this
-// also holds the list under 64 KiB.
-constexpr int kMostOfferLines = 100;
 // A server sends 903 right behind its 900: the login is not confirmed when it takes longer.
 constexpr std::chrono::milliseconds kConfirmLimit{5000};
 
-constexpr char kEnded[] = "the connection ended during the login";
-constexpr char kClosed[] = "the server closed the link";
-constexpr char kWithdrawn[] = "the server withdrew SASL during the login";
 constexpr char kUnconfirmed[] = "the server did not confirm the login (no 903)";
 constexpr char kInTheClear[] = "SASL PLAIN sends the password in the clear: turn TLS on";
 
-int send_raw(irc_t *irc, const std::string &line) {
-  char *args[] = {const_cast<char *>(line.c_str())};
-  return irc_send_message(irc, IRC_SEND_RAW, args, 1);
-}
-
 const char *mechanism_name(int32_t mechanism) { return mechanism == IRC_SASL_EXTERNAL ? "EXTERNAL" : "PLAIN"; }
-
-// Ends the login with reason; the console line names the reason only. A reason may quote the
-// server, whose controls must not reach a terminal as escapes.
-int fail(irc_t *irc, const std::string &reason) {
-  set_login_failure(*irc, reason);
-  std::fprintf(stderr, "login failed: %s\n", console_text(reason).c_str());
-  return -1;
-}
 
 std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
@@ -63,81 +43,10 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-// What registration reads: the next line, split; false when the link failed or closed. A nick
-// in use is answered on the way, as the welcome's wait does, so the login is not stuck behind it.
-bool next_line(irc_t *irc, ServerLine *line) {
-  if (read_registration_line(irc) != 0) return false;
-  *line = split_server_line(irc->recv_line);
-  return line->command != "433" || answer_nick_in_use(irc) == 0;
-}
-
-// The server went on without capability negotiation: it never knew CAP.
-bool ignores_cap(const ServerLine &line) {
-  return line.command == "001" || (line.command == "421" && line.params.size() > 1 && line.params[1] == "CAP");
-}
-
-bool is_cap(const ServerLine &line, const char *subcommand) {
-  return line.command == "CAP" && line.params.size() >= 3 && line.params[1] == subcommand;
-}
-
 bool lists_word(std::string_view text, std::string_view wanted) {
   for (const std::string &word : words_of(text))
     if (word == wanted) return true;
   return false;
-}
-
-// CAP DEL sasl: the server no longer offers what the login needs (cap-notify comes with 302).
-bool withdraws_sasl(const ServerLine &line) { return is_cap(line, "DEL") && lists_word(line.params.back(), "sasl"); }
-
-struct Offer {
-  std::set<std::string> names;
-  std::string sasl_mechanisms;  // the value of "sasl=", empty when the server lists none
-};
-
-// Reads the capability list, over as many lines as the server needs. "" or the failure's reason.
-std::string read_offer(irc_t *irc, Offer *offer) {
-  int lines = 0;
-  for (ServerLine line; next_line(irc, &line);) {
-    if (ignores_cap(line)) return "the server does not support capability negotiation";
-    if (line.command == "ERROR") return kClosed;
-    if (!is_cap(line, "LS")) continue;
-    if (++lines > kMostOfferLines) return "the server's capability list is too long";
-    for (const std::string &word : words_of(line.params.back())) {
-      const std::size_t equals = word.find('=');
-      const std::string name = word.substr(0, equals);
-      offer->names.insert(name);
-      if (name == "sasl" && equals != std::string::npos) offer->sasl_mechanisms = word.substr(equals + 1);
-    }
-    const bool more = line.params.size() >= 4 && line.params[2] == "*";
-    if (!more) return {};
-  }
-  return kEnded;
-}
-
-std::string check_offer(const Offer &offer, int32_t mechanism) {
-  if (offer.names.count("sasl") == 0) return "the server does not offer SASL";
-  if (offer.sasl_mechanisms.empty()) return {};  // a server of the older protocol lists none
-  for (std::string_view list = offer.sasl_mechanisms; !list.empty();) {
-    const std::size_t comma = list.find(',');
-    if (list.substr(0, comma) == mechanism_name(mechanism)) return {};
-    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-  }
-  return std::string("the server does not offer SASL ") + mechanism_name(mechanism);
-}
-
-// Requests the capabilities and waits for the answer. "" or the failure's reason.
-std::string request_capabilities(irc_t *irc, const Offer &offer) {
-  const bool multi_prefix = offer.names.count("multi-prefix") != 0;
-  if (send_raw(irc, multi_prefix ? "CAP REQ :sasl multi-prefix" : "CAP REQ :sasl") != 0) return kEnded;
-  for (ServerLine line; next_line(irc, &line);) {
-    if (line.command == "ERROR") return kClosed;
-    if (withdraws_sasl(line)) return kWithdrawn;
-    if (is_cap(line, "NAK")) return "the server refused the sasl capability";
-    if (!is_cap(line, "ACK")) continue;
-    if (lists_word(line.params.back(), "sasl")) return {};
-    return "the server refused the sasl capability";
-  }
-  return kEnded;
 }
 
 std::string plain_payload(const irc_sasl_t &sasl) {
@@ -180,17 +89,17 @@ class Login {
   Login(irc_t *irc, const irc_sasl_t &sasl) : irc_(irc), sasl_(sasl) {}
 
   std::string run() {
-    if (send_raw(irc_, std::string("AUTHENTICATE ") + mechanism_name(sasl_.mechanism)) != 0) return kEnded;
-    for (ServerLine line; next_line(irc_, &line);)
+    if (send_raw(irc_, std::string("AUTHENTICATE ") + mechanism_name(sasl_.mechanism)) != 0) return kLoginEnded;
+    for (ServerLine line; next_registration_line(irc_, &line);)
       if (const std::optional<std::string> outcome = step(line)) return *outcome;
-    return confirmation_overdue() ? kUnconfirmed : kEnded;
+    return confirmation_overdue() ? kUnconfirmed : kLoginEnded;
   }
 
  private:
   // How the line ends the login: "" logged in, else the reason; nothing while it goes on.
   std::optional<std::string> step(const ServerLine &line) {
-    if (line.command == "ERROR") return kClosed;
-    if (withdraws_sasl(line)) return kWithdrawn;
+    if (line.command == "ERROR") return kLoginClosed;
+    if (withdraws_sasl(line)) return kLoginWithdrawn;
     if (line.command == "AUTHENTICATE" && !line.params.empty() && line.params[0] == "+") return answer();
     if (line.command == "900") return logged_in();
     if (line.command == "903") return std::string();
@@ -204,7 +113,7 @@ class Login {
     if (payload_sent_) return "the server asked for the login a second time";
     payload_sent_ = true;
     const std::string payload = sasl_.mechanism == IRC_SASL_EXTERNAL ? std::string() : plain_payload(sasl_);
-    if (send_payload(irc_, payload) != 0) return kEnded;
+    if (send_payload(irc_, payload) != 0) return kLoginEnded;
     return std::nullopt;
   }
 
@@ -280,24 +189,51 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+int send_raw(irc_t *irc, const std::string &line) {
+  char *args[] = {const_cast<char *>(line.c_str())};
+  return irc_send_message(irc, IRC_SEND_RAW, args, 1);
+}
+
+bool is_cap(const ServerLine &line, std::string_view subcommand) {
+  return line.command == "CAP" && line.params.size() >= 3 && line.params[1] == subcommand;
+}
+
 bool wants_sasl(const irc_t &irc) { return session_sasl(irc).mechanism != IRC_SASL_NONE; }
 
-int open_negotiation(irc_t *irc) { return send_raw(irc, "CAP LS 302"); }
+bool next_registration_line(irc_t *irc, ServerLine *line) {
+  if (read_registration_line(irc) != 0) return false;
+  *line = split_server_line(irc->recv_line);
+  return line->command != "433" || answer_nick_in_use(irc) == 0;
+}
+
+bool withdraws_sasl(const ServerLine &line) { return is_cap(line, "DEL") && lists_word(line.params.back(), "sasl"); }
+
+// A reason may quote the server, whose controls must not reach a terminal as escapes.
+int fail_login(irc_t *irc, const std::string &reason) {
+  set_login_failure(*irc, reason);
+  std::fprintf(stderr, "login failed: %s\n", console_text(reason).c_str());
+  return -1;
+}
 
 int refuse_login_in_the_clear(irc_t *irc) {
   const char *refusal = irc_clear_login_refusal(irc->host, session_tls(*irc).enabled, session_sasl(*irc).mechanism);
-  return refusal == nullptr ? 0 : fail(irc, refusal);
+  return refusal == nullptr ? 0 : fail_login(irc, refusal);
 }
 
-int negotiate_login(irc_t *irc) {
+std::string sasl_offer_refusal(const Offer &offer, int32_t mechanism) {
+  if (offer.names.count("sasl") == 0) return "the server does not offer SASL";
+  if (offer.sasl_mechanisms.empty()) return {};  // a server of the older protocol lists none
+  for (std::string_view list = offer.sasl_mechanisms; !list.empty();) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == mechanism_name(mechanism)) return {};
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  }
+  return std::string("the server does not offer SASL ") + mechanism_name(mechanism);
+}
+
+std::string log_in(irc_t *irc) {
   const irc_sasl_t sasl = session_sasl(*irc);
-  Offer offer;
-  std::string reason = read_offer(irc, &offer);
-  if (reason.empty()) reason = check_offer(offer, sasl.mechanism);
-  if (reason.empty()) reason = request_capabilities(irc, offer);
-  if (reason.empty()) reason = Login(irc, sasl).run();
-  if (!reason.empty()) return fail(irc, reason);
-  return send_raw(irc, "CAP END");
+  return Login(irc, sasl).run();
 }
 
 }  // namespace tarnwick::irc

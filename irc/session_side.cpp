@@ -22,6 +22,7 @@ struct Side {
   int link_fd = -1;  // while the link is up
   SessionLimits limits;
   LinkWatch watch;
+  Ircv3Reading ircv3;
   irc_tls_t tls{};
   irc_tls_report_t tls_report{};
   irc_sasl_t sasl{};
@@ -175,7 +176,13 @@ void shut_link(const irc_t &irc) {
 LinkWatch &link_watch(const irc_t &irc) { return side_of(irc).watch; }
 
 void restart_link_watch(const irc_t &irc) {
-  with_side(irc, [](Side &side) { side.watch.heard(Clock::now()); });
+  with_side(irc, [](Side &side) {
+    side.watch.heard(Clock::now());
+    side.watch.discarding = false;
+    side.ircv3 = Ircv3Reading{};
+  });
 }
+
+Ircv3Reading &ircv3_reading(const irc_t &irc) { return side_of(irc).ircv3; }
 
 }  // namespace tarnwick::irc

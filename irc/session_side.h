@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "irc/attempt_failure.h"
 #include "irc/irc.h"
@@ -87,6 +88,7 @@ struct LinkWatch {
   Clock::time_point asked_at{};
   unsigned serial = 0;
   char token[32] = {};           // the token of our last PING; empty before the first
+  bool discarding = false;       // inside a tagged line past the limits, until its CR LF
 
   void heard(Clock::time_point now) {
     last_heard = now;
@@ -98,8 +100,23 @@ struct LinkWatch {
 };
 
 LinkWatch &link_watch(const irc_t &irc);
-// A new link: heard from just now, nothing asked.
+// A new link: heard from just now, nothing asked, no capability and no batch.
 void restart_link_watch(const irc_t &irc);
+
+// A batch the server has opened and not yet closed.
+struct OpenBatch {
+  std::string reference;
+  bool replay = false;  // replayed history (chathistory, a bouncer's playback), or inside one
+};
+
+// The reader's side of IRCv3 while the link is up: the capabilities asked for and not yet
+// answered, and the open batches. Only the reader touches it once the link is up.
+struct Ircv3Reading {
+  uint32_t requested = 0;
+  std::vector<OpenBatch> batches;
+};
+
+Ircv3Reading &ircv3_reading(const irc_t &irc);
 
 }  // namespace tarnwick::irc
 

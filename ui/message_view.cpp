@@ -29,7 +29,19 @@ StampClock& stamp_clock() {
   return clock;
 }
 
+// The event being appended, when it is not news of this moment (AppendingPastEvent).
+struct PastEvent {
+  std::optional<std::chrono::system_clock::time_point> time;
+  bool history = false;
+};
+
+PastEvent& past_event() {
+  static PastEvent event;
+  return event;
+}
+
 std::chrono::system_clock::time_point stamp_time() {
+  if (past_event().time) return *past_event().time;
   const StampClock& clock = stamp_clock();
   return clock ? clock() : std::chrono::system_clock::now();
 }
@@ -208,6 +220,12 @@ void for_each_tab_backwards(TabControl* tabs, Each each) {
 
 void chat_view_set_clock(StampClock clock) { stamp_clock() = std::move(clock); }
 
+AppendingPastEvent::AppendingPastEvent(std::optional<std::chrono::system_clock::time_point> time, bool history) {
+  past_event() = PastEvent{time, history};
+}
+
+AppendingPastEvent::~AppendingPastEvent() { past_event() = PastEvent{}; }
+
 QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now, StampZone zone) {
   if (mode == BREAK_PLAIN) return QStringLiteral("\r\n");
   if (mode != BREAK_STAMPED) return QString();
@@ -262,7 +280,7 @@ int append_styled(TabControl* tabs, int index, QStringView text, TextStyle style
   } else {
     return -1;
   }
-  if (index != tabs->currentSelection()) {
+  if (index != tabs->currentSelection() && !past_event().history) {
     if (mention)
       tabs->setMentioned(index);
     else

@@ -43,6 +43,17 @@ void chat_view_set_clock(StampClock clock);
 // The stamps' clock: UTC, or the user's time zone (the profile's [client] stamps=local).
 enum class StampZone { Utc, Local };
 
+// While it lives, the lines appended are those of one event that is not news of this moment:
+// stamped with the event's own time (the server's, when it said) instead of the clock, and, when
+// they are replayed history, marking no tab as having news. Window thread only; not nested.
+class AppendingPastEvent {
+ public:
+  AppendingPastEvent(std::optional<std::chrono::system_clock::time_point> time, bool history);
+  ~AppendingPastEvent();
+  AppendingPastEvent(const AppendingPastEvent&) = delete;
+  AppendingPastEvent& operator=(const AppendingPastEvent&) = delete;
+};
+
 // The break text of mode at time now ("\r\n[09:05:09] ", "\r\n" or empty), in zone.
 QString chat_view_break_text(int mode, std::chrono::system_clock::time_point now,
                              StampZone zone = StampZone::Utc);

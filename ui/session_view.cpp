@@ -17,10 +17,18 @@ namespace {
 
 TabControl* tabs() { return client_widgets().tab_control; }
 
+// The server's own time of an event, where it gave one: the stamp shows when it was said.
+std::optional<std::chrono::system_clock::time_point> server_time_of(const ChatEvent& event) {
+  if (event.has(EVENT_SERVER_TIME)) return event.time;
+  return std::nullopt;
+}
+
 void show_event(const ChatEvent& event) {
   const bool private_talk = event.conversation_kind == ConversationKind::Private;
   const std::optional<EventLine> line = event_line(event, private_talk);
-  if (!line || folded_lines_show(tabs(), event, *line)) return;
+  if (!line) return;
+  const AppendingPastEvent past(server_time_of(event), event.has(EVENT_HISTORY));
+  if (folded_lines_show(tabs(), event, *line)) return;
   const ColourRecord* colour = line->colour_or_null();
   switch (event.kind) {
     case EventKind::Connected:
@@ -31,7 +39,8 @@ void show_event(const ChatEvent& event) {
       chat_view_append_current(tabs(), line->text, colour, line->brk);
       return;
     default:
-      if (alerts_user(event))
+      // A replayed line that names the user still looks like a mention; it alerts no more.
+      if (alerts_user(event) || (event.has(EVENT_HISTORY) && event.has(EVENT_MENTIONS_ME)))
         chat_view_append_alert_to(tabs(), event.conversation, line->text, colour, line->brk,
                                   event.has(EVENT_MENTIONS_ME), line->nick_or_null());
       else

@@ -41,12 +41,13 @@ const ServerCertificate &flood_certificate() {
 }
 
 // A running client that has registered (over TLS, pinned to the server's certificate, when tls
-// is set); nullptr after SkipWithError.
-std::unique_ptr<Session> start_client(benchmark::State &state, bool tls = false) {
+// is set; with server-time and message-tags on, when tagged is); nullptr after SkipWithError.
+std::unique_ptr<Session> start_client(benchmark::State &state, bool tls = false, bool tagged = false) {
   auto session = std::make_unique<Session>(tls ? &flood_certificate() : nullptr);
   const std::string keys = tls ? "tls=1\ntls_fingerprint=" + certificate_fingerprint(flood_certificate()) + "\n" : "";
   session->client = std::make_unique<ClientProcess>(client_binary(), session->server.port(), kOwnNick, keys);
-  if (!session->server.accept_and_register(kOwnNick, 30s)) {
+  const std::string offer = tagged ? "server-time message-tags" : "";
+  if (!session->server.accept_and_register(kOwnNick, 30s, offer)) {
     state.SkipWithError("the client did not connect and register");
     return nullptr;
   }
@@ -78,10 +79,12 @@ void report(benchmark::State &state, Session &session, double lines, double seco
 }
 
 // N channel lines from 50 nicks in one channel, then the PING; over TLS when the second
-// argument is 1.
+// argument is 1; each line with server-time and msgid tags (and those capabilities on) when the
+// third is.
 void BM_ChannelFlood(benchmark::State &state) {
   const auto lines = static_cast<std::size_t>(state.range(0));
-  auto session = start_client(state, state.range(1) != 0);
+  const bool tagged = state.range(2) != 0;
+  auto session = start_client(state, state.range(1) != 0, tagged);
   if (!session) return;
   const auto speakers = numbered_nicks("talker", 50);
   if (session->server.burst(join_with_names("#flood", speakers), 30s).count() < 0)
@@ -92,12 +95,13 @@ void BM_ChannelFlood(benchmark::State &state) {
     state.PauseTiming();
     std::string burst;
     talk.append(lines, burst);
+    if (tagged) burst = with_tags(burst);
     state.ResumeTiming();
     if (!timed_burst(state, *session, burst, cpu, seconds)) return;
   }
   report(state, *session, static_cast<double>(lines), seconds, cpu);
 }
-BENCHMARK(BM_ChannelFlood)->Args({100000, 0})->Args({100000, 1})->ArgNames({"lines", "tls"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelFlood)->Args({100000, 0, 0})->Args({100000, 1, 0})->Args({100000, 0, 1})->ArgNames({"lines", "tls", "tags"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Times a burst that lists 10,000 members and reports the window thread's share per 1,000.
 void time_big_names(benchmark::State &state, Session &session, const std::string &burst) {

@@ -1,5 +1,7 @@
 #include "flood_lines.h"
 
+#include <chrono>
+#include <cstdio>
 #include <string_view>
 
 namespace tarnwick::flood {
@@ -13,7 +15,38 @@ constexpr std::size_t kTextBytes = 80;
 
 std::string user_prefix(const std::string &nick) { return ":" + nick + "!" + nick + "@host.flood.test"; }
 
+// The server's stamp of this moment, as server-time writes it.
+std::string time_tag_now() {
+  using namespace std::chrono;
+  const auto now = floor<milliseconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss<milliseconds> time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lld.%03lldZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()), static_cast<long long>(time.subseconds().count()));
+  return text;
+}
+
 }  // namespace
+
+std::string with_tags(const std::string &burst) {
+  const std::string time = "@time=" + time_tag_now() + ";msgid=";
+  std::string tagged;
+  tagged.reserve(burst.size() + (burst.size() / 100 + 1) * (time.size() + 17));
+  std::size_t serial = 0;
+  for (std::size_t at = 0; at < burst.size();) {
+    const std::size_t end = burst.find("\r\n", at);
+    const std::size_t next = end == std::string::npos ? burst.size() : end + 2;
+    char id[24];
+    std::snprintf(id, sizeof id, "%016zx ", ++serial * 2654435761u);
+    tagged.append(time).append(id).append(burst, at, next - at);
+    at = next;
+  }
+  return tagged;
+}
 
 std::vector<std::string> numbered_nicks(const std::string &stem, int count) {
   std::vector<std::string> nicks;

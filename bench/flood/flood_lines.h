@@ -17,6 +17,10 @@ inline constexpr const char *kOwnNick = "zqme";
 // in lines of at most 512 bytes, and its end (366).
 std::string join_with_names(const std::string &channel, const std::vector<std::string> &members);
 
+// The lines of burst, each with the tags a server that has server-time and message-tags on puts
+// before it: "@time=<now, in ms>;msgid=<a 16-character id> ".
+std::string with_tags(const std::string &burst);
+
 // Nicks "<stem>0" .. "<stem><count - 1>".
 std::vector<std::string> numbered_nicks(const std::string &stem, int count);
 

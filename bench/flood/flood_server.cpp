@@ -34,7 +34,7 @@ FloodServer::~FloodServer() {
   ::close(listen_fd_);
 }
 
-bool FloodServer::accept_and_register(const std::string &nick, std::chrono::seconds timeout) {
+bool FloodServer::accept_and_register(const std::string &nick, std::chrono::seconds timeout, const std::string &offer) {
   pollfd waiting{listen_fd_, POLLIN, 0};
   const int ms = static_cast<int>(std::chrono::milliseconds(timeout).count());
   if (::poll(&waiting, 1, ms) != 1) return false;
@@ -45,14 +45,12 @@ bool FloodServer::accept_and_register(const std::string &nick, std::chrono::seco
   if (certificate_ != nullptr && (tls_ = tls_accept(client_fd_, *certificate_)) == nullptr) return false;
   reader_ = std::thread([this] { read_client(); });
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  {
-    std::unique_lock lock(mutex_);
-    const bool registered = changed_.wait_until(lock, deadline, [&] {
-      for (const std::string &line : lines_)
-        if (line.starts_with("USER ")) return true;
-      return client_gone_;
-    });
-    if (!registered || client_gone_) return false;
+  if (wait_for_line("USER ", deadline).empty()) return false;
+  if (!offer.empty()) {
+    if (!send_all(":flood.test CAP * LS :" + offer + "\r\n")) return false;
+    const std::string request = wait_for_line("CAP REQ :", deadline);
+    if (request.empty() || !send_all(":flood.test CAP * ACK :" + request.substr(9) + "\r\n")) return false;
+    if (wait_for_line("CAP END", deadline).empty()) return false;
   }
   return burst(":flood.test 001 " + nick + " :Welcome to the flood " + nick + "\r\n", timeout).count() >= 0;
 }
@@ -75,6 +73,17 @@ bool FloodServer::send_all(const std::string &bytes) {
     sent += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+std::string FloodServer::wait_for_line(const std::string &prefix, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  std::string found;
+  changed_.wait_until(lock, deadline, [&] {
+    for (const std::string &line : lines_)
+      if (line.starts_with(prefix)) found = line;
+    return !found.empty() || client_gone_;
+  });
+  return found;
 }
 
 bool FloodServer::wait_for_pong(const std::string &token, std::chrono::steady_clock::time_point deadline) {

@@ -34,8 +34,9 @@ class FloodServer {
   int port() const { return port_; }
 
   // Accepts the client and answers its registration with a welcome to nick, then waits for the
-  // first PONG so that the client's reader runs. false after timeout.
-  bool accept_and_register(const std::string &nick, std::chrono::seconds timeout);
+  // first PONG so that the client's reader runs. With an offer, its CAP LS is answered with it
+  // and its request acknowledged whole before the welcome. false after timeout.
+  bool accept_and_register(const std::string &nick, std::chrono::seconds timeout, const std::string &offer = {});
 
   // Sends the bytes and then "PING :<fresh token>"; returns the wall time until the client's
   // PONG of that token, or a negative duration when the client never answered (or left).
@@ -55,6 +56,9 @@ class FloodServer {
   void read_client();
   // One receive of the plain or TLS link: the count, 0 when it ended.
   long receive(char *chunk, std::size_t size);
+  // Waits for a client line that begins with prefix; the line, or empty after deadline or when
+  // the client left.
+  std::string wait_for_line(const std::string &prefix, std::chrono::steady_clock::time_point deadline);
   bool wait_for_pong(const std::string &token, std::chrono::steady_clock::time_point deadline);
 
   int listen_fd_ = -1;

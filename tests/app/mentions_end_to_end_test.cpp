@@ -7,6 +7,8 @@
 #include "other_user.h"
 #include "platform/readable_colour.h"
 #include "program_runner.h"
+#include "scripted_server.h"
+#include "server_time_text.h"
 #include "session_bus_main.h"
 #include "xdotool_keyboard.h"
 #include "xvfb_display.h"
@@ -96,6 +98,15 @@ class Mentions : public ::testing::Test {
     ASSERT_TRUE(shows([](const WindowDump& d) { return has_nick(d, "#c", "@bob") && has_nick(d, "#c", "me"); },
                       "#c with @bob and me"));
     ASSERT_EQ(last_->value("focus"), "-") << "the window is active:\n" << last_->text;
+  }
+
+  // The program alone on a server of the test's own (no bob), joining channels on start-up.
+  void start_on(const std::string& port, const std::string& channels) {
+    ASSERT_TRUE(notifications_.registered());
+    folder_ = std::make_unique<ProgramFolder>();
+    folder_->write("work.ini", profile_text(port, {{"connection/connect_on_startup", "1"},
+                                                   {"autojoin/channels", channels}}));
+    program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
   }
 
   // Waits, serving the notification service, until the dump satisfies condition.
@@ -209,6 +220,56 @@ TEST_F(Mentions, BubbleTextShowsTheMessageEscapedAndHighlightWordsAlert) {
   ASSERT_TRUE(shows([](const WindowDump& d) {
     return marked_line(d, "#c", "bob: the build & \"deploy\" <i>broke</i>").has_value();
   }, "the highlight marked"));
+}
+
+}  // namespace
+}  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+bool has_stamped_line(const WindowDump& dump, const std::string& tab, const std::string& line) {
+  const auto lines = dump.lines_of(tab);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A bouncer or server that replays what was said while the user was away: the lines show with
+// the time they were said, and none of them alerts or marks a tab, though they name the user and
+// one is private; the first live mention after them does both.
+TEST_F(Mentions, ReplayedHistoryShowsItsOwnStampsAndRaisesNothing) {
+  ScriptedServer replaying;
+  replaying.add_script({{"USER", {":srv CAP * LS :server-time batch echo-message"}},
+                        {"CAP REQ :server-time batch", {":srv CAP me ACK :server-time batch"}},
+                        {"CAP END", {":srv 001 me :Welcome"}},
+                        {"JOIN", {":me!u@h JOIN :#c", ":me!u@h JOIN :#d"}}});
+  start_on(replaying.port_text(), "#c,#d");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !tab_index(d, "#c").empty() && !tab_index(d, "#d").empty(); },
+                    "#c and #d"));
+  const ServerTimeText said = server_time_text(std::chrono::system_clock::now() - std::chrono::hours(1));
+  for (const std::string& line : std::vector<std::string>{
+           ":srv BATCH +r1 chathistory #c", "@batch=r1;time=" + said.tag + " :bob!u@h PRIVMSG #c :me: are you there",
+        ":srv BATCH -r1", ":srv BATCH +r2 chathistory #d",
+        "@batch=r2;time=" + said.tag + " :bob!u@h PRIVMSG #d :me: and here", ":srv BATCH -r2",
+        "@time=" + said.tag + " :carol!u@h PRIVMSG me :psst, before you came"})
+    ASSERT_TRUE(replaying.send_line(line));
+  ASSERT_TRUE(shows(
+      [&](const WindowDump& d) {
+        return has_stamped_line(d, "#c", said.stamp + "bob: me: are you there") &&
+               has_stamped_line(d, "#d", said.stamp + "bob: me: and here") &&
+               has_stamped_line(d, "carol", said.stamp + "carol: psst, before you came");
+      },
+      "the replayed lines with the stamp " + said.stamp));
+  for (const char* tab : {"#c", "#d", "carol"})
+    EXPECT_TRUE(rows_of(*last_, "tabmark", tab).empty()) << tab << " marked:\n" << last_->text;
+  // A replayed line that names the user still reads as a mention.
+  EXPECT_TRUE(marked_line(*last_, "#c", "bob: me: are you there")) << last_->text;
+
+  ASSERT_TRUE(replaying.send_line(":bob!u@h PRIVMSG #d :me: now then"));
+  ASSERT_TRUE(bubbles(1));
+  QTest::qWait(300);
+  // Had a replayed line alerted, its bubble would have come first.
+  ASSERT_EQ(notifications_.calls().size(), 1u);
+  EXPECT_EQ(notifications_.calls()[0].summary, "bob in #d");
 }
 
 }  // namespace

@@ -36,9 +36,10 @@ class ModelScript : public testing::Test {
     client_state_reset();
   }
 
-  // One message as the engine hands it over: kind and parameters, and for a line of no kind of its
-  // own the command word.
-  void dispatch(int kind, std::vector<std::string> narrow, const char* command = nullptr) {
+  // One message as the engine hands it over: kind and parameters, for a line of no kind of its
+  // own the command word, and its tags as the engine unpacked them (key NUL value NUL ...).
+  void dispatch(int kind, std::vector<std::string> narrow, const char* command = nullptr,
+                std::string_view tags = {}, bool replayed = false) {
     std::vector<char*> params;
     for (std::string& p : narrow) params.push_back(p.data());
     params.resize(kMostParams, nullptr);
@@ -46,7 +47,7 @@ class ModelScript : public testing::Test {
     char16_t wide_text[kWideLineSize];
     QStringView wide[kMostParams];
     convert_params(params.data(), count, wide_text, wide);
-    IncomingMessage message{kind, count, params.data(), wide, command};
+    IncomingMessage message{kind, count, params.data(), wide, command, tags, replayed};
     run_messages(&message, 1);
   }
 };

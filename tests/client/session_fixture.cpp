@@ -30,9 +30,13 @@ std::chrono::system_clock::time_point at_09_05_09() {
 
 }  // namespace
 
+// Any stamp "[hh:mm:ss] ": a server that sends server-time stamps its lines with its own clock.
 QString without_stamp(const QString& line) {
-  const QString stamp = QString::fromUtf16(kStamp);
-  return line.startsWith(stamp) ? line.mid(stamp.size()) : line;
+  const QString shape = QString::fromUtf16(kStamp);
+  if (line.size() < shape.size()) return line;
+  for (qsizetype i = 0; i < shape.size(); ++i)
+    if (shape[i].isDigit() ? !line[i].isDigit() : line[i] != shape[i]) return line;
+  return line.mid(shape.size());
 }
 
 void SessionTest::SetUp() {

@@ -72,6 +72,7 @@ struct DataSizeCase {
   int max_length;
   std::string stored;
   int size;
+  int tagged_max_length = 0;  // the limit of a message that begins with '@', when set
 };
 
 const DataSizeCase kDataSizeCases[] = {
@@ -85,6 +86,9 @@ const DataSizeCase kDataSizeCases[] = {
      std::string(550, 'x') + "\r\n" + std::string(48, 'y'), 552},
     {"NoLimitWaitsForever", 0, std::string(100000, 'x'), 0},
     {"NegativeLimitMeansNoLimit", -1, std::string(600, 'x'), 0},
+    {"LongLeadMayGoPastTheLimitUpToItsOwn", kIrcLimit, "@" + std::string(8702, 'x'), 0, 8703},
+    {"LongLeadPastItsOwnLimitFails", kIrcLimit, "@" + std::string(8703, 'x'), -1, 8703},
+    {"OtherLeadKeepsTheLimitBesideALongOne", kIrcLimit, std::string(513, 'x'), -1, 8703},
 };
 
 class BufferDataSize : public ::testing::TestWithParam<DataSizeCase> {};
@@ -92,6 +96,7 @@ class BufferDataSize : public ::testing::TestWithParam<DataSizeCase> {};
 TEST_P(BufferDataSize, ReportsTheFirstMessageOrWhyThereIsNone) {
   const DataSizeCase &c = GetParam();
   Buffer buffer(kIrcInitial, c.max_length);
+  if (c.tagged_max_length > 0) buffer_allow_long_messages(buffer.get(), '@', c.tagged_max_length);
   EXPECT_EQ(buffer.write(c.stored), c.size);
   EXPECT_EQ(buffer_get_avaiable_data_size(buffer.get()), c.size);
   EXPECT_EQ(buffer->length, static_cast<int>(c.stored.size()));

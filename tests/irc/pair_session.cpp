@@ -23,6 +23,8 @@ PairSession::PairSession() {
   irc_.net.host = strdup("pair.test");
   peer_ = fds[1];
   buffer_init(&irc_.buf, "\r\n", 2, 8192, 512);
+  // As the engine frames a link: tags may come before the 512 bytes.
+  buffer_allow_long_messages(&irc_.buf, '@', 8191 + 512);
   pthread_mutex_init(&irc_.send_lock, nullptr);
   irc_.link_open = 1;
 }

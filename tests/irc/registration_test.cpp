@@ -44,8 +44,8 @@ void PrintTo(const Opening &opening, std::ostream *out) { *out << opening.name; 
 
 // A PASS without its password is a command short of its parameter (461 on most servers).
 const Opening kOpenings[] = {
-    {"WithoutPassword", "", {"NICK bob", "USER bobuser 8 * :Bob Smith"}},
-    {"WithPassword", "s3cret", {"PASS s3cret", "NICK bob", "USER bobuser 8 * :Bob Smith"}},
+    {"WithoutPassword", "", {"CAP LS 302", "NICK bob", "USER bobuser 8 * :Bob Smith"}},
+    {"WithPassword", "s3cret", {"PASS s3cret", "CAP LS 302", "NICK bob", "USER bobuser 8 * :Bob Smith"}},
 };
 
 class RegistrationOpening : public Registration, public ::testing::WithParamInterface<Opening> {};
@@ -70,8 +70,8 @@ TEST_F(Registration, NickInUseTwiceIsAnsweredWithRandomNicks) {
   ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
   EXPECT_STREQ(irc.nick, "tarnwick77");
   const std::vector<std::string> lines = sent();
-  ASSERT_EQ(lines.size(), 4u) << server.dump();
-  for (const std::string &line : {lines[2], lines[3]}) {
+  ASSERT_EQ(lines.size(), 5u) << server.dump();
+  for (const std::string &line : {lines[3], lines[4]}) {
     ASSERT_TRUE(line.starts_with("NICK ")) << line;
     EXPECT_TRUE(is_random_nick(line.substr(5))) << line;
   }
@@ -85,7 +85,8 @@ TEST_F(Registration, PerformSkipsEmptyEntriesAndJoinsStopAtTen) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
-  std::vector<std::string> expected = {"NICK bob", "USER bobuser 8 * :Bob Smith", "PRIVMSG a :x", "MODE bob +i"};
+  std::vector<std::string> expected = {"CAP LS 302", "NICK bob", "USER bobuser 8 * :Bob Smith", "PRIVMSG a :x",
+                                       "MODE bob +i"};
   // The first ten channels, in one JOIN.
   std::string joined = "JOIN :#c1";
   for (int i = 2; i <= 10; ++i) joined += ",#c" + std::to_string(i);
@@ -103,7 +104,7 @@ TEST_F(Registration, EmptyChannelListStillWaitsAndSucceeds) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(irc_connect(&irc), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
-  EXPECT_EQ(sent().size(), 2u) << server.dump();
+  EXPECT_EQ(sent().size(), 3u) << server.dump();
 }
 
 TEST_F(Registration, ServerPingDuringRegistrationIsAnswered) {

@@ -247,11 +247,11 @@ TEST_F(Sasl, PayloadOfAFullLineIsEndedWithAnEmptyOne) {
   EXPECT_EQ(lines[7], "CAP END");
 }
 
-TEST_F(Sasl, ProfileWithoutSaslRegistersWithoutCapabilities) {
+TEST_F(Sasl, ProfileWithoutSaslRegistersWithAServerThatIgnoresCapabilities) {
   server.add_script({{"USER", {":srv 001 bob :Welcome"}}});
   init(IRC_SASL_NONE);
   ASSERT_EQ(irc_connect(&irc), 0) << server.dump();
-  EXPECT_EQ(sent(), (std::vector<std::string>{"NICK bob", "USER bobuser 8 * :Bob Smith"}));
+  EXPECT_EQ(sent(), kRegistration);
 }
 
 TEST(SaslPayload, Base64AndLineSplitting) {

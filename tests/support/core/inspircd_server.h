@@ -3,6 +3,9 @@
 // op and voice it gives four more member ranks, so that PREFIX has six:
 //   Y ! (chief, above founder)  q ~ (founder)  a & (admin)  o @  h % (halfop)  v +
 // It offers the caps multi-prefix and userhost-in-names (also as PROTOCTL NAMESX and UHNAMES),
+// the IRCv3 ones of its modules (server-time, message-tags with msgid, batch, cap-notify,
+// echo-message, away-notify, account-notify, extended-join, chghost, invite-notify,
+// labeled-response),
 // and an operator account whose holder may set any member rank with SAMODE:
 //   OPER tester tarnwick
 //   SAMODE #c +Yqaohv nick1 nick2 nick3 nick4 nick5 nick6
