@@ -16,8 +16,14 @@
 #include "client/names_requests.h"
 #include "client/session_model.h"
 #include "irc/text.h"
+#include "platform/paint_hold.h"
 
 namespace {
+
+// A NAMES reply reaches the window thread in several batches: the window paints once the reply
+// has ended, not between two of its batches, where a paint of the new channel's tab lengthened a
+// big reply by a sixth. A reply that stalls is painted after this long.
+constexpr std::chrono::milliseconds kNamesPaintHold{50};
 
 constexpr char kActionPrefix[] = "ACTION ";
 constexpr int kActionPrefixLength = 7;
@@ -184,6 +190,7 @@ void on_nick_in_use(const Context& c) {
 // :srv 353 me = #c :@alice +bob carol   (P: srv, #c, names)
 void on_names(const Context& c) {
   names_reply_seen(c.p(1));
+  paint_hold_begin(kNamesPaintHold);
   ChatEvent event = from_server(c, EventKind::Names);
   event.conversation = c.w(1);
   event.text = c.w(2);
@@ -376,7 +383,10 @@ void run_messages(IncomingMessage* messages, int count) {
   // The lines of one batch arrived together: one reading of the clock serves them all.
   const auto arrived = std::chrono::system_clock::now();
   for (int i = 0; i < count; ++i) {
-    if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
+    if (messages[i].kind != IRC_RECV_NAMES) {
+      names_other_message_seen();
+      paint_hold_end();
+    }
     if (const DispatchRow* row = find_row(messages[i]))
       row->handle(Context{messages[i], arrived});
   }
