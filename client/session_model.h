@@ -93,6 +93,8 @@ struct Conversation {
   // When each member last said something here (a message or an action), as the model's count of
   // lines said: the larger, the more recent. Members who never spoke have no entry.
   QHash<FoldedName, std::uint64_t> last_spoke;
+  // Whether members_changed tells this channel's changes (SessionModel::follow_members).
+  bool members_followed = true;
 };
 
 struct JoinedChannel {
@@ -162,6 +164,10 @@ class SessionModel : public QObject {
   static constexpr int kMostAskedJoins = 32;
   // The user left channel (or closed its tab): not rejoined.
   void forget_channel(QStringView channel);
+  // Whether members_changed tells each change of channel's members (at first it does). A list
+  // that reads every member when it is first shown follows none until then, and the model makes
+  // no texts of the changes meanwhile. Nothing when there is no such channel.
+  void follow_members(QStringView channel, bool follow);
   // Forgets everything: a new profile or a test.
   void reset();
 
@@ -175,7 +181,7 @@ class SessionModel : public QObject {
   void mention(const ChatEvent& event);
   // A channel's member list: emptied; or changed: the members in gone left it (or changed how
   // they show) and those in came joined it (or show anew), each as the nick list shows it. A
-  // change that changes nothing is not announced.
+  // change that changes nothing is not announced, nor one of a channel not followed.
   void members_reset(const QString& channel);
   void members_changed(const QString& channel, const QStringList& gone, const QStringList& came);
   void prefix_ranks_changed();
@@ -192,6 +198,12 @@ class SessionModel : public QObject {
   void quit(ChatEvent& event);
   void rename(ChatEvent& event);
   void names(const ChatEvent& event);
+  // Calls take(nick, prefixes, user_host) for each entry of a NAMES reply's text ("@+nick", or
+  // "@nick!user@host" with userhost-in-names); user_host is empty where the entry has none.
+  template <typename Take>
+  void for_each_names_entry(QStringView text, Take take) const;
+  void tell_members_changed(const Conversation& channel, const QStringList& gone,
+                            const QStringList& came);
   void channel_mode(const ChatEvent& event);
   void remove_member(Conversation& channel, QStringView nick);
   void empty_members(Conversation& channel);

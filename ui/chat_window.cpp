@@ -87,6 +87,10 @@ bool create_controls(QWidget* parent, ChatWindow& window, QStringView name, int 
   if (kind == CHAT_CHANNEL) {
     window.nick_list = create_nick_list(parent, client_widgets().layout.nick_list_rect);
     window.nick_list->setAccessibleName(window.name + QStringLiteral(" members"));
+    // The list reads every member when it is first shown; until then the model need not tell it
+    // each change (a big NAMES reply into a tab in the background is thousands).
+    window.members_waiting = true;
+    session_model().follow_members(window.name, false);
   }
   return true;
 }
@@ -166,6 +170,7 @@ ListBox* chat_window_nick_list(ChatWindow* window) {
     window->members_waiting = false;
     window->nick_list->resetContent();
     window->nick_list->addSortedBatch(session_model().shown_members(window->name));
+    session_model().follow_members(window->name, true);
   }
   return window->nick_list;
 }

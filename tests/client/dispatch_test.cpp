@@ -373,8 +373,11 @@ TEST_F(SessionTest, ABackgroundChannelsNickListReadsTheModelWhenFirstShown) {
   ASSERT_EQ(chat_window_get(tabs, index, &window), 0);
   ASSERT_NE(tabs->currentSelection(), index);
   EXPECT_EQ(window->nick_list->count(), 0);
+  // Nobody is told each change meanwhile: the list reads them all when shown.
+  EXPECT_FALSE(session_model().find(u"#c")->members_followed);
 
   ASSERT_EQ(chat_window_select(tabs, index), 0);
+  EXPECT_TRUE(session_model().find(u"#c")->members_followed);
   const QStringList expected{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"bob"_s, u"carl"_s, u"me"_s};
   QStringList listed;
   for (int i = 0; i < window->nick_list->count(); ++i) listed << window->nick_list->textAt(i);
