@@ -221,6 +221,7 @@ void SessionModel::reset() {
   refusal_report_.stop();
   shared_nicks_.clear();
   shared_nicks_swept_ = 0;
+  filling_.clear();
   sharing_nicks_ = false;
   refused_untold_ = 0;
   next_refusal_report_ = {};
@@ -439,6 +440,10 @@ void SessionModel::names(const ChatEvent& event) {
   // of the user's.
   if (channel == nullptr || channel->kind != ConversationKind::Channel || !channel->present) return;
   if (!sharing_nicks_) start_sharing_nicks(*channel);
+  if (!equal_folded(filling_, channel->name)) {
+    end_filling();
+    filling_ = channel->name;
+  }
   // The texts of the changes are made only for a channel whose changes are followed: a big reply
   // into a tab in the background would make one for each of its members, for nobody.
   const bool told = channel->members_followed;
@@ -493,6 +498,13 @@ void SessionModel::share_nick(QString& nick) {
   shared_nicks_.insert(nick);
 }
 
+// The reply has ended: its channel's table gives back the room its growth left over.
+void SessionModel::end_filling() {
+  if (filling_.isEmpty()) return;
+  if (Conversation* channel = find(filling_)) channel->members.fit();
+  filling_.clear();
+}
+
 void SessionModel::follow_members(QStringView channel, bool follow) {
   if (Conversation* conversation = find(channel)) conversation->members_followed = follow;
 }
@@ -540,6 +552,8 @@ void SessionModel::channel_mode(const ChatEvent& event) {
 
 void SessionModel::apply(ChatEvent& event) {
   bool asked_join = false;
+  // The line after a NAMES reply ends it.
+  if (event.kind != EventKind::Names && !filling_.isEmpty()) end_filling();
   switch (event.kind) {
     case EventKind::Join:
       if (!join(event)) return;

@@ -204,6 +204,7 @@ class SessionModel : public QObject {
   void for_each_names_entry(QStringView text, Take take) const;
   void tell_members_changed(const Conversation& channel, const QStringList& gone,
                             const QStringList& came);
+  void end_filling();
   void channel_mode(const ChatEvent& event);
   void remove_member(Conversation& channel, QStringView nick);
   void empty_members(Conversation& channel);
@@ -240,6 +241,8 @@ class SessionModel : public QObject {
   QSet<QString> shared_nicks_;
   qsizetype shared_nicks_swept_ = 0;  // how many were left by the last sweep
   bool sharing_nicks_ = false;
+  // The channel whose NAMES reply is arriving (its table grows fast: MemberTable::fit), or empty.
+  QString filling_;
 };
 
 // The model of the running client (one connection a process). Window thread.

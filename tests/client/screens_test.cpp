@@ -338,6 +338,23 @@ TEST_F(ModelTest, ATenThousandMemberNamesMergesLikeItsLines) {
   EXPECT_EQ(shown("user7"), "@user7");
 }
 
+// A NAMES reply grows a big channel's table four-fold at a time; the line after the reply gives
+// back the room it did not fill.
+TEST_F(ModelTest, TheLineAfterANamesReplyGivesBackTheRoomItsTableDidNotFill) {
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  for (int line = 0; line < 20; ++line) {
+    std::string names;
+    for (int i = 0; i < 50; ++i) names += "user" + std::to_string(line * 50 + i) + " ";
+    dispatch(IRC_RECV_NAMES, {"srv", "#c", names});
+  }
+  const MemberTable& members = session_model().find(u"#c")->members;
+  EXPECT_EQ(members.capacity(), 4096u);
+  dispatch(IRC_RECV_OTHER, {"srv", "me #c :End of /NAMES list."});
+  EXPECT_EQ(members.capacity(), 2048u);
+  EXPECT_EQ(members.size(), 1000u);
+  EXPECT_TRUE(session_model().member(u"#c", u"USER999").has_value());
+}
+
 // A PREFIX longer than a member's set of ranks holds: the ranks past it are no prefix at all.
 TEST_F(ModelTest, ALongPrefixFromTheServerCountsOnlyTheRanksThatFit) {
   std::string modes, symbols;
