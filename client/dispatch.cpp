@@ -24,8 +24,14 @@
 #include "client/whois_replies.h"
 #include "irc/text.h"
 #include "resources/resources.h"
+#include "platform/paint_hold.h"
 
 namespace {
+
+// A NAMES reply reaches the window thread in several batches: the window paints once the reply
+// has ended, not between two of its batches, where a paint of the new channel's tab lengthened a
+// big reply by a sixth. A reply that stalls is painted after this long.
+constexpr std::chrono::milliseconds kNamesPaintHold{50};
 
 constexpr char kActionPrefix[] = "ACTION ";
 constexpr int kActionPrefixLength = 7;
@@ -289,6 +295,7 @@ void on_nick_in_use(const Context& c) {
 void on_names(const Context& c) {
   names_reply_seen(c.p(1));
   names_asked_reply(c.w(1), c.w(2));
+  paint_hold_begin(kNamesPaintHold);
   ChatEvent event = from_server(c, EventKind::Names);
   event.conversation = c.w(1);
   event.text = c.w(2);
@@ -587,7 +594,10 @@ void run_messages(IncomingMessage* messages, int count) {
   // The lines of one batch arrived together: one reading of the clock serves them all.
   const auto arrived = std::chrono::system_clock::now();
   for (int i = 0; i < count; ++i) {
-    if (messages[i].kind != IRC_RECV_NAMES) names_other_message_seen();
+    if (messages[i].kind != IRC_RECV_NAMES) {
+      names_other_message_seen();
+      paint_hold_end();
+    }
     if (const DispatchRow* row = find_row(messages[i])) {
       Context context{messages[i], arrived, LineTiming{arrived}, {}};
       read_tags(context);

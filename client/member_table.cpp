@@ -59,11 +59,13 @@ MemberTable::Member& MemberTable::find_or_insert(QStringView nick, std::uint32_t
   const std::uint32_t hash = folded_hash(nick);
   const std::size_t at = slot_of(nick, hash);
   added = at == capacity_;
-  return added ? add(Member{hash, prefixes, nick.toString()}) : slots_[at];
+  if (!added) return slots_[at];
+  return add(Member{hash, prefixes, nick.toString()}, capacity_ >= kFillingCapacity ? 4 : 2);
 }
 
-MemberTable::Member& MemberTable::add(Member&& member) {
-  if (!fits(size_ + 1, capacity_)) grow_to(capacity_ == 0 ? kSmallestCapacity : capacity_ * 2);
+MemberTable::Member& MemberTable::add(Member&& member, std::size_t growth) {
+  if (!fits(size_ + 1, capacity_))
+    grow_to(capacity_ == 0 ? kSmallestCapacity : capacity_ * growth);
   ++size_;
   return place(std::move(member));
 }
@@ -79,6 +81,17 @@ void MemberTable::reserve(std::size_t count) {
   std::size_t capacity = capacity_ == 0 ? kSmallestCapacity : capacity_;
   while (!fits(count, capacity)) capacity *= 2;
   if (capacity != capacity_) grow_to(capacity);
+}
+
+std::size_t MemberTable::least_capacity(std::size_t count) {
+  std::size_t capacity = kSmallestCapacity;
+  while (!fits(count, capacity)) capacity *= 2;
+  return capacity;
+}
+
+void MemberTable::fit() {
+  if (size_ == 0) return;
+  if (const std::size_t least = least_capacity(size_); least < capacity_) grow_to(least);
 }
 
 void MemberTable::clear() {

@@ -38,8 +38,15 @@ class MemberTable {
   // Adds a member that is not there yet (nick must not be null).
   Member& insert(QString nick, std::uint32_t prefixes);
   // The member whose nick equals nick without regard to case, or a new one of nick with prefixes
-  // when there is none (added says which): one hash and one probe for a NAMES entry.
+  // when there is none (added says which): one hash and one probe for a NAMES entry. A table of
+  // kFillingCapacity slots or more that grows on the way grows four-fold, not two-fold: a big
+  // channel's NAMES reply fills it with thousands at once, and each growth is a new table to
+  // touch page by page and every member moved into it. fit() takes back what the reply left
+  // unused.
   Member& find_or_insert(QStringView nick, std::uint32_t prefixes, bool& added);
+  static constexpr std::size_t kFillingCapacity = 1024;
+  // The fewest slots that hold the members, when the table has more (a NAMES reply has ended).
+  void fit();
   // Removes the member; false when there is none.
   bool erase(QStringView nick);
   // Room for count members in all without growing on the way.
@@ -69,8 +76,10 @@ class MemberTable {
   }
   std::size_t next(std::size_t at) const { return (at + 1) & (capacity_ - 1); }
   std::size_t slot_of(QStringView nick, std::uint32_t hash) const;  // capacity_ when absent
+  static std::size_t least_capacity(std::size_t count);
   void grow_to(std::size_t capacity);
-  Member& add(Member&& member);  // one that is not there yet, growing the table when full
+  // One that is not there yet, growing the table by growth (a power of two) when full.
+  Member& add(Member&& member, std::size_t growth = 2);
   Member& place(Member&& member);
   void erase_at(std::size_t at);
 

@@ -78,7 +78,7 @@ void SessionModel::set_prefix_ranks(const PrefixRanks& ranks) {
       }
       ++at;
     });
-    if (!gone.isEmpty()) emit members_changed(name, gone, came);
+    if (!gone.isEmpty()) tell_members_changed(*conversation, gone, came);
   }
 }
 
@@ -221,6 +221,7 @@ void SessionModel::reset() {
   refusal_report_.stop();
   shared_nicks_.clear();
   shared_nicks_swept_ = 0;
+  filling_.clear();
   sharing_nicks_ = false;
   refused_untold_ = 0;
   next_refusal_report_ = {};
@@ -284,7 +285,7 @@ void SessionModel::remove_member(Conversation& channel, QStringView nick) {
   channel.members.erase(nick);
   channel.user_hosts.remove(FoldedName::lookup(nick));
   channel.last_spoke.take(nick);
-  emit members_changed(channel.name, {shown}, {});
+  tell_members_changed(channel, {shown}, {});
 }
 
 // Only members count: a line from outside the channel (a server's, a +n-less channel's visitor)
@@ -328,7 +329,7 @@ bool SessionModel::join(ChatEvent& event) {
   if (!event.source.nick.isEmpty() && conversation->members.find(event.source.nick) == nullptr) {
     const QString nick = event.source.nick.toString();
     conversation->members.insert(nick, 0);
-    emit members_changed(conversation->name, {}, {nick});
+    tell_members_changed(*conversation, {}, {nick});
   }
   if (!event.source.user.isEmpty())
     conversation->user_hosts.insert(FoldedName{event.source.nick.toString()},
@@ -391,16 +392,46 @@ void SessionModel::rename(ChatEvent& event) {
     if (MemberTable::Member* clash = conversation->members.find(new_nick)) {
       const QString gone = shown_as(clash->nick, clash->prefixes);
       conversation->members.erase(new_nick);
-      emit members_changed(conversation->name, {gone}, {});
+      tell_members_changed(*conversation, {gone}, {});
     }
     conversation->members.insert(new_nick, before.prefixes);
     if (!user_host.isEmpty()) conversation->user_hosts.insert(FoldedName{new_nick}, user_host);
     if (spoke != 0) conversation->last_spoke.note(new_nick, spoke);
-    emit members_changed(conversation->name, {shown_member(before)},
+    tell_members_changed(*conversation, {shown_member(before)},
                          {shown_as(new_nick, before.prefixes)});
     shown_in.push_back(name);
   }
   announce_in_each(event, shown_in);
+}
+
+// A big channel's reply is tens of thousands of characters: one pass over them finds the words,
+// their prefixes and the "!" of userhost-in-names, where a tokenizer and a search for each
+// left the loop for the library three times a member.
+template <typename Take>
+void SessionModel::for_each_names_entry(QStringView text, Take take) const {
+  const QStringView symbols = ranks_.symbols;
+  const auto rank_of = [symbols](QChar c) {
+    for (qsizetype rank = 0; rank < symbols.size() && rank < PrefixRanks::kMostRanks; ++rank)
+      if (symbols[rank] == c) return static_cast<int>(rank);
+    return -1;
+  };
+  const QChar* at = text.begin();
+  const QChar* const end = text.end();
+  for (;;) {
+    while (at != end && *at == u' ') ++at;
+    if (at == end) return;
+    std::uint32_t prefixes = 0;
+    for (int rank; at != end && *at != u' ' && (rank = rank_of(*at)) >= 0; ++at)
+      prefixes |= 1u << rank;
+    const QChar* const nick = at;
+    const QChar* bang = nullptr;
+    for (; at != end && *at != u' '; ++at)
+      if (*at == u'!' && bang == nullptr) bang = at;
+    // "nick!user@host"; a word that begins with "!" is all nick.
+    if (bang == nullptr || bang == nick) bang = at;
+    const QStringView user_host = bang == at ? QStringView() : QStringView(bang + 1, at);
+    if (bang != nick) take(QStringView(nick, bang), prefixes, user_host);
+  }
 }
 
 void SessionModel::names(const ChatEvent& event) {
@@ -408,40 +439,36 @@ void SessionModel::names(const ChatEvent& event) {
   // A reply for a channel the user is not in (asked before a kick, or by hand) lists no members
   // of the user's.
   if (channel == nullptr || channel->kind != ConversationKind::Channel || !channel->present) return;
+  if (!sharing_nicks_) start_sharing_nicks(*channel);
+  if (!equal_folded(filling_, channel->name)) {
+    end_filling();
+    filling_ = channel->name;
+  }
+  // The texts of the changes are made only for a channel whose changes are followed: a big reply
+  // into a tab in the background would make one for each of its members, for nobody.
+  const bool told = channel->members_followed;
   QStringList gone;
   QStringList came;
-  if (!sharing_nicks_) start_sharing_nicks(*channel);
   // One entry a word at most; growing the list on the way was a copy per doubling.
-  came.reserve(event.text.count(u' ') + 1);
-  for (QStringView word : event.text.tokenize(u' ', Qt::SkipEmptyParts)) {
-    std::uint32_t prefixes = 0;
-    qsizetype at = 0;
-    for (int rank; at < word.size() && (rank = ranks_.rank_of_symbol(word[at])) >= 0; ++at)
-      prefixes |= 1u << rank;
-    QStringView nick = word.sliced(at);
-    // userhost-in-names: "nick!user@host"
-    QStringView user_host;
-    if (const qsizetype bang = nick.indexOf(u'!'); bang > 0) {
-      user_host = nick.sliced(bang + 1);
-      nick = nick.first(bang);
-    }
-    if (nick.isEmpty()) continue;
+  if (told) came.reserve(event.text.count(u' ') + 1);
+  for_each_names_entry(event.text, [&](QStringView nick, std::uint32_t prefixes,
+                                       QStringView user_host) {
     bool added = false;
     MemberTable::Member* member = &channel->members.find_or_insert(nick, prefixes, added);
     if (added) {
       if (sharing_nicks_) share_nick(member->nick);
-      came.push_back(shown_as(member->nick, prefixes));
+      if (told) came.push_back(shown_as(member->nick, prefixes));
     } else if (member->prefixes != prefixes || member->nick != nick) {
       // The reply is the server's word: its prefixes and the nick's case.
-      gone.push_back(shown_as(member->nick, member->prefixes));
+      if (told) gone.push_back(shown_as(member->nick, member->prefixes));
       member->prefixes = prefixes;
       if (member->nick != nick) member->nick = nick.toString();
-      came.push_back(shown_as(member->nick, prefixes));
+      if (told) came.push_back(shown_as(member->nick, prefixes));
     }
     if (!user_host.isEmpty())
       channel->user_hosts.insert(FoldedName{member->nick}, user_host.toString());
-  }
-  if (!gone.isEmpty() || !came.isEmpty()) emit members_changed(channel->name, gone, came);
+  });
+  if (!gone.isEmpty() || !came.isEmpty()) tell_members_changed(*channel, gone, came);
 }
 
 // The same users fill many channels: a hundred channels of 200 members from 2,000 nicks held
@@ -469,6 +496,22 @@ void SessionModel::share_nick(QString& nick) {
     shared_nicks_swept_ = shared_nicks_.size();
   }
   shared_nicks_.insert(nick);
+}
+
+// The reply has ended: its channel's table gives back the room its growth left over.
+void SessionModel::end_filling() {
+  if (filling_.isEmpty()) return;
+  if (Conversation* channel = find(filling_)) channel->members.fit();
+  filling_.clear();
+}
+
+void SessionModel::follow_members(QStringView channel, bool follow) {
+  if (Conversation* conversation = find(channel)) conversation->members_followed = follow;
+}
+
+void SessionModel::tell_members_changed(const Conversation& channel, const QStringList& gone,
+                                        const QStringList& came) {
+  if (channel.members_followed) emit members_changed(channel.name, gone, came);
 }
 
 void SessionModel::channel_mode(const ChatEvent& event) {
@@ -503,12 +546,14 @@ void SessionModel::channel_mode(const ChatEvent& event) {
     if (member->prefixes == before) continue;
     const QString gone = shown_as(member->nick, before);
     const QString came = shown_as(member->nick, member->prefixes);
-    if (gone != came) emit members_changed(channel->name, {gone}, {came});
+    if (gone != came) tell_members_changed(*channel, {gone}, {came});
   }
 }
 
 void SessionModel::apply(ChatEvent& event) {
   bool asked_join = false;
+  // The line after a NAMES reply ends it.
+  if (event.kind != EventKind::Names && !filling_.isEmpty()) end_filling();
   switch (event.kind) {
     case EventKind::Join:
       if (!join(event)) return;

@@ -94,6 +94,8 @@ struct Conversation {
   // When each member last said something here (a message or an action), as the model's count of
   // lines said: the larger, the more recent. Members who never spoke have no entry.
   SpokenTimes last_spoke;
+  // Whether members_changed tells this channel's changes (SessionModel::follow_members).
+  bool members_followed = true;
 };
 
 struct JoinedChannel {
@@ -163,6 +165,10 @@ class SessionModel : public QObject {
   static constexpr int kMostAskedJoins = 32;
   // The user left channel (or closed its tab): not rejoined.
   void forget_channel(QStringView channel);
+  // Whether members_changed tells each change of channel's members (at first it does). A list
+  // that reads every member when it is first shown follows none until then, and the model makes
+  // no texts of the changes meanwhile. Nothing when there is no such channel.
+  void follow_members(QStringView channel, bool follow);
   // Forgets everything: a new profile or a test.
   void reset();
 
@@ -176,7 +182,7 @@ class SessionModel : public QObject {
   void mention(const ChatEvent& event);
   // A channel's member list: emptied; or changed: the members in gone left it (or changed how
   // they show) and those in came joined it (or show anew), each as the nick list shows it. A
-  // change that changes nothing is not announced.
+  // change that changes nothing is not announced, nor one of a channel not followed.
   void members_reset(const QString& channel);
   void members_changed(const QString& channel, const QStringList& gone, const QStringList& came);
   void prefix_ranks_changed();
@@ -193,6 +199,13 @@ class SessionModel : public QObject {
   void quit(ChatEvent& event);
   void rename(ChatEvent& event);
   void names(const ChatEvent& event);
+  // Calls take(nick, prefixes, user_host) for each entry of a NAMES reply's text ("@+nick", or
+  // "@nick!user@host" with userhost-in-names); user_host is empty where the entry has none.
+  template <typename Take>
+  void for_each_names_entry(QStringView text, Take take) const;
+  void tell_members_changed(const Conversation& channel, const QStringList& gone,
+                            const QStringList& came);
+  void end_filling();
   void channel_mode(const ChatEvent& event);
   void remove_member(Conversation& channel, QStringView nick);
   void empty_members(Conversation& channel);
@@ -229,6 +242,8 @@ class SessionModel : public QObject {
   QSet<QString> shared_nicks_;
   qsizetype shared_nicks_swept_ = 0;  // how many were left by the last sweep
   bool sharing_nicks_ = false;
+  // The channel whose NAMES reply is arriving (its table grows fast: MemberTable::fit), or empty.
+  QString filling_;
 };
 
 // The model of the running client (one connection a process). Window thread.

@@ -14,5 +14,6 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/chat_view_reading.cpp
     ${CMAKE_CURRENT_LIST_DIR}/chat_view_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_box.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/paint_hold.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_order.cpp)
 endif()

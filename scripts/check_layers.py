@@ -23,7 +23,8 @@ CORE_LAYERS = 5
 # The session layer (client/) drives the screens only through the interface they implement
 # (client/screens.h), so that it can run, and be tested, with no widget behind it. Of platform/ it
 # may use only what has no window: the services below (LEDs, notification bubbles, sounds,
-# starting a process, opening a link, the one-instance lock, the application-wide wait cursor)
+# starting a process, opening a link, the one-instance lock, the application-wide wait cursor and
+# hold on repaints)
 # and the text helpers that decide what a line says rather than how a widget draws it. Every other
 # platform/ header is a widget or part of one (the message view's text and layout, message boxes,
 # dialogs, accessibility of our controls), and so is any header a new file of platform/ adds until
@@ -32,6 +33,7 @@ CLIENT_PLATFORM_HEADERS = {
     # services
     "platform/led.h", "platform/notification.h", "platform/sound.h", "platform/process.h",
     "platform/shell_open.h", "platform/single_instance.h", "platform/wait_cursor.h",
+    "platform/paint_hold.h",
     # text helpers
     "platform/ascii_case.h", "platform/irc_format.h", "platform/link_scan.h",
     "platform/list_order.h", "platform/readable_colour.h", "platform/shown_text.h",

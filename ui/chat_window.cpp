@@ -85,6 +85,12 @@ bool create_controls(QWidget* parent, ChatWindow& window, QStringView name, int 
   window.lines = std::make_unique<ChatViewText>();
   window.lines->setLimit(VIEW_TEXT_LIMIT);
   window.channel = kind == CHAT_CHANNEL;
+  if (window.channel) {
+    // The list reads every member when it is first shown; until then the model need not tell it
+    // each change (a big NAMES reply into a tab in the background is thousands).
+    window.members_waiting = true;
+    session_model().follow_members(window.name, false);
+  }
   return true;
 }
 
@@ -181,6 +187,7 @@ ListBox* chat_window_nick_list(ChatWindow* window) {
     window->members_waiting = false;
     window->nick_list->resetContent();
     window->nick_list->addSortedBatch(session_model().shown_members(window->name));
+    session_model().follow_members(window->name, true);
   }
   return window->nick_list;
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "client/names_requests.h"
+#include "model_script.h"
 #include "platform/chat_view.h"
+#include "platform/paint_hold.h"
 #include "platform/readable_colour.h"
 #include "client/window_thread.h"
 #include "qt_test_support.h"
@@ -467,8 +469,11 @@ TEST_F(SessionTest, ABackgroundChannelsNickListReadsTheModelWhenFirstShown) {
   ASSERT_EQ(chat_window_get(tabs, index, &window), 0);
   ASSERT_NE(tabs->currentSelection(), index);
   EXPECT_TRUE(window->nick_list.isNull());
+  // Nobody is told each change meanwhile: the list reads them all when shown.
+  EXPECT_FALSE(session_model().find(u"#c")->members_followed);
 
   ASSERT_EQ(chat_window_select(tabs, index), 0);
+  EXPECT_TRUE(session_model().find(u"#c")->members_followed);
   const QStringList expected{u"@op"_s, u"+alicia"_s, u"+voice"_s, u"bob"_s, u"carl"_s, u"me"_s};
   QStringList listed;
   for (int i = 0; i < window->nick_list->count(); ++i) listed << window->nick_list->textAt(i);
@@ -625,4 +630,20 @@ TEST_F(SessionTest, UnansweredNamesRequestLetsTheNextGoAfterTheLimit) {
   // Sent after the hand-over that showed the line: it may still be on its way.
   EXPECT_TRUE(server_.wait_for_line("NAMES #c", std::chrono::seconds(2), *first + 1))
       << "past the limit" << server_.dump();
+}
+
+// A big NAMES reply reaches the window thread in several batches: the window's repaints wait
+// from its first line to the first line after it, so that nothing is painted between two batches.
+class NamesPaintTest : public ModelScript {};
+
+TEST_F(NamesPaintTest, RepaintsWaitFromTheFirstReplyLineToTheLineAfterTheReply) {
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  EXPECT_FALSE(paint_held());
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "me @alice"});
+  EXPECT_TRUE(paint_held());
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "+bob carol"});
+  EXPECT_TRUE(paint_held());
+  dispatch(IRC_RECV_OTHER, {"srv", "me #c :End of /NAMES list."});
+  EXPECT_FALSE(paint_held());
+  EXPECT_EQ(session_model().find(u"#c")->members.size(), 4u);
 }

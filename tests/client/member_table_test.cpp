@@ -101,6 +101,25 @@ TEST(MemberTable, ReserveAndClearKeepTheMembersRight) {
   EXPECT_EQ(table.find(u"AGAIN")->prefixes, 1u);
 }
 
+// A NAMES reply's entries grow a big table four-fold at a time (one member past four fifths of
+// 1,024 slots makes 4,096); members added one by one grow it two-fold; fit() gives the room back
+// and keeps every member findable.
+TEST(MemberTable, ANamesFillGrowsABigTableFourFoldAndFitGivesTheRoomBack) {
+  MemberTable table;
+  bool added = false;
+  for (int i = 0; i < 820; ++i) table.find_or_insert(QStringLiteral("n%1").arg(i), 0, added);
+  EXPECT_EQ(table.capacity(), 4096u);
+  table.fit();
+  EXPECT_EQ(table.capacity(), 2048u);
+  for (int i = 0; i < 820; ++i) ASSERT_NE(table.find(QStringLiteral("N%1").arg(i)), nullptr) << i;
+  table.fit();
+  EXPECT_EQ(table.capacity(), 2048u);
+
+  MemberTable joined;
+  for (int i = 0; i < 820; ++i) joined.insert(QStringLiteral("j%1").arg(i), 0);
+  EXPECT_EQ(joined.capacity(), 2048u);
+}
+
 // Names that differ only outside ASCII letters stay apart; ASCII letters fold.
 TEST(MemberTable, FoldsAsciiLettersOnly) {
   EXPECT_TRUE(equal_folded(u"Bob[1]", u"bOB[1]"));

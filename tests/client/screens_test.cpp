@@ -89,6 +89,21 @@ class Recorder {
   QObject context_;
 };
 
+// Each members_changed announcement, as "gone, ... / came, ...".
+class MembersTold {
+ public:
+  MembersTold() {
+    QObject::connect(&session_model(), &SessionModel::members_changed, &context_,
+                     [this](const QString&, const QStringList& gone, const QStringList& came) {
+                       lines.push_back(text(gone.join(u',')) + " / " + text(came.join(u',')));
+                     });
+  }
+  std::vector<std::string> lines;
+
+ private:
+  QObject context_;
+};
+
 class ModelTest : public ModelScript {
  protected:
   // The members of channel in the nick list's order, each as shown.
@@ -220,6 +235,8 @@ const MergeCase kMergeCases[] = {
      {"@sixteencharsnick", "alice"}},
     {"Utf8Nicks", "jörg @zoë", "@jörg zoë", {"@jörg", "zoë"}},
     {"AnEmptyReplyChangesNothing", "alice", "", {"alice"}},
+    {"RunsOfBlanksAndAWordOfPrefixesAlone", "", "  @a   +  b ", {"@a", "b"}},
+    {"AWordThatBeginsWithABangIsAllNick", "", "!x +y!u@h", {"+y", "!x"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, MergeTest, testing::ValuesIn(kMergeCases),
@@ -228,19 +245,33 @@ INSTANTIATE_TEST_SUITE_P(Names, MergeTest, testing::ValuesIn(kMergeCases),
 // What the nick list is told of: an identical reply nothing at all, a changed member one text
 // gone and one come, a whole channel's NAMES in a batch per line.
 TEST_F(ModelTest, AnnouncesOnlyWhatChanged) {
-  std::vector<std::string> told;
-  QObject context;
-  QObject::connect(&session_model(), &SessionModel::members_changed, &context,
-                   [&](const QString&, const QStringList& gone, const QStringList& came) {
-                     told.push_back(text(gone.join(u',')) + " / " + text(came.join(u',')));
-                   });
+  MembersTold told;
   dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
   dispatch(IRC_RECV_NAMES, {"srv", "#c", "@me bob carol"});
   dispatch(IRC_RECV_NAMES, {"srv", "#c", "carol bob @me"});
   dispatch(IRC_RECV_NAMES, {"srv", "#c", "+bob"});
   dispatch(IRC_RECV_PART, {"Carol", "u", "h", "#c"});
   dispatch(IRC_RECV_PART, {"nobody", "u", "h", "#c"});
-  EXPECT_EQ(told, (std::vector<std::string>{" / @me,bob,carol", "bob / +bob", "carol / "}));
+  EXPECT_EQ(told.lines, (std::vector<std::string>{" / @me,bob,carol", "bob / +bob", "carol / "}));
+}
+
+// A channel whose nick list reads every member when it is shown follows no change until then: a
+// NAMES reply into it tells nothing, yet every member is kept; followed again, it is told again.
+TEST_F(ModelTest, AChannelNotFollowedIsToldNoChangeAndKeepsEveryMember) {
+  MembersTold told;
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  session_model().follow_members(u"#c", false);
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "@me bob +carol!c@carol.example"});
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "+bob"});
+  dispatch(IRC_RECV_JOIN, {"dave", "d", "h", "#c"});
+  dispatch(IRC_RECV_PART, {"carol", "c", "h", "#c"});
+  EXPECT_TRUE(told.lines.empty());
+  EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"@me", "+bob", "dave"}));
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "+carol!c@carol.example"});
+  EXPECT_EQ(session_model().member(u"#c", u"carol")->user_host, QStringLiteral("c@carol.example"));
+  session_model().follow_members(u"#c", true);
+  dispatch(IRC_RECV_NAMES, {"srv", "#c", "@bob"});
+  EXPECT_EQ(told.lines, (std::vector<std::string>{"+bob / @bob"}));
 }
 
 // The same users fill many channels: once a second channel has members, each nick is one text
@@ -280,15 +311,10 @@ TEST_F(ModelTest, ANewPrefixFromTheServerReranksTheMembers) {
   EXPECT_EQ(shown_members(u"#c"), (std::vector<std::string>{"@op", "%hal", "+carl", "alice"}));
   EXPECT_EQ(session_model().member(u"#c", u"op")->prefixes, 1u << 2);
   // A symbol the next order lacks: its members show without it, and the nick list hears so.
-  std::vector<std::string> told;
-  QObject context;
-  QObject::connect(&session_model(), &SessionModel::members_changed, &context,
-                   [&](const QString&, const QStringList& gone, const QStringList& came) {
-                     told.push_back(text(gone.join(u',')) + " / " + text(came.join(u',')));
-                   });
+  MembersTold told;
   use_prefix("ov", "@+");
   dispatch(IRC_RECV_NAMES, {"srv", "#c", "alice"});
-  EXPECT_EQ(told, (std::vector<std::string>{"%hal / hal"}));
+  EXPECT_EQ(told.lines, (std::vector<std::string>{"%hal / hal"}));
 }
 
 // 10,000 members in 200 reply lines of 50, merged into an empty channel and again; then one line
@@ -312,6 +338,23 @@ TEST_F(ModelTest, ATenThousandMemberNamesMergesLikeItsLines) {
   EXPECT_EQ(shown("user2"), "+user2");
   EXPECT_EQ(shown("user1"), "user1");
   EXPECT_EQ(shown("user7"), "@user7");
+}
+
+// A NAMES reply grows a big channel's table four-fold at a time; the line after the reply gives
+// back the room it did not fill.
+TEST_F(ModelTest, TheLineAfterANamesReplyGivesBackTheRoomItsTableDidNotFill) {
+  dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
+  for (int line = 0; line < 20; ++line) {
+    std::string names;
+    for (int i = 0; i < 50; ++i) names += "user" + std::to_string(line * 50 + i) + " ";
+    dispatch(IRC_RECV_NAMES, {"srv", "#c", names});
+  }
+  const MemberTable& members = session_model().find(u"#c")->members;
+  EXPECT_EQ(members.capacity(), 4096u);
+  dispatch(IRC_RECV_OTHER, {"srv", "me #c :End of /NAMES list."});
+  EXPECT_EQ(members.capacity(), 2048u);
+  EXPECT_EQ(members.size(), 1000u);
+  EXPECT_TRUE(session_model().member(u"#c", u"USER999").has_value());
 }
 
 // A PREFIX longer than a member's set of ranks holds: the ranks past it are no prefix at all.

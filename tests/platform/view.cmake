@@ -12,6 +12,7 @@ if(TARNWICK_BUILD_GUI)
   tarnwick_add_test(chat_view_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/chat_view_text_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/chat_view_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/paint_hold_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/view_test_main.cpp
     LIBS tarnwick_ui Qt6::Test)
   tarnwick_add_test(list_box_test
