@@ -91,6 +91,10 @@ enum StringId : int {
   IDS_KICK_CAPTION = 485,  // the title of the prompt that asks for a kick's reason
   IDS_HELP_CAPTION = 486,
   IDS_HELP_TEXT = 487,  // what Help shows ("%1" the slash commands)
+  // The console's options and the search over the logs.
+  IDS_USAGE_TEXT = 820,          // what --help prints (and a wrong command line, on stderr)
+  IDS_UNKNOWN_OPTION = 821,      // "%1" the option
+  IDS_SEARCH_NEEDS_WORDS = 822,  // --search without a profile or without anything to find
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

@@ -78,6 +78,18 @@ constexpr std::array kStrings{
     StringEntry{IDS_KICK_CAPTION, "Kick"},
     StringEntry{IDS_HELP_CAPTION, "Help"},
     // "%1" is the list of slash commands, one a line.
+    StringEntry{IDS_USAGE_TEXT,
+                "Usage: tarnwick [PROFILE.ini]\n"
+                "       tarnwick --search PROFILE.ini WORDS...\n"
+                "       tarnwick --help | --version\n\n"
+                "Without an argument the profile manager starts; with a profile's file, the chat "
+                "client of that profile.\n"
+                "--search prints the logged lines of the profile that hold every word (case "
+                "ignored), newest first, as \"time conversation <nick> text\", and exits with 0 "
+                "when a line matched, 1 when none did. from:NICK, in:CONVERSATION, "
+                "before:YYYY-MM-DD and after:YYYY-MM-DD narrow the search.\n"},
+    StringEntry{IDS_UNKNOWN_OPTION, "tarnwick: unknown option %1"},
+    StringEntry{IDS_SEARCH_NEEDS_WORDS, "tarnwick: --search needs a profile and something to find"},
     StringEntry{IDS_HELP_TEXT,
     "The left soft key connects or disconnects. The right soft key opens the options: "
     "About, Help, Exit, Preferences and, while connected, Set Topic, Get Topic, Open Private "
