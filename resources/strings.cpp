@@ -120,7 +120,8 @@ constexpr std::array kStrings{
     "[client] highlight=word,word (more words that name you), [miscellaneous] bubble_text=1 "
     "(the message itself in the notification).\n\n"
     "Profiles are INI files (name.ini) in the folder of the program file; start the program "
-    "without an argument to manage them."},
+    "without an argument to manage them. tarnwick --search name.ini WORDS prints the profile's "
+    "logged lines that hold every word, newest first (tarnwick --help tells more)."},
 };
 
 }  // namespace
