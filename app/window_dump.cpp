@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -249,6 +250,9 @@ void dump_dialogs(QStringList& out) {
       if (field->isVisible()) out << QStringLiteral("dialogedit\t%1").arg(escaped_field(field->text()));
     for (const QPlainTextEdit* text : dialog->findChildren<QPlainTextEdit*>())
       if (text->isVisible()) out << QStringLiteral("dialogtext\t%1").arg(escaped_field(text->toPlainText()));
+    for (const QListWidget* list : dialog->findChildren<QListWidget*>())
+      for (int row = 0; list->isVisible() && row < list->count(); ++row)
+        out << QStringLiteral("dialogrow\t%1\t%2").arg(row == list->currentRow()).arg(escaped_field(list->item(row)->text()));
     for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
       if (button->isVisible())
         out << QStringLiteral("dialogbutton\t%1\t%2")

@@ -95,12 +95,14 @@ enum StringId : int {
   IDS_USAGE_TEXT = 820,          // what --help prints (and a wrong command line, on stderr)
   IDS_UNKNOWN_OPTION = 821,      // "%1" the option
   IDS_SEARCH_NEEDS_WORDS = 822,  // --search without a profile or without anything to find
+  IDS_SEARCH_LOGS_CAPTION = 823,  // the search screen's title
+  IDS_SEARCH_LOGS_HINT = 824,     // what its empty query field says
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
 
 inline constexpr int kAppIcon = 101;
-inline constexpr int kAcceleratorTable = 104;  // Ctrl+,: Preferences
+inline constexpr int kAcceleratorTable = 104;  // Ctrl+,: Preferences; Ctrl+Shift+F: Search Logs
 
 // ---- popup menus ----------------------------------------------------------------------------
 
@@ -172,6 +174,9 @@ enum CommandId : int {
   TAB_MENU_CLEAR = 741,
   TAB_MENU_COPY_NAME = 742,
   TAB_MENU_DISCONNECT = 743,
+
+  // The search screen over the profile's logs (Options menu, Ctrl+Shift+F).
+  CMD_SEARCH_LOGS = 710,
 };
 
 // ---- controls -------------------------------------------------------------------------------

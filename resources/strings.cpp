@@ -89,6 +89,8 @@ constexpr std::array kStrings{
                 "when a line matched, 1 when none did. from:NICK, in:CONVERSATION, "
                 "before:YYYY-MM-DD and after:YYYY-MM-DD narrow the search.\n"},
     StringEntry{IDS_UNKNOWN_OPTION, "tarnwick: unknown option %1"},
+    StringEntry{IDS_SEARCH_LOGS_CAPTION, "Search Logs"},
+    StringEntry{IDS_SEARCH_LOGS_HINT, "words  from:nick  in:#channel  before:/after:YYYY-MM-DD"},
     StringEntry{IDS_SEARCH_NEEDS_WORDS, "tarnwick: --search needs a profile and something to find"},
     StringEntry{IDS_HELP_TEXT,
     "The left soft key connects or disconnects. The right soft key opens the options: "
@@ -110,7 +112,8 @@ constexpr std::array kStrings{
     "Ctrl+Page Up / Ctrl+Page Down, Ctrl+Shift+Tab / Ctrl+Tab: previous / next tab\n"
     "Alt+1 ... Alt+9: tab 1 ... 9\n"
     "Ctrl+A: select the whole input line\n"
-    "Ctrl+,: Preferences\n\n"
+    "Ctrl+,: Preferences\n"
+    "Ctrl+Shift+F: search every log of the profile (also Options, Search Logs)\n\n"
     "Tap and hold a nick (or right-click it) for Kick, Kick-Ban, Ban and Copy Nick; Kick asks "
     "for the reason. Double-tap a nick to talk in private.\n\n"
     "A line that names you (your nick as a word of its own, or a word of the profile's "
