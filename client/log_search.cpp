@@ -130,6 +130,9 @@ struct LogSearch::Matcher {
       if (word.size() > needle.size()) needle = word;
     for (const std::string& word : unicode_words)
       if (const std::string core = ascii_core(word); needle.empty() && core.size() >= 2) needle = core;
+    // Without a word, the nick after its blank is still something to look for (a join's line
+    // ends with it).
+    if (needle.empty() && !from.empty() && ascii_only(from)) needle = ' ' + from;
     if (!query.in.empty()) {
       const QString name = QString::fromUtf8(query.in.data(), static_cast<qsizetype>(query.in.size()));
       for (CaseMapping mapping : {CaseMapping::Rfc1459, CaseMapping::Ascii, CaseMapping::StrictRfc1459, CaseMapping::Unicode})
@@ -304,16 +307,17 @@ void LogSearch::list_files(const fs::path& profile_logs) {
   }
 }
 
-bool LogSearch::next(std::vector<LogHit>& out, std::size_t limit) {
+bool LogSearch::next(std::vector<LogHit>& out, std::size_t limit, std::size_t months) {
   for (std::size_t given = 0; given < limit;) {
     if (pending_at_ < pending_.size()) {
       out.push_back(std::move(pending_[pending_at_++]));
       ++given;
-    } else if (next_month_ != months_.end()) {
+    } else if (next_month_ != months_.end() && months > 0) {
       read_month(next_month_->second);
       ++next_month_;
+      --months;
     } else {
-      return false;
+      break;
     }
   }
   return pending_at_ < pending_.size() || next_month_ != months_.end();

@@ -15,6 +15,7 @@
 #include "client/log_format.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -63,9 +64,10 @@ class LogSearch {
   LogSearch(const LogSearch&) = delete;
   LogSearch& operator=(const LogSearch&) = delete;
 
-  // Appends up to limit further hits, newest first, reading as many months as that takes. False
-  // once every file is read and every hit handed out.
-  bool next(std::vector<LogHit>& out, std::size_t limit);
+  // Appends up to limit further hits, newest first, reading as many months as that takes but at
+  // most months of them (a screen that must keep taking keys reads one at a time). False once
+  // every file is read and every hit handed out.
+  bool next(std::vector<LogHit>& out, std::size_t limit, std::size_t months = SIZE_MAX);
 
  private:
   struct Matcher;

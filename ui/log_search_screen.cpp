@@ -23,7 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Hits taken per turn of the event loop: the screen keeps taking keys while the rest streams in.
+// Hits taken per turn of the event loop, from one month at most: the screen keeps taking keys
+// while the rest streams in.
 constexpr std::size_t kHitsPerTurn = 50;
 // A list longer than this helps nobody; a narrower query does.
 constexpr int kShownHits = 1000;
@@ -138,7 +139,7 @@ class SearchScreen : public QDialog {
 
   void takeMore() {
     std::vector<LogHit> page;
-    const bool more = search_ && search_->next(page, kHitsPerTurn);
+    const bool more = search_ && search_->next(page, kHitsPerTurn, 1);
     for (LogHit& hit : page) {
       if (results_->count() >= kShownHits) break;
       results_->addItem(QString::fromStdString(log_conversation_of_folder(hit.folder)) + u' ' + shown_line(hit.line));

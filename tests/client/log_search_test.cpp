@@ -100,6 +100,7 @@ const QueryCase kQueryCases[] = {
      {"bye hello", "server says hello", "Hello again, World"}},
     {"a_bad_date_is_a_word", "before:2026-13", {}},
     {"filters_only", "from:eve", {"nothing to see"}},
+    {"filters_only_a_join_ends_with_its_nick", "from:HELLO", {""}},
     {"absent_word", "zebra", {}},
 };
 
@@ -180,6 +181,19 @@ TEST(LogSearchTest, PagesHandOutEveryLineOnce) {
   std::vector<LogHit> more;
   EXPECT_FALSE(search.next(more, 7));
   EXPECT_TRUE(more.empty());
+}
+
+// A screen reads a month per turn: fewer hits than asked for, and more to come.
+TEST(LogSearchTest, MonthsAtATime) {
+  LogFolder logs;
+  write_conversations(logs);
+  LogSearch search(logs.path(), log_query_parse("hello"));
+  std::vector<LogHit> hits;
+  EXPECT_TRUE(search.next(hits, 100, 1));
+  EXPECT_EQ(hits.size(), 5u);
+  EXPECT_FALSE(search.next(hits, 100, 1));
+  EXPECT_EQ(texts_of(hits).back(), "hello from november");
+  EXPECT_EQ(hits.size(), 7u);
 }
 
 TEST(LogSearchTest, MissingFolderFindsNothing) {
