@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/command_options.h"
+
 #include "client/client_state.h"
 #include "app/window_dump.h"
 #include "config/module_path.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -68,6 +71,8 @@ QString command_line_of(int argc, char** argv) {
 }
 
 int program_run(int argc, char** argv) {
+  // The console's options need no display, so they come before the application.
+  if (const std::optional<int> exit_code = command_options_run(argc, argv)) return *exit_code;
   termination_signals_install();
   // No application display name: Qt would append it to every window title ("Tarnwick work —
   // Tarnwick"), while the titles are already complete. Message boxes take the name themselves.

@@ -31,7 +31,8 @@ void termination_signals_install();
 // Installs the handlers if that has not happened yet; a later call retargets them.
 void close_on_termination_signals(QWidget* window);
 
-// The whole program: start-up, the main window of the chosen mode, the event loop. Returns the
-// exit code: the event loop's, or 0 when start-up gives up (no program path, an argument that
+// The whole program: a console option (app/command_options.h) answered without a window, or
+// start-up, the main window of the chosen mode, the event loop. Returns the exit code: the
+// option's, the event loop's, or 0 when start-up gives up (no program path, an argument that
 // names no profile, a window with the same title already running).
 int program_run(int argc, char** argv);

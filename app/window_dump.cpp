@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -307,6 +308,9 @@ void dump_dialogs(QStringList& out) {
       if (text->isVisible()) out << QStringLiteral("dialogtext\t%1").arg(escaped_field(text->toPlainText()));
     for (const QTreeView* list : dialog->findChildren<QTreeView*>())
       if (list->isVisible()) dump_list_view(out, *list);
+    for (const QListWidget* list : dialog->findChildren<QListWidget*>())
+      for (int row = 0; list->isVisible() && row < list->count(); ++row)
+        out << QStringLiteral("dialogrow\t%1\t%2").arg(row == list->currentRow()).arg(escaped_field(list->item(row)->text()));
     for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
       if (button->isVisible())
         out << QStringLiteral("dialogbutton\t%1\t%2")

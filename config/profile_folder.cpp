@@ -78,15 +78,34 @@ void profile_folder_set(std::u16string_view folder) {
   if (!chosen_folder.empty() && chosen_folder.back() != u'/') chosen_folder += u'/';
 }
 
-std::u16string profile_folder_xdg() {
-  std::string base = absolute_env("XDG_CONFIG_HOME");
+namespace {
+
+// The XDG base folder that variable names when it holds an absolute path, else $HOME with
+// home_default after it, without a trailing '/'; empty when neither is usable.
+std::string xdg_base(const char* variable, const char* home_default) {
+  std::string base = absolute_env(variable);
   if (base.empty()) {
     const std::string home = absolute_env("HOME");
     if (home.empty()) return {};
-    base = home + "/.config";
+    base = home + home_default;
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return wide_of(base + "/tarnwick/");
+  return base;
+}
+
+}  // namespace
+
+std::u16string profile_folder_xdg() {
+  const std::string base = xdg_base("XDG_CONFIG_HOME", "/.config");
+  return base.empty() ? std::u16string() : wide_of(base + "/tarnwick/");
+}
+
+std::u16string logs_folder() {
+  const std::u16string profiles = profile_folder();
+  if (profiles.empty()) return {};
+  if (profiles == program_folder()) return profiles + u"logs/";
+  const std::string base = xdg_base("XDG_DATA_HOME", "/.local/share");
+  return base.empty() ? std::u16string() : wide_of(base + "/tarnwick/logs/");
 }
 
 namespace {

@@ -26,6 +26,12 @@ std::string profile_folder_refusal();
 // empty when neither is usable.
 std::u16string profile_folder_xdg();
 
+// The folder of conversation logs, ending in '/': logs/ beside the profiles for a portable copy
+// (the profiles beside the program file), else $XDG_DATA_HOME/tarnwick/logs/ when that variable
+// holds an absolute path, else $HOME/.local/share/tarnwick/logs/; empty when none is known. Nothing
+// is made here: the log writer makes and checks the folder it uses.
+std::u16string logs_folder();
+
 // Chooses the folder directly (tests), forgetting a refusal; an empty folder returns to the
 // program's folder.
 void profile_folder_set(std::u16string_view folder);

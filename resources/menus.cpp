@@ -17,6 +17,7 @@ constexpr std::array kOfflineItems{
     item(CMD_EXIT, "Exit"),
     item(CMD_MENU_CONNECT, "Connect"),
     item(CMD_PREFERENCES, "Preferences"),
+    item(CMD_SEARCH_LOGS, "Search Logs"),
 };
 
 constexpr std::array kOnlineItems{
@@ -26,6 +27,7 @@ constexpr std::array kOnlineItems{
     item(CMD_EXIT, "Exit"),
     item(CMD_MENU_DISCONNECT, "Disconnect"),
     item(CMD_PREFERENCES, "Preferences"),
+    item(CMD_SEARCH_LOGS, "Search Logs"),
     separator(),
     item(CMD_SET_TOPIC, "Set Topic"),
     item(CMD_GET_TOPIC, "Get Topic"),
@@ -98,7 +100,9 @@ constexpr std::array kMenuBars{
 
 // Ctrl+, as desktop programs open their preferences: Ctrl+A belongs to the input line, which
 // always has the focus, as select-all.
-constexpr std::array kMainAccelerators{Accelerator{',', ACCEL_CONTROL, CMD_PREFERENCES}};
+// Ctrl+Shift+F searches every log, as desktop editors search every file.
+constexpr std::array kMainAccelerators{Accelerator{',', ACCEL_CONTROL, CMD_PREFERENCES},
+                                       Accelerator{'F', ACCEL_CONTROL | ACCEL_SHIFT, CMD_SEARCH_LOGS}};
 
 }  // namespace
 

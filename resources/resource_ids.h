@@ -163,12 +163,18 @@ enum StringId : int {
   IDS_SECONDS = 573,
   IDS_MINUTES_SECONDS = 574,
   IDS_HOURS_MINUTES = 575,
+  // The console's options and the search over the logs.
+  IDS_USAGE_TEXT = 820,          // what --help prints (and a wrong command line, on stderr)
+  IDS_UNKNOWN_OPTION = 821,      // "%1" the option
+  IDS_SEARCH_NEEDS_WORDS = 822,  // --search without a profile or without anything to find
+  IDS_SEARCH_LOGS_CAPTION = 823,  // the search screen's title
+  IDS_SEARCH_LOGS_HINT = 824,     // what its empty query field says
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
 
 inline constexpr int kAppIcon = 101;
-inline constexpr int kAcceleratorTable = 104;  // Ctrl+,: Preferences
+inline constexpr int kAcceleratorTable = 104;  // Ctrl+,: Preferences; Ctrl+Shift+F: Search Logs
 
 // ---- popup menus ----------------------------------------------------------------------------
 
@@ -246,6 +252,8 @@ enum CommandId : int {
   LIST_JOIN = 660,     // joins the channel of the selected row (as a double click or Return)
   LIST_REFRESH = 661,  // asks the server for the list again
   LIST_CLOSE = 662,
+  // The search screen over the profile's logs (Options menu, Ctrl+Shift+F).
+  CMD_SEARCH_LOGS = 710,
 };
 
 // ---- controls -------------------------------------------------------------------------------

@@ -128,7 +128,6 @@ constexpr std::array kStrings{
                 "server compares nicks); their joins, parts, quits and nick changes still show. "
                 "The masks are kept in the profile: [client] ignore=mask mask (separated by "
                 "blanks)."},
-    // "%1" is the list of slash commands, one a line.
     StringEntry{IDS_LIST_CAPTION, "Channel List"},
     StringEntry{IDS_LIST_COLUMN_CHANNEL, "Channel"},
     StringEntry{IDS_LIST_COLUMN_USERS, "Users"},
@@ -142,6 +141,21 @@ constexpr std::array kStrings{
     StringEntry{IDS_LIST_REFUSED, "The server did not list its channels: %1"},
     StringEntry{IDS_LIST_CUT_SHORT, "The server cut the list short: %1"},
     StringEntry{IDS_LIST_UNFINISHED, "The connection ended before the list did."},
+    StringEntry{IDS_USAGE_TEXT,
+                "Usage: tarnwick [PROFILE.ini]\n"
+                "       tarnwick --search PROFILE.ini WORDS...\n"
+                "       tarnwick --help | --version\n\n"
+                "Without an argument the profile manager starts; with a profile's file, the chat "
+                "client of that profile.\n"
+                "--search prints the logged lines of the profile that hold every word (case "
+                "ignored), newest first, as \"time conversation <nick> text\", and exits with 0 "
+                "when a line matched, 1 when none did. from:NICK, in:CONVERSATION, "
+                "before:YYYY-MM-DD and after:YYYY-MM-DD narrow the search.\n"},
+    StringEntry{IDS_UNKNOWN_OPTION, "tarnwick: unknown option %1"},
+    StringEntry{IDS_SEARCH_LOGS_CAPTION, "Search Logs"},
+    StringEntry{IDS_SEARCH_LOGS_HINT, "words  from:nick  in:#channel  before:/after:YYYY-MM-DD"},
+    StringEntry{IDS_SEARCH_NEEDS_WORDS, "tarnwick: --search needs a profile and something to find"},
+    // "%1" is the list of slash commands, one a line.
     StringEntry{IDS_HELP_TEXT,
     "The left soft key connects or disconnects. The right soft key opens the options: "
     "About, Help, Exit, Preferences and, while connected, Set Topic, Get Topic, Open Private "
@@ -164,7 +178,8 @@ constexpr std::array kStrings{
     "Ctrl+Page Up / Ctrl+Page Down, Ctrl+Shift+Tab / Ctrl+Tab: previous / next tab\n"
     "Alt+1 ... Alt+9: tab 1 ... 9\n"
     "Ctrl+A: select the whole input line\n"
-    "Ctrl+,: Preferences\n\n"
+    "Ctrl+,: Preferences\n"
+    "Ctrl+Shift+F: search every log of the profile (also Options, Search Logs)\n\n"
     "Tap and hold a nick (or right-click it) for Kick, Kick-Ban, Ban and Copy Nick; Kick asks "
     "for the reason. Double-tap a nick to talk in private.\n\n"
     "A line that names you (your nick as a word of its own, or a word of the profile's "
@@ -174,7 +189,8 @@ constexpr std::array kStrings{
     "[client] highlight=word,word (more words that name you), [miscellaneous] bubble_text=1 "
     "(the message itself in the notification).\n\n"
     "Profiles are INI files (name.ini) in the folder of the program file; start the program "
-    "without an argument to manage them."},
+    "without an argument to manage them. tarnwick --search name.ini WORDS prints the profile's "
+    "logged lines that hold every word, newest first (tarnwick --help tells more)."},
 };
 
 }  // namespace

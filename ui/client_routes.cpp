@@ -22,6 +22,7 @@ constexpr CommandRoute kCommandRoutes[] = {
     {CMD_SEND, CMD_SEND, send_command},                // "Send" and Enter in the input line
     {CMD_CONNECT, CMD_MENU_DISCONNECT, menu_command},  // the soft keys' and menus' commands
     {CMD_REVIEW_CERTIFICATE, CMD_REVIEW_CERTIFICATE, menu_command},  // a changed certificate
+    {CMD_SEARCH_LOGS, CMD_SEARCH_LOGS, menu_command},                // the search screen
 };
 
 }  // namespace

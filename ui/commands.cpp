@@ -10,6 +10,7 @@
 #include "platform/tab_control.h"
 #include "resources/resources.h"
 #include "ui/chat_window.h"
+#include "ui/log_search_screen.h"
 #include "ui/session_text.h"
 #include "ui/slash_commands.h"
 #include "ui/text_prompt.h"
@@ -141,6 +142,7 @@ int client_command(QWidget* window, int id) {
     case CMD_OPEN_PRIVATE: open_private(window); break;
     case CMD_JOIN_CHANNEL: join_channel(window); break;
     case CMD_REVIEW_CERTIFICATE: tls_review_changed_certificate(); break;
+    case CMD_SEARCH_LOGS: log_search_screen_show(window); break;
     default: return -1;
   }
   return 0;

@@ -932,3 +932,68 @@ TEST_F(StampsAndNicks, LocalTimeDayLineAndOneColourPerNick) {
 
 }  // namespace
 }  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+// The logs folder of the profile beside the portable copy, one conversation's month as raw lines.
+void write_log(const ProgramFolder& folder, const std::string& conversation, const std::string& month,
+               const std::string& lines) {
+  const std::filesystem::path dir = folder.path() / "logs" / "work" / conversation;
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / (month + ".log"), std::ios::binary) << lines;
+}
+
+std::string log_line(int n, const std::string& text) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "2026-12-%02dT10:00:00.000+00:00 msg bob ", n);
+  return stamp + text + "\n";
+}
+
+std::vector<std::string> dialog_rows(const WindowDump& d) {
+  std::vector<std::string> rows;
+  for (const auto& row : d.rows)
+    if (row.size() >= 3 && row[0] == "dialogrow") rows.push_back(row[2]);
+  return rows;
+}
+
+// Ctrl+Shift+F and the Options menu open the search over every log of the profile; the hits come
+// newest first while the query is typed, and Return shows the first among the lines around it.
+TEST_F(OnTheDisplay, SearchScreenFindsInEveryLogAndShowsAHitAmongItsLines) {
+  start(false);
+  std::string channel;
+  for (int n = 1; n <= 28; ++n) channel += log_line(n, n == 5 || n == 20 ? "Needle in line " + std::to_string(n) : "line " + std::to_string(n));
+  write_log(*folder_, "#a", "2026-12", channel);
+  write_log(*folder_, "alice", "2026-11", "2026-11-30T09:00:00.000+00:00 action alice holds a NEEDLE\n");
+  tap("input");
+  keyboard_->press("ctrl+shift+f");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return dialog_open(d, "Search Logs"); }, "the search screen"));
+  keyboard_->type("needle");
+  const std::vector<std::string> expected = {"#a 2026-12-20 10:00:00 <bob> Needle in line 20",
+                                             "#a 2026-12-05 10:00:00 <bob> Needle in line 5",
+                                             "alice 2026-11-30 09:00:00 * alice holds a NEEDLE"};
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return dialog_rows(d) == expected; }, "the three hits newest first"));
+  keyboard_->type(" from:bob");
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return dialog_rows(d).size() == 2; }, "alice's hit gone"));
+  keyboard_->press_return();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !dialog_fields(d, "dialogtext").empty(); }, "the hit's lines"));
+  std::string around;
+  for (int n = 10; n <= 28; ++n)
+    around += (around.empty() ? "" : "\\x0a") + std::string("2026-12-") + (n < 10 ? "0" : "") + std::to_string(n) +
+              " 10:00:00 <bob> " + (n == 20 ? "Needle in line 20" : "line " + std::to_string(n));
+  EXPECT_EQ(dialog_fields(*last_, "dialogtext"), std::vector<std::string>{around}) << last_->text;
+  keyboard_->press("Escape");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return !dialog_open(d, "Search Logs"); }, "the screen closed"));
+
+  tap_soft_key("Options");
+  choose("Search Logs");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return dialog_open(d, "Search Logs"); }, "the screen from the menu"));
+  EXPECT_TRUE(dialog_rows(*last_).empty()) << last_->text;
+  keyboard_->type("in:alice");
+  ASSERT_TRUE(shows([&](const WindowDump& d) { return dialog_rows(d) == std::vector<std::string>{expected[2]}; },
+                    "alice's conversation alone"));
+  keyboard_->press("Escape");
+}
+
+}  // namespace
+}  // namespace tarnwick::test

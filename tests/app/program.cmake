@@ -66,3 +66,12 @@ if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/manager_test.cpp
     LIBS tarnwick_test_support_core GTest::gtest_main)
 endif()
+# The console's options of the real program: usage, version, refusals, the search over logs.
+if(TARGET tarnwick AND TARGET tarnwick_test_support_core)
+  tarnwick_add_test(command_options_test SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/command_options_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_core GTest::gtest_main)
+  target_compile_definitions(command_options_test PRIVATE TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>")
+  add_dependencies(command_options_test tarnwick)
+endif()

@@ -122,6 +122,32 @@ TEST_F(ProfileFolderTest, WritableProgramFolderKeepsProfilesBesideTheProgram) {
   EXPECT_FALSE(fs::exists(config_home())) << "a portable copy makes no config folder";
 }
 
+struct LogsCase {
+  const char *description;
+  bool portable;
+  std::optional<std::string> data_home;
+  std::optional<std::string> home;
+  std::string expected;  // under the program's folder when portable
+};
+
+const LogsCase kLogsCases[] = {
+    {"PortableCopyLogsBesideTheProfiles", true, "/data", "/home/u", "logs/"},
+    {"DataHomeNamesTheBase", false, "/data//", "/home/u", "/data/tarnwick/logs/"},
+    {"UnsetDataHomeMeansHomeLocalShare", false, std::nullopt, "/home/u", "/home/u/.local/share/tarnwick/logs/"},
+    {"RelativeDataHomeIsIgnored", false, "data", "/home/u", "/home/u/.local/share/tarnwick/logs/"},
+    {"NeitherUsableGivesNothing", false, "", std::nullopt, ""},
+};
+
+TEST_F(ProfileFolderTest, LogsLieBesideAPortableCopysProfilesElseInTheXdgDataFolder) {
+  for (const LogsCase &c : kLogsCases) {
+    EnvVar data_home("XDG_DATA_HOME", c.data_home);
+    EnvVar home("HOME", c.home);
+    profile_folder_set(c.portable ? u"" : wide((config_home() / "tarnwick").string()));
+    const std::string expected = c.portable ? program_dir().string() + "/" + c.expected : c.expected;
+    EXPECT_EQ(logs_folder(), wide(expected)) << c.description;
+  }
+}
+
 TEST_F(ProfileFolderTest, UnwritableProgramFolderMovesProfilesToAPrivateXdgFolder) {
   EnvVar config_home_var("XDG_CONFIG_HOME", config_home().string());
   const fs::path expected = config_home() / "tarnwick";

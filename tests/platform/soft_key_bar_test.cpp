@@ -46,7 +46,7 @@ TEST(SoftKeyBar, OfflineBarHasConnectAndAnOptionsMenu) {
   EXPECT_EQ(bar.keyMenu(0), nullptr);
   ASSERT_NE(bar.keyMenu(1), nullptr);
   EXPECT_EQ(menu_texts(*bar.keyMenu(1)),
-            (std::vector<QString>{"About", "Help", "-", "Exit", "Connect", "Preferences"}));
+            (std::vector<QString>{"About", "Help", "-", "Exit", "Connect", "Preferences", "Search Logs"}));
 
   QSignalSpy commands(&bar, &SoftKeyBar::command);
   QTest::mouseClick(bar.key(0), Qt::LeftButton);
@@ -56,9 +56,13 @@ TEST(SoftKeyBar, OfflineBarHasConnectAndAnOptionsMenu) {
   QTest::mouseClick(bar.key(1), Qt::LeftButton);
   EXPECT_TRUE(spin_until([&] { return bar.keyMenu(1)->isVisible(); }));
   EXPECT_EQ(commands.count(), 1);  // opening the menu is no command
-  bar.keyMenu(1)->actions().last()->trigger();
+  const QList<QAction*> actions = bar.keyMenu(1)->actions();
+  actions.at(actions.size() - 2)->trigger();
   ASSERT_EQ(commands.count(), 2);
   EXPECT_EQ(commands.at(1).at(0).toInt(), CMD_PREFERENCES);
+  actions.last()->trigger();
+  ASSERT_EQ(commands.count(), 3);
+  EXPECT_EQ(commands.at(2).at(0).toInt(), CMD_SEARCH_LOGS);
 }
 
 TEST(SoftKeyBar, OnlineBarOpensTheOnlineMenu) {

@@ -180,10 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
     Menus, MenuTable,
     testing::ValuesIn(std::vector<MenuCase>{
         {"Offline", 201,
-         {"Offline", "603 About", "604 Help", "-", "605 Exit", "611 Connect", "606 Preferences"}},
+         {"Offline", "603 About", "604 Help", "-", "605 Exit", "611 Connect", "606 Preferences",
+          "710 Search Logs"}},
         {"Online", 202,
          {"Online", "603 About", "604 Help", "-", "605 Exit", "616 Disconnect", "606 Preferences",
-          "-", "607 Set Topic", "608 Get Topic", "-", "609 Open Private", "610 Join Channel"}},
+          "710 Search Logs", "-", "607 Set Topic", "608 Get Topic", "-", "609 Open Private", "610 Join Channel"}},
         {"NickMenu", 204,
          {"Nick Menu", "613 Kick", "614 Kick-Ban", "612 Ban", "-", "617 Copy Nick"}},
         {"TabMenu", 230, {"Tab Menu", "740 Close", "741 Clear", "-", "742 Copy Name"}},
@@ -233,13 +234,16 @@ TEST(AboutDialog, ItsIconControlNamesIcon101) {
   EXPECT_STREQ(icon->text, "101");
 }
 
-// Ctrl+A is the input line's select-all.
+// Ctrl+A is the input line's select-all; Ctrl+Shift+F searches the logs.
 TEST(Accelerators, CtrlCommaOpensThePreferences) {
   const auto table = resource_accelerators(104);
-  ASSERT_EQ(table.size(), 1u);
+  ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].key, ',');
   EXPECT_EQ(table[0].modifiers, unsigned{ACCEL_CONTROL});
   EXPECT_EQ(table[0].command, 606);
+  EXPECT_EQ(table[1].key, 'F');
+  EXPECT_EQ(table[1].modifiers, unsigned{ACCEL_CONTROL | ACCEL_SHIFT});
+  EXPECT_EQ(table[1].command, 710);
 }
 
 TEST(AppIcon, DrawsAtSmallAndLargeSizes) {
