@@ -253,17 +253,22 @@ std::string log_unescape(std::string_view escaped) {
   return out;
 }
 
-void log_append_line(std::string& out, const LogLine& line) {
-  out += log_format_stamp(line.stamp);
+void log_append_fields(std::string& out, std::string_view stamp, LogKind kind, std::string_view nick,
+                       std::string_view text) {
+  out += stamp;
   out += ' ';
-  out += log_kind_word(line.kind);
+  out += log_kind_word(kind);
   out += ' ';
-  out += plain_nick(line.nick) ? std::string_view(line.nick) : kLogServerNick;
-  if (!line.text.empty()) {
+  out += plain_nick(nick) ? nick : kLogServerNick;
+  if (!text.empty()) {
     out += ' ';
-    log_append_escaped(out, line.text);
+    log_append_escaped(out, text);
   }
   out += '\n';
+}
+
+void log_append_line(std::string& out, const LogLine& line) {
+  log_append_fields(out, log_format_stamp(line.stamp), line.kind, line.nick, line.text);
 }
 
 std::optional<LogLine> log_parse_line(std::string_view line) {

@@ -92,6 +92,11 @@ struct LogLine {
   bool operator==(const LogLine&) const = default;
 };
 
+// Appends the line of fields already formed and its LF: stamp as log_format_stamp writes it,
+// nick and text UTF-8 (text as received, escaped here); the nick as log_append_line takes it.
+void log_append_fields(std::string& out, std::string_view stamp, LogKind kind, std::string_view nick,
+                       std::string_view text);
+
 // Appends the line and its LF. A nick that is empty or holds a blank or control is written as
 // kLogServerNick (no nick from a server has either).
 void log_append_line(std::string& out, const LogLine& line);

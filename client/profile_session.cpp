@@ -83,5 +83,6 @@ int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file
   settings->local_stamps = profile_values_local_stamps(&values) ? 1 : 0;
   std::snprintf(settings->highlight, sizeof settings->highlight, "%s", values.highlight);
   settings->bubble_text = values.bubble_text;
+  settings->logging = values.logging;
   return 0;
 }

@@ -24,6 +24,7 @@ struct ProfileSettings {
   int32_t local_stamps;  // nonzero: time stamps in the user's time zone, else UTC
   char highlight[1024];  // words besides the nick that count as naming the user, comma-separated
   int32_t bubble_text;   // 0: the bubble says who and where only; otherwise also the message
+  int32_t logging;       // nonzero: the conversations are logged to disk
 };
 
 // Wide text buffers of paths and names hold this many units, terminator included.

@@ -1,4 +1,4 @@
-// The 29 settings of a profile as they stand in its file, their defaults, and the complete write
+// The 30 settings of a profile as they stand in its file, their defaults, and the complete write
 // of a profile that the profile manager and the preferences dialog share.
 #ifndef TARNWICK_CONFIG_PROFILE_VALUES_H
 #define TARNWICK_CONFIG_PROFILE_VALUES_H
@@ -38,21 +38,22 @@ struct ProfileValues {
   char stamps[8];          // the time stamps' clock: "utc" or "local"
   char highlight[1024];    // words besides the nick that name the user, separated by ','
   int32_t bubble_text;     // 0: no message text in the bubble
+  int32_t logging;         // 0: no conversation is logged
 };
 
 // What a missing key or section means.
 inline constexpr ProfileValues kProfileDefaults{
     "irc.libera.chat", "6667", "", "user", "Real Name", "change_me", "", "#tarnwick", 5000, 1, 5,
-    "", "", "Tarnwick IRC client", 1, 0, 0, -1, 500, 0, 1, "", "", "none", "", "", "utc", "", 0};
+    "", "", "Tarnwick IRC client", 1, 0, 0, -1, 500, 0, 1, "", "", "none", "", "", "utc", "", 0, 0};
 
-// What New writes: the defaults, over TLS on the TLS port, stamped in the user's own time.
+// What New writes: the defaults, over TLS on the TLS port, stamped in the user's own time, logged.
 ProfileValues profile_values_for_new();
 
 // True when values stamp lines in the user's time zone; any word but "local" keeps UTC, the
 // stamps of the files written before the key existed.
 bool profile_values_local_stamps(const ProfileValues *values);
 
-// Reads all 29 settings from a loaded store, each missing one taking its default.
+// Reads all 30 settings from a loaded store, each missing one taking its default.
 void profile_values_read(iniparser_t *ini, ProfileValues *values);
 
 // Writes a complete profile file named file_name into the program's folder, replacing the old

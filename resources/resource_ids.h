@@ -91,6 +91,10 @@ enum StringId : int {
   IDS_KICK_CAPTION = 485,  // the title of the prompt that asks for a kick's reason
   IDS_HELP_CAPTION = 486,
   IDS_HELP_TEXT = 487,  // what Help shows ("%1" the slash commands)
+  // The ".status" lines of the conversation logs: why writing stopped ("%1"), and that it works
+  // again.
+  IDS_LOGGING_FAILED = 800,
+  IDS_LOGGING_RESUMED = 801,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
@@ -221,4 +225,5 @@ enum PreferencesControlId : int {
   PREF_SASL_USER_ID = 1036,
   PREF_SASL_PASS_ID = 1037,
   PREF_STAMPS_ID = 730,  // the stamps' clock: Local or UTC
+  PREF_LOGGING_ID = 1160,
 };

@@ -81,6 +81,7 @@ constexpr NumberBox kServerCheckBoxes[] = {
 constexpr NumberBox kCheckBoxes[] = {
     {PREF_CONNECT_ON_STARTUP_ID, &ProfileValues::connect_on_startup},
     {PREF_SOUNDS_ID, &ProfileValues::sounds},
+    {PREF_LOGGING_ID, &ProfileValues::logging},
 };
 
 QString wide_from_utf8(const char* text) {
@@ -232,6 +233,7 @@ void preferences_values_from_settings(const ProfileSettings& settings, ProfileVa
   iniparser_copy_bounded(values->stamps, sizeof values->stamps, settings.local_stamps != 0 ? "local" : "utc");
   iniparser_copy_bounded(values->highlight, sizeof values->highlight, settings.highlight);
   values->bubble_text = settings.bubble_text;
+  values->logging = settings.logging;
 }
 
 void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings) {
@@ -248,6 +250,7 @@ void preferences_values_to_settings(const ProfileValues& values, ProfileSettings
   settings->local_stamps = profile_values_local_stamps(&values) ? 1 : 0;
   iniparser_copy_bounded(settings->highlight, sizeof settings->highlight, values.highlight);
   settings->bubble_text = values.bubble_text;
+  settings->logging = values.logging;
 }
 
 int preferences_parse_number(const QString& text) {
