@@ -118,7 +118,12 @@ void LogWriter::write_batch(Batch& batch) {
   for (const auto& [file, lines] : batch)
     if (!write_file(file, lines, problem)) all_written = false;
   note(all_written ? std::string() : problem);
-  if (open_files_.size() > kMostOpenFiles) close_files();
+  // After a failure the folders are looked at again: they may have been put right, or replaced.
+  if (!all_written || open_files_.size() > kMostOpenFiles) close_files();
+  if (!all_written) {
+    ::close(profile_fd_);
+    profile_fd_ = -1;
+  }
 }
 
 // Reports a change between working and failing; the same state again is not reported.
