@@ -137,12 +137,13 @@ void ConversationLog::write(std::chrono::system_clock::time_point time, QStringV
   file_ = folder_of(conversation);
   file_ += '/';
   file_ += stamp.month_file;
-  std::string nick_utf8, text_utf8;
-  append_utf8(nick_utf8, nick);
-  append_utf8(text_utf8, text);
+  nick_utf8_.clear();
+  append_utf8(nick_utf8_, nick);
+  text_utf8_.clear();
+  append_utf8(text_utf8_, text);
   line_.clear();
   log_append_fields(line_, std::string_view(stamp_text, before + 3 + stamp.offset.size()), kind,
-                    nick_utf8, text_utf8);
+                    nick_utf8_, text_utf8_);
   writer_->append(file_, line_);
 }
 

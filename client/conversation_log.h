@@ -54,7 +54,10 @@ class ConversationLog : public QObject {
   StampCache stamp_;
   QHash<QString, std::string> folders_;
   CaseMapping folders_mapping_ = CaseMapping::Rfc1459;
+  // Kept between events, so that a flood reuses their memory.
   std::string file_;
+  std::string nick_utf8_;
+  std::string text_utf8_;
   std::string line_;
   QString text_;
 };
