@@ -8,7 +8,7 @@
 #include "resources/resources.h"
 
 #include <QPointer>
-#include <QStringEncoder>
+#include <QTimer>
 
 #include <optional>
 
@@ -72,20 +72,6 @@ QStringView logged_text(const ChatEvent& e, QString& scratch) {
   }
 }
 
-void append_utf8(std::string& out, QStringView text) {
-  const std::size_t start = out.size();
-  out.resize(start + 3 * static_cast<std::size_t>(text.size()));
-  QStringEncoder encoder(QStringEncoder::Utf8);
-  char* end = encoder.appendToBuffer(out.data() + start, text);
-  out.resize(static_cast<std::size_t>(end - out.data()));
-}
-
-std::string utf8_of(std::u16string_view text) {
-  std::string out;
-  append_utf8(out, QStringView(text.data(), static_cast<qsizetype>(text.size())));
-  return out;
-}
-
 // Told in ".status" on the window thread: why logging stopped, or that it works again.
 void tell_status(const std::string& problem) {
   const QString line =
@@ -99,13 +85,13 @@ void tell_status(const std::string& problem) {
 ConversationLog::ConversationLog(SessionModel& model, QStringView logs_folder,
                                  QStringView profile_file, QObject* parent)
     : QObject(parent), model_(model) {
-  std::string logs = utf8_of(logs_folder.toString().toStdU16String());
+  std::string logs = logs_folder.toUtf8().toStdString();
   while (logs.size() > 1 && logs.back() == '/') logs.pop_back();
   writer_ = std::make_unique<LogWriter>(logs, log_profile_folder(profile_file).toStdString(), tell_status);
   connect(&model, &SessionModel::event, this, [this](const ChatEvent& e) { log(e); });
 }
 
-ConversationLog::~ConversationLog() = default;
+ConversationLog::~ConversationLog() { hand_over(); }
 
 void ConversationLog::log(const ChatEvent& e) {
   if (client_state().settings.logging == 0 || e.conversation.isEmpty()) return;
@@ -120,7 +106,31 @@ void ConversationLog::log_own(QStringView conversation, LogKind kind, QStringVie
   write(std::chrono::system_clock::now(), conversation, kind, model_.own_nick(), text);
 }
 
-void ConversationLog::flush() { writer_->flush(); }
+void ConversationLog::flush() {
+  hand_over();
+  writer_->flush();
+}
+
+// The lines of one receive batch go to the writer together, once the event loop has finished the
+// batch: one lock and one look-up of the file for all of them.
+void ConversationLog::gather(const std::string& file, std::string_view line) {
+  if (file != gathered_file_) {
+    hand_over();
+    gathered_file_ = file;
+  }
+  gathered_ += line;
+  if (gathered_.size() >= kLogWakeBytes) hand_over();
+  if (hand_over_posted_) return;
+  hand_over_posted_ = true;
+  QTimer::singleShot(0, this, [this] { hand_over(); });
+}
+
+void ConversationLog::hand_over() {
+  hand_over_posted_ = false;
+  if (gathered_.empty()) return;
+  writer_->append(gathered_file_, gathered_);
+  gathered_.clear();
+}
 
 void ConversationLog::write(std::chrono::system_clock::time_point time, QStringView conversation,
                             LogKind kind, QStringView nick, QStringView text) {
@@ -137,14 +147,9 @@ void ConversationLog::write(std::chrono::system_clock::time_point time, QStringV
   file_ = folder_of(conversation);
   file_ += '/';
   file_ += stamp.month_file;
-  nick_utf8_.clear();
-  append_utf8(nick_utf8_, nick);
-  text_utf8_.clear();
-  append_utf8(text_utf8_, text);
   line_.clear();
-  log_append_fields(line_, std::string_view(stamp_text, before + 3 + stamp.offset.size()), kind,
-                    nick_utf8_, text_utf8_);
-  writer_->append(file_, line_);
+  log_append_fields(line_, std::string_view(stamp_text, before + 3 + stamp.offset.size()), kind, nick, text);
+  gather(file_, line_);
 }
 
 // A flood stamps thousands of lines within one second: the zone is looked up, and the stamp's
@@ -166,12 +171,18 @@ const ConversationLog::StampCache& ConversationLog::stamp_of(std::chrono::system
 const std::string& ConversationLog::folder_of(QStringView conversation) {
   if (model_.case_mapping() != folders_mapping_) {
     folders_.clear();
+    last_folder_ = nullptr;
     folders_mapping_ = model_.case_mapping();
   }
-  auto found = folders_.constFind(conversation.toString());
-  if (found == folders_.constEnd())
-    found = folders_.insert(conversation.toString(), log_conversation_folder(conversation, folders_mapping_));
-  return *found;
+  // A flood comes to one conversation: its folder is found without a look-up.
+  if (last_folder_ != nullptr && conversation == last_conversation_) return *last_folder_;
+  last_conversation_ = conversation.toString();
+  auto found = folders_.find(last_conversation_);
+  if (found == folders_.end())
+    found = folders_.insert(last_conversation_, log_conversation_folder(conversation, folders_mapping_));
+  // A value stays where it is until the hash grows, which only the insert above does.
+  last_folder_ = &*found;
+  return *last_folder_;
 }
 
 void conversation_log_attach(SessionModel& model, QObject* owner) {

@@ -48,18 +48,24 @@ class ConversationLog : public QObject {
              QStringView nick, QStringView text);
   const StampCache& stamp_of(std::chrono::system_clock::time_point time);
   const std::string& folder_of(QStringView conversation);
+  void gather(const std::string& file, std::string_view line);
+  void hand_over();
 
   SessionModel& model_;
   std::unique_ptr<LogWriter> writer_;
   StampCache stamp_;
   QHash<QString, std::string> folders_;
+  QString last_conversation_;
+  const std::string* last_folder_ = nullptr;  // folders_'s value for last_conversation_
   CaseMapping folders_mapping_ = CaseMapping::Rfc1459;
   // Kept between events, so that a flood reuses their memory.
   std::string file_;
-  std::string nick_utf8_;
-  std::string text_utf8_;
   std::string line_;
   QString text_;
+  // Lines formed in this turn of the event loop, all for one file, not yet handed to the writer.
+  std::string gathered_file_;
+  std::string gathered_;
+  bool hand_over_posted_ = false;
 };
 
 // Starts logging model's events for the running profile (client_state's profile file, below
