@@ -89,6 +89,9 @@ ConversationLog::ConversationLog(SessionModel& model, QStringView logs_folder,
   while (logs.size() > 1 && logs.back() == '/') logs.pop_back();
   writer_ = std::make_unique<LogWriter>(logs, log_profile_folder(profile_file).toStdString(), tell_status);
   connect(&model, &SessionModel::event, this, [this](const ChatEvent& e) { log(e); });
+  hand_over_timer_.setSingleShot(true);
+  hand_over_timer_.setInterval(kLogHandOverPeriod);
+  connect(&hand_over_timer_, &QTimer::timeout, this, &ConversationLog::hand_over);
 }
 
 ConversationLog::~ConversationLog() { hand_over(); }
@@ -111,8 +114,9 @@ void ConversationLog::flush() {
   writer_->flush();
 }
 
-// The lines of one receive batch go to the writer together, once the event loop has finished the
-// batch: one lock and one look-up of the file for all of them.
+// The lines of a tenth of a second go to the writer together (sooner when they fill a write):
+// one lock and one look-up of the file for all of them, and a flood arms the timer once per
+// hand-over, not once per line.
 void ConversationLog::gather(const std::string& file, std::string_view line) {
   if (file != gathered_file_) {
     hand_over();
@@ -120,13 +124,10 @@ void ConversationLog::gather(const std::string& file, std::string_view line) {
   }
   gathered_ += line;
   if (gathered_.size() >= kLogWakeBytes) hand_over();
-  if (hand_over_posted_) return;
-  hand_over_posted_ = true;
-  QTimer::singleShot(0, this, [this] { hand_over(); });
+  else if (!hand_over_timer_.isActive()) hand_over_timer_.start();
 }
 
 void ConversationLog::hand_over() {
-  hand_over_posted_ = false;
   if (gathered_.empty()) return;
   writer_->append(gathered_file_, gathered_);
   gathered_.clear();

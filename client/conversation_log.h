@@ -13,12 +13,17 @@
 #include <QObject>
 #include <QString>
 #include <QStringView>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
 class LogWriter;
+
+// How long the window thread gathers lines before it hands them to the writer: with the writer's
+// own period (client/log_writer.h) what a killed program can lose.
+inline constexpr std::chrono::milliseconds kLogHandOverPeriod{100};
 class SessionModel;
 
 class ConversationLog : public QObject {
@@ -65,7 +70,7 @@ class ConversationLog : public QObject {
   // Lines formed in this turn of the event loop, all for one file, not yet handed to the writer.
   std::string gathered_file_;
   std::string gathered_;
-  bool hand_over_posted_ = false;
+  QTimer hand_over_timer_;
 };
 
 // Starts logging model's events for the running profile (client_state's profile file, below

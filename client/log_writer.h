@@ -1,5 +1,5 @@
 // LogWriter: the thread that puts the logs' lines on disk. The window thread hands it whole lines
-// for a file and never waits for the disk; the thread writes what gathered at most
+// for a file and never waits for the disk (it gathers them first: client/conversation_log.h); the thread writes what gathered at most
 // kLogWritePeriod after its first line (sooner once kLogWakeBytes wait), so a killed program
 // loses at most that much, and the destructor writes everything before it returns.
 //
