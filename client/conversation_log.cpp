@@ -100,7 +100,9 @@ void ConversationLog::log(const ChatEvent& e) {
   if (client_state().settings.logging == 0 || e.conversation.isEmpty()) return;
   const std::optional<LogKind> kind = logged_kind(e.kind);
   if (!kind) return;
-  const QStringView nick = e.source.server ? QStringView() : e.source.nick;
+  // A numeric shows its server's name among its words, but it is the server's line all the same.
+  const bool from_server = e.source.server || e.kind == EventKind::ServerText;
+  const QStringView nick = from_server ? QStringView() : e.source.nick;
   write(e.time, e.conversation, *kind, nick, logged_text(e, text_));
 }
 

@@ -190,7 +190,7 @@ TEST_F(LogsEndToEnd, SessionWritesEachConversationsLinesAndAnExitLosesNone) {
   // The status conversation: the server's replies as notices.
   const std::vector<LogLine> status = lines_of(logs() / "status" / month);
   EXPECT_TRUE(std::any_of(status.begin(), status.end(), [](const LogLine& l) {
-    return l.kind == K::Notice && l.text.find("MOTD") != std::string::npos;
+    return l.kind == K::Notice && l.nick == "-" && l.text.find("MOTD") != std::string::npos;
   })) << read_file(logs() / "status" / month);
 
   for (const fs::path& folder : {folder_.path() / "logs", logs(), logs() / "#logs", logs() / "status"})

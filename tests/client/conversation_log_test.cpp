@@ -231,6 +231,7 @@ TEST_F(ConversationLogTest, EachLoggedKindBecomesOneLineInItsConversationsFile) 
   dispatch(IRC_RECV_KICK, {"bob", "b", "bh", "#c", "carl", "out"});
   dispatch(IRC_RECV_PART, {"bob", "b", "bh", "#c", "later"});
   dispatch(IRC_RECV_OTHER, {"srv", "me :- motd"});
+  dispatch(IRC_RECV_OTHER, {"srv", "x", "y", "me :End of MOTD"});
   dispatch(IRC_RECV_PRIVMSG, {"eve", "e", "eh", "me", "psst"});
   dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#../../x"});
   dispatch(IRC_RECV_JOIN, {"eve", "e", "eh", "#../../x"});
@@ -251,6 +252,7 @@ TEST_F(ConversationLogTest, EachLoggedKindBecomesOneLineInItsConversationsFile) 
       {"#c", K::Part, "bob", "later"},
       {"#c", K::Message, "me", "my line"},
       {"status", K::Notice, "-", "srv me :- motd"},
+      {"status", K::Notice, "-", "srv x y me :End of MOTD"},
       {"eve", K::Message, "eve", "psst"},
       // The private talk follows the nick: its line goes to the new name's file.
       {"eva", K::Nick, "eve", "eva"},
