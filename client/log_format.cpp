@@ -13,6 +13,18 @@ constexpr std::array<std::string_view, 10> kKindWords = {
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 constexpr char kHexLower[] = "0123456789abcdef";
 
+void append_escape(std::string& out, unsigned char c) {
+  out += '\\';
+  if (c == '\\') out += '\\';
+  else if (c == '\r') out += 'r';
+  else if (c == '\n') out += 'n';
+  else {
+    out += 'x';
+    out += kHexLower[c >> 4];
+    out += kHexLower[c & 15];
+  }
+}
+
 bool kept_in_folder_name(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("#&+!-_.[]{}^|").find(static_cast<char>(c)) != std::string_view::npos;
@@ -219,17 +231,65 @@ void log_append_escaped(std::string& out, std::string_view text) {
     if (c >= 0x20 && c != '\\' && c != 0x7f) continue;
     out.append(text.substr(plain_from, i - plain_from));
     plain_from = i + 1;
-    out += '\\';
-    if (c == '\\') out += '\\';
-    else if (c == '\r') out += 'r';
-    else if (c == '\n') out += 'n';
-    else {
-      out += 'x';
-      out += kHexLower[c >> 4];
-      out += kHexLower[c & 15];
-    }
+    append_escape(out, c);
   }
   out.append(text.substr(plain_from));
+}
+
+namespace {
+
+// Writes the UTF-8 of the code point that starts at text[i] to p; i is left on its last unit.
+char* put_utf8(char* p, QStringView text, qsizetype& i) {
+  char32_t c = text[i].unicode();
+  if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+    c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
+  else if (QChar::isSurrogate(c))
+    c = 0xFFFD;
+  if (c < 0x800) {
+    *p++ = static_cast<char>(0xC0 | (c >> 6));
+  } else if (c < 0x10000) {
+    *p++ = static_cast<char>(0xE0 | (c >> 12));
+    *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  } else {
+    *p++ = static_cast<char>(0xF0 | (c >> 18));
+    *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  *p++ = static_cast<char>(0x80 | (c & 0x3F));
+  return p;
+}
+
+bool plain_nick(QStringView nick) {
+  if (nick.isEmpty()) return false;
+  for (QChar c : nick)
+    if (c.unicode() <= u' ' || c.unicode() == 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
+void log_append_escaped(std::string& out, QStringView text) {
+  // Room for the worst case (a control is four bytes, a unit of UTF-16 at most three), then the
+  // bytes written in place.
+  std::size_t at = out.size();
+  out.resize(at + 4 * static_cast<std::size_t>(text.size()));
+  char* p = out.data() + at;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x20 && c < 0x7f && c != u'\\') {
+      *p++ = static_cast<char>(c);
+    } else if (c < 0x80) {
+      at = static_cast<std::size_t>(p - out.data());
+      out.resize(at);
+      append_escape(out, static_cast<unsigned char>(c));
+      at = out.size();
+      out.resize(at + 4 * static_cast<std::size_t>(text.size() - i));
+      p = out.data() + at;
+    } else {
+      p = put_utf8(p, text, i);
+    }
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string log_unescape(std::string_view escaped) {
@@ -253,17 +313,37 @@ std::string log_unescape(std::string_view escaped) {
   return out;
 }
 
-void log_append_line(std::string& out, const LogLine& line) {
-  out += log_format_stamp(line.stamp);
+void log_append_fields(std::string& out, std::string_view stamp, LogKind kind, std::string_view nick,
+                       std::string_view text) {
+  out += stamp;
   out += ' ';
-  out += log_kind_word(line.kind);
+  out += log_kind_word(kind);
   out += ' ';
-  out += plain_nick(line.nick) ? std::string_view(line.nick) : kLogServerNick;
-  if (!line.text.empty()) {
+  out += plain_nick(nick) ? nick : kLogServerNick;
+  if (!text.empty()) {
     out += ' ';
-    log_append_escaped(out, line.text);
+    log_append_escaped(out, text);
   }
   out += '\n';
+}
+
+void log_append_fields(std::string& out, std::string_view stamp, LogKind kind, QStringView nick,
+                       QStringView text) {
+  out += stamp;
+  out += ' ';
+  out += log_kind_word(kind);
+  out += ' ';
+  if (plain_nick(nick)) log_append_escaped(out, nick);
+  else out += kLogServerNick;
+  if (!text.isEmpty()) {
+    out += ' ';
+    log_append_escaped(out, text);
+  }
+  out += '\n';
+}
+
+void log_append_line(std::string& out, const LogLine& line) {
+  log_append_fields(out, log_format_stamp(line.stamp), line.kind, line.nick, line.text);
 }
 
 std::optional<LogLine> log_parse_line(std::string_view line) {

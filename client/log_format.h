@@ -81,6 +81,9 @@ std::optional<LogStamp> log_parse_stamp(std::string_view text);
 // Appends text (UTF-8, as received) with \ as \\, CR as \r, LF as \n and every other byte below
 // 0x20 and DEL as \xHH (two lower-case hex digits).
 void log_append_escaped(std::string& out, std::string_view text);
+// The same of UTF-16 text, written as UTF-8 (a lone surrogate as U+FFFD): the one pass the
+// writer makes over what the session holds.
+void log_append_escaped(std::string& out, QStringView text);
 // The text log_append_escaped wrote; a backslash that starts no escape is kept as it is.
 std::string log_unescape(std::string_view escaped);
 
@@ -91,6 +94,15 @@ struct LogLine {
   std::string text;  // as received, unescaped
   bool operator==(const LogLine&) const = default;
 };
+
+// Appends the line of fields already formed and its LF: stamp as log_format_stamp writes it,
+// nick and text UTF-8 (text as received, escaped here); the nick as log_append_line takes it.
+void log_append_fields(std::string& out, std::string_view stamp, LogKind kind, std::string_view nick,
+                       std::string_view text);
+
+// log_append_fields of the nick and text as the session holds them (UTF-16).
+void log_append_fields(std::string& out, std::string_view stamp, LogKind kind, QStringView nick,
+                       QStringView text);
 
 // Appends the line and its LF. A nick that is empty or holds a blank or control is written as
 // kLogServerNick (no nick from a server has either).

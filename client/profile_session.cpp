@@ -84,5 +84,6 @@ int profile_load(irc_t *session, ProfileSettings *settings, const char16_t *file
   std::snprintf(settings->highlight, sizeof settings->highlight, "%s", values.highlight);
   settings->bubble_text = values.bubble_text;
   std::snprintf(settings->ignore, sizeof settings->ignore, "%s", values.ignore);
+  settings->logging = values.logging;
   return 0;
 }

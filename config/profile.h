@@ -25,6 +25,7 @@ struct ProfileSettings {
   char highlight[1024];  // words besides the nick that count as naming the user, comma-separated
   int32_t bubble_text;   // 0: the bubble says who and where only; otherwise also the message
   char ignore[1024];     // the masks of /ignore, separated by blanks ([client] ignore)
+  int32_t logging;       // nonzero: the conversations are logged to disk
 };
 
 // Wide text buffers of paths and names hold this many units, terminator included.

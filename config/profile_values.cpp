@@ -40,6 +40,7 @@ constexpr Setting kSettings[] = {
     TEXT_SETTING("client", "stamps", stamps),
     TEXT_SETTING("client", "highlight", highlight),
     TEXT_SETTING("client", "ignore", ignore),
+    INT_SETTING("client", "logging", logging),
     TEXT_SETTING("autojoin", "channels", channels),
     INT_SETTING("autojoin", "delay", delay),
     INT_SETTING("connection", "connect_on_startup", connect_on_startup),
@@ -83,6 +84,7 @@ ProfileValues profile_values_for_new() {
   values.tls = 1;
   iniparser_copy_bounded(values.port, sizeof values.port, "6697");
   iniparser_copy_bounded(values.stamps, sizeof values.stamps, "local");
+  values.logging = 1;
   return values;
 }
 

@@ -39,14 +39,15 @@ struct ProfileValues {
   char highlight[1024];    // words besides the nick that name the user, separated by ','
   int32_t bubble_text;     // 0: no message text in the bubble
   char ignore[1024];       // masks whose messages are hidden, separated by blanks
+  int32_t logging;         // 0: no conversation is logged
 };
 
 // What a missing key or section means.
 inline constexpr ProfileValues kProfileDefaults{
     "irc.libera.chat", "6667", "", "user", "Real Name", "change_me", "", "#tarnwick", 5000, 1, 5,
-    "", "", "Tarnwick IRC client", 1, 0, 0, -1, 500, 0, 1, "", "", "none", "", "", "utc", "", 0, ""};
+    "", "", "Tarnwick IRC client", 1, 0, 0, -1, 500, 0, 1, "", "", "none", "", "", "utc", "", 0, "", 0};
 
-// What New writes: the defaults, over TLS on the TLS port, stamped in the user's own time.
+// What New writes: the defaults, over TLS on the TLS port, stamped in the user's own time, logged.
 ProfileValues profile_values_for_new();
 
 // True when values stamp lines in the user's time zone; any word but "local" keeps UTC, the

@@ -169,6 +169,10 @@ enum StringId : int {
   IDS_SEARCH_NEEDS_WORDS = 822,  // --search without a profile or without anything to find
   IDS_SEARCH_LOGS_CAPTION = 823,  // the search screen's title
   IDS_SEARCH_LOGS_HINT = 824,     // what its empty query field says
+  // The ".status" lines of the conversation logs: why writing stopped ("%1"), and that it works
+  // again.
+  IDS_LOGGING_FAILED = 800,
+  IDS_LOGGING_RESUMED = 801,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
@@ -315,4 +319,5 @@ enum PreferencesControlId : int {
   PREF_SASL_USER_ID = 1036,
   PREF_SASL_PASS_ID = 1037,
   PREF_STAMPS_ID = 730,  // the stamps' clock: Local or UTC
+  PREF_LOGGING_ID = 1160,
 };

@@ -155,6 +155,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_SEARCH_LOGS_CAPTION, "Search Logs"},
     StringEntry{IDS_SEARCH_LOGS_HINT, "words  from:nick  in:#channel  before:/after:YYYY-MM-DD"},
     StringEntry{IDS_SEARCH_NEEDS_WORDS, "tarnwick: --search needs a profile and something to find"},
+    StringEntry{IDS_LOGGING_FAILED, "Logging stopped: %1"},
+    StringEntry{IDS_LOGGING_RESUMED, "Logging works again"},
     // "%1" is the list of slash commands, one a line.
     StringEntry{IDS_HELP_TEXT,
     "The left soft key connects or disconnects. The right soft key opens the options: "
@@ -187,7 +189,9 @@ constexpr std::array kStrings{
     "Runs of joins, parts and quits fold into one line: tap it to see them one by one.\n\n"
     "Profile keys of these: [client] stamps=local or utc (the clock of the time stamps), "
     "[client] highlight=word,word (more words that name you), [miscellaneous] bubble_text=1 "
-    "(the message itself in the notification).\n\n"
+    "(the message itself in the notification), [client] logging=1 (every conversation logged, "
+    "one file a month, in the folder logs beside the profiles of a portable copy, else in "
+    "~/.local/share/tarnwick/logs).\n\n"
     "Profiles are INI files (name.ini) in the folder of the program file; start the program "
     "without an argument to manage them. tarnwick --search name.ini WORDS prints the profile's "
     "logged lines that hold every word, newest first (tarnwick --help tells more)."},

@@ -12,6 +12,7 @@
 #include "client/client_messages.h"
 #include "client/client_state.h"
 #include "client/connection.h"
+#include "client/conversation_log.h"
 #include "client/message_hold.h"
 #include "client/session_model.h"
 #include "platform/gesture.h"
@@ -91,6 +92,7 @@ ClientWindow::ClientWindow(const QString& profile_file, QuitRequest quit, QWidge
   session_view_attach(this, session_model(),
                       [this](const QString& name, int kind) { createChatWindow(name, kind); });
   alert_rule_attach(session_model(), this, this);
+  conversation_log_attach(session_model(), this);
   started_ = client_start(this, chat_screens()) == 0;
   if (!started_) quit_(0);
   layoutChildren();

@@ -2,6 +2,7 @@
 
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/conversation_log.h"
 #include "client/session_model.h"
 #include "platform/line_edit.h"
 #include "platform/list_box.h"
@@ -140,6 +141,7 @@ int input_send(QWidget* /*window*/) {
   input_history().note_sent(tab, typed);
   widgets.input_line->clear();
   echo_own_line(text);
+  if (!is_status_tab(input.tab_name_converted)) log_own_line(tab, LogKind::Message, text);
   return 0;
 }
 

@@ -81,6 +81,7 @@ constexpr NumberBox kServerCheckBoxes[] = {
 constexpr NumberBox kCheckBoxes[] = {
     {PREF_CONNECT_ON_STARTUP_ID, &ProfileValues::connect_on_startup},
     {PREF_SOUNDS_ID, &ProfileValues::sounds},
+    {PREF_LOGGING_ID, &ProfileValues::logging},
 };
 
 QString wide_from_utf8(const char* text) {
@@ -233,6 +234,7 @@ void preferences_values_from_settings(const ProfileSettings& settings, ProfileVa
   iniparser_copy_bounded(values->highlight, sizeof values->highlight, settings.highlight);
   values->bubble_text = settings.bubble_text;
   iniparser_copy_bounded(values->ignore, sizeof values->ignore, settings.ignore);
+  values->logging = settings.logging;
 }
 
 void preferences_values_to_settings(const ProfileValues& values, ProfileSettings* settings) {
@@ -250,6 +252,7 @@ void preferences_values_to_settings(const ProfileValues& values, ProfileSettings
   iniparser_copy_bounded(settings->highlight, sizeof settings->highlight, values.highlight);
   settings->bubble_text = values.bubble_text;
   iniparser_copy_bounded(settings->ignore, sizeof settings->ignore, values.ignore);
+  settings->logging = values.logging;
 }
 
 int preferences_parse_number(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "client/client_messages.h"
 #include "client/client_state.h"
+#include "client/conversation_log.h"
 #include "client/session_model.h"
 #include "platform/chat_view.h"
 #include "platform/shown_text.h"
@@ -60,6 +61,7 @@ int run_me(const Context& c) {
   if (!action.ok || session_send(IRC_SEND_CTCP, {c.tab, action.bytes}) != 0) return -1;
   const NickRun nick = own_nick_run();
   show_in_current(own_line(u" ", c.rest), &kActionColour, BREAK_STAMPED, &nick);
+  log_own_line(from_session_text(c.tab), LogKind::Action, c.rest);
   return 0;
 }
 
@@ -71,6 +73,7 @@ int run_msg(const Context& c) {
   const SessionText<kNameSize> target(words.first);
   if (!is_channel(target.bytes)) open_private(words.first);
   show_own_in(words.first, own_said_line(words.rest));
+  log_own_line(words.first, LogKind::Message, words.rest);
   return 0;
 }
 
@@ -84,7 +87,9 @@ int run_query(const Context& c) {
   TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, words.first);
   if (index >= 0) chat_window_select(tabs, index);
-  if (!words.rest.isEmpty()) show_own_in(words.first, own_said_line(words.rest));
+  if (words.rest.isEmpty()) return 0;
+  show_own_in(words.first, own_said_line(words.rest));
+  log_own_line(words.first, LogKind::Message, words.rest);
   return 0;
 }
 
@@ -100,6 +105,7 @@ int run_notice(const Context& c) {
   line += QStringLiteral(": ");
   append_isolated(line, words.rest);
   show_in_current(line.left(kTextSize - 1));
+  log_own_line(words.first, LogKind::Notice, words.rest);
   return 0;
 }
 

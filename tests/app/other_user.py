@@ -5,7 +5,8 @@ Usage: other_user.py HOST PORT NICK
 
 Reads commands from stdin, one per line, words separated by blanks (the last argument may hold
 blanks):  join CHANNEL | say TARGET TEXT | action TARGET TEXT | notice TARGET TEXT | nick NEW |
-topic CHANNEL TEXT | kick CHANNEL NICK REASON | userhost NICK | part CHANNEL | quit
+topic CHANNEL TEXT | kick CHANNEL NICK REASON | userhost NICK | part CHANNEL [REASON] |
+mode CHANNEL MODES | quit
 Prints what it sees on stdout, one event per line, fields separated by tabs:
 welcome | join NICK CHANNEL | part NICK CHANNEL | pubmsg NICK CHANNEL TEXT | privmsg NICK TEXT |
 action NICK TARGET TEXT | quit NICK TEXT | kick NICK CHANNEL KICKED REASON |
@@ -75,7 +76,8 @@ def main():
         "topic": lambda a: connection.topic(a[0], a[1]),
         "kick": lambda a: connection.kick(a[0], *a[1].split(" ", 1)),
         "userhost": lambda a: connection.userhost([a[0]]),
-        "part": lambda a: connection.part(a[0]),
+        "part": lambda a: connection.part(a[0], *a[1:]),
+        "mode": lambda a: connection.mode(a[0], a[1]),
     }
     while True:
         reactor.process_once(0.05)

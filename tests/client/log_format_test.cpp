@@ -110,6 +110,7 @@ const EscapeCase kEscapeCases[] = {
     {"cr_lf", "one\r\ntwo", "one\\r\\ntwo"},
     {"nul_and_del", std::string("\0\x7f", 2), "\\x00\\x7f"},
     {"utf8_and_broken_bytes", "\xc3\xa4 \xff\xfe", "\xc3\xa4 \xff\xfe"},
+    {"every_utf8_length", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\x01", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\\x01"},
     {"escape_look_alike", "\\x41", "\\\\x41"},
 };
 
@@ -120,6 +121,12 @@ TEST_P(EscapeTest, EscapesAndReadsBack) {
   log_append_escaped(out, GetParam().text);
   EXPECT_EQ(out, GetParam().escaped);
   EXPECT_EQ(log_unescape(out), GetParam().text);
+  // From the session's UTF-16 the same bytes, where the text is UTF-8 at all.
+  const QString wide = QString::fromStdString(GetParam().text);
+  if (wide.toStdString() != GetParam().text) return;
+  std::string from_wide = "kept:";
+  log_append_escaped(from_wide, wide);
+  EXPECT_EQ(from_wide, "kept:" + GetParam().escaped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest, testing::ValuesIn(kEscapeCases),
@@ -132,6 +139,13 @@ TEST(LogEscape, EveryControlOfA512ByteLineStaysOnOneLine) {
   log_append_escaped(out, hostile);
   for (char c : out) ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
   EXPECT_EQ(log_unescape(out), hostile);
+}
+
+TEST(LogEscape, LoneSurrogatesOfTheSessionBecomeReplacementCharacters) {
+  std::string out;
+  const char16_t units[] = {u'a', 0xD800, u'b', 0xDC00};
+  log_append_escaped(out, QStringView(units, 4));
+  EXPECT_EQ(out, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 TEST(LogEscape, BrokenEscapesAreKept) {
@@ -182,6 +196,14 @@ TEST(LogLine, WritesAndReadsBackEveryKind) {
   out.clear();
   log_append_line(out, {stamp, LogKind::Message, "bad nick\n", "x"});
   EXPECT_EQ(out, "2027-01-04T16:00:00.000+01:00 msg - x\n");
+  // The same fields from the session's UTF-16.
+  for (const auto& [nick, text, line] :
+       {std::tuple{u"bob"_qs, u"h\u00e9 \\"_qs, "msg bob h\xc3\xa9 \\\\\n"}, {u""_qs, u"t"_qs, "msg - t\n"},
+        {u"a b"_qs, u""_qs, "msg -\n"}}) {
+    out.clear();
+    log_append_fields(out, "S", LogKind::Message, QStringView(nick), QStringView(text));
+    EXPECT_EQ(out, std::string("S ") + line);
+  }
   EXPECT_FALSE(log_kind_of_word("privmsg").has_value());
 }
 

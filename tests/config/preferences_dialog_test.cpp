@@ -477,7 +477,7 @@ TEST_F(PreferencesDialog, OkWritesTheCompleteProfileWithAnEmptyDelayAsZero) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=", "port=6667",
       "host=irc.example.net",
-      "[client]", "ignore=", "highlight=", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
+      "[client]", "logging=0", "ignore=", "highlight=", "stamps=utc", "perform=MODE renee +i", "nick=ren\xC3\xA9", "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=5", "connect_on_startup=1",
       "[messages]", "quit=Tarnwick IRC client", "kick=", "part=",
@@ -526,6 +526,36 @@ TEST_F(PreferencesDialog, FromTheClientTheStampsClockInForceIsShownAndReplaced) 
   EXPECT_EQ(shown, "Local");
   EXPECT_EQ(client_state().settings.local_stamps, 0);
   EXPECT_NE(read("work.ini").find("stamps=utc\n"), std::string::npos) << read("work.ini");
+}
+
+// Log Conversations shows the file's [client] logging (off without the key) and OK writes the
+// box; from the client it also puts the choice in force.
+TEST_F(PreferencesDialog, LogConversationsBoxShowsAndWritesTheLoggingKey) {
+  struct Case {
+    const char* kind;
+    const char* file;
+    bool shown;
+    const char* written;  // after the box is toggled
+  };
+  for (const Case& c : {Case{"manager", "[client]\nnick=me\n", false, "logging=1\n"},
+                        Case{"manager", "[client]\nlogging=1\n", true, "logging=0\n"},
+                        Case{"client", "[client]\nlogging=0\n", false, "logging=1\n"}}) {
+    write("work.ini", c.file);
+    client_state().settings.logging = c.shown ? 1 : 0;
+    bool shown = !c.shown;
+    EXPECT_EQ(run(c.kind, "work.ini", [&](TemplateDialog* dialog) {
+                auto* box = dialog->controlAs<QCheckBox>(PREF_LOGGING_ID);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->text(), "Log Conversations");
+                shown = box->isChecked();
+                box->setChecked(!shown);
+                press(dialog, "OK");
+              }),
+              1);
+    EXPECT_EQ(shown, c.shown) << c.file;
+    EXPECT_NE(read("work.ini").find(c.written), std::string::npos) << c.file << read("work.ini");
+  }
+  EXPECT_EQ(client_state().settings.logging, 1) << "the client's OK puts logging in force";
 }
 
 // The keys the form has no box for keep what the file says, from the manager and the client

@@ -307,6 +307,8 @@ TEST_F(ProfileManagerTest, NewThenOkKeepsATickedRowAndTheSavedProfile) {
   iniparser_destroy(&ini);
   EXPECT_STREQ(saved.nick, "me");
   EXPECT_STREQ(saved.channels, "#tarnwick");
+  EXPECT_EQ(saved.logging, 1) << "a new profile logs its conversations";
+  EXPECT_NE(read("Home2.ini").find("logging=1\n"), std::string::npos) << read("Home2.ini");
 }
 
 TEST_F(ProfileManagerTest, NewWhereTheFileCannotBeWrittenSaysSoAndListsNothing) {

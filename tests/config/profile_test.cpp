@@ -165,7 +165,7 @@ TEST_F(ProfileFolder, CompleteProfileIsWrittenLineByLine) {
   const std::vector<std::string> expected = {
       "[server]", "sasl_pass=", "sasl_user=", "sasl=none", "tls_cert=", "tls_fingerprint=", "tls_verify=1", "tls=0", "pass=s3cret", "port=6667",
       "host=irc.example.net",
-      "[client]", "ignore=", "highlight=", "stamps=utc", "perform=MODE renee +i,PRIVMSG NickServ :identify x", "nick=ren\xC3\xA9",
+      "[client]", "logging=0", "ignore=", "highlight=", "stamps=utc", "perform=MODE renee +i,PRIVMSG NickServ :identify x", "nick=ren\xC3\xA9",
       "name=Real Name", "user=user",
       "[autojoin]", "delay=0", "channels=#tarnwick",
       "[connection]", "reconnect_retries=0", "connect_on_startup=1",
