@@ -163,6 +163,9 @@ enum StringId : int {
   IDS_SECONDS = 573,
   IDS_MINUTES_SECONDS = 574,
   IDS_HOURS_MINUTES = 575,
+  // A netsplit or netjoin batch told as one line: "%1" and "%2" the servers, "%3" how many.
+  IDS_BATCH_NETSPLIT = 910,
+  IDS_BATCH_NETJOIN = 911,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
