@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,10 @@ struct ChatEvent {
   std::span<const QStringView> words;  // ServerText: every word of the line as received
   std::span<const EventTag> tags;  // in the order received
   std::uint8_t flags = 0;
+  // The IRCv3 batch the line came in: its type and parameters ("netsplit a.example b.example")
+  // and a number that tells the batches of a connection apart; empty and 0 outside a batch.
+  std::string_view batch;
+  std::uint32_t batch_serial = 0;
 
   bool has(EventFlag flag) const { return (flags & flag) != 0; }
 };

@@ -54,6 +54,8 @@ void stamp(const Context& c, ChatEvent& event, EventKind kind) {
   event.tags = c.tags;
   if (c.timing.server_time) event.flags |= EVENT_SERVER_TIME;
   if (c.timing.history) event.flags |= EVENT_HISTORY;
+  event.batch = c.message.batch;
+  event.batch_serial = c.message.batch_serial;
 }
 
 // The event of a line whose prefix is nick!user@host (w(0..2)).

@@ -26,6 +26,8 @@ struct IncomingMessage {
   const char* command = nullptr;
   std::string_view tags;  // its IRCv3 tags as the engine unpacked them (irc_t::recv_tags)
   bool replayed = false;  // it came inside a batch of replayed history
+  std::string_view batch;         // the batch it came in, as irc_t::recv_batch; empty outside one
+  std::uint32_t batch_serial = 0;  // irc_t::recv_batch_serial
 };
 
 // Converts params[0..count) with the profile's code page into text (kWideLineSize units), one

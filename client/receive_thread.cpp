@@ -61,10 +61,11 @@ void shut_receiving_half() {
 // wake-up of the window thread per message was most of a busy channel's cost.
 constexpr int kBatchSize = 64;
 
-// Room of one message's copies, in UTF-16 units: its line, the wide text of its parameters and
-// its tags.
+// Room of one message's copies, in UTF-16 units: its line, the wide text of its parameters, its
+// tags and its batch.
 constexpr std::size_t kMostCopyUnits =
-    (sizeof(irc_t::recv_line) + sizeof(irc_t::recv_tags)) / sizeof(char16_t) + kWideLineSize + 1;
+    (sizeof(irc_t::recv_line) + sizeof(irc_t::recv_tags) + sizeof(irc_t::recv_batch)) / sizeof(char16_t) +
+    kWideLineSize + 2;
 
 struct Batch {
   // The messages' copies, packed one after another: only as much of it is ever touched as they
@@ -127,6 +128,15 @@ const char* command_of_other(int kind, char* const* params, int count) {
   return at < params[count - 1] ? at : nullptr;
 }
 
+// The message's batch, copied to at; empty (and nothing copied) outside a batch, which is every
+// line of a server without batches.
+std::string_view copy_batch(char* at, const irc_t& session) {
+  if (session.recv_batch_serial == 0) return {};
+  const std::size_t size = std::strlen(session.recv_batch);
+  std::memcpy(at, session.recv_batch, size);
+  return std::string_view(at, size);
+}
+
 // Keeps the message that the engine has just returned, so the engine can read the next line.
 void hold(Batch& batch, int kind, const irc_t& session) {
   const int at = batch.size;
@@ -142,11 +152,18 @@ void hold(Batch& batch, int kind, const irc_t& session) {
   char* tags = reinterpret_cast<char*>(wide_text + units);
   const auto tags_size = static_cast<std::size_t>(session.recv_tags_size);
   std::memcpy(tags, session.recv_tags, tags_size);
-  batch.copied = static_cast<std::size_t>(wide_text + units - batch.copies) + (tags_size + 1) / sizeof(char16_t);
-  batch.messages[batch.size++] = IncomingMessage{kind, batch.counts[at], params, batch.wide[at],
+  const std::string_view told = copy_batch(tags + tags_size, session);
+  batch.copied = static_cast<std::size_t>(wide_text + units - batch.copies) +
+                 (tags_size + told.size() + 2) / sizeof(char16_t);
+  batch.messages[batch.size++] = IncomingMessage{kind,
+                                                 batch.counts[at],
+                                                 params,
+                                                 batch.wide[at],
                                                  command_of_other(kind, params, count),
                                                  std::string_view(tags, tags_size),
-                                                 session.recv_replayed != 0};
+                                                 session.recv_replayed != 0,
+                                                 told,
+                                                 session.recv_batch_serial};
 }
 
 // The NAMES requests that the messages shown so far asked for; from here, not from the window

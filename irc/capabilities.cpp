@@ -4,6 +4,7 @@
 #include <array>
 
 #include "irc/answers.h"
+#include "irc/held_lines.h"
 #include "irc/parse.h"
 #include "irc/sasl.h"
 #include "irc/session_side.h"
@@ -216,17 +217,30 @@ const OpenBatch *find_batch(const Ircv3Reading &reading, std::string_view refere
   return nullptr;
 }
 
-// Whether the line's tags place it in an open batch of replayed history.
-bool in_replay(const irc_t &irc) {
-  const std::string_view tags(irc.recv_tags, static_cast<std::size_t>(irc.recv_tags_size));
-  const std::optional<std::string_view> reference = find_tag(tags, "batch");
-  if (!reference) return false;
-  const OpenBatch *batch = find_batch(ircv3_reading(irc), *reference);
-  return batch != nullptr && batch->replay;
+void tell_batch(irc_t &irc, const OpenBatch *batch) {
+  if (batch == nullptr) {
+    irc.recv_batch[0] = '\0';
+    irc.recv_batch_serial = 0;
+    return;
+  }
+  const std::size_t size = std::min(batch->told.size(), sizeof irc.recv_batch - 1);
+  batch->told.copy(irc.recv_batch, size);
+  irc.recv_batch[size] = '\0';
+  irc.recv_batch_serial = batch->serial;
+}
+
+std::string told_batch(const ServerLine &line) {
+  std::string told;
+  for (std::size_t i = 1; i < line.params.size(); ++i) {
+    if (i > 1) told += ' ';
+    told += line.params[i];
+  }
+  return told.substr(0, sizeof(irc_t::recv_batch) - 1);
 }
 
 // "BATCH +reference type ..." opens, "BATCH -reference" closes; a batch inside one of replayed
-// history replays it as well.
+// history replays it as well, and one inside another belongs to the other's tree, whose lines
+// are held back until its outermost batch ends.
 void note_batch(irc_t &irc, const ServerLine &line) {
   if (line.params.empty() || line.params[0].size() < 2) return;
   Ircv3Reading &reading = ircv3_reading(irc);
@@ -234,15 +248,21 @@ void note_batch(irc_t &irc, const ServerLine &line) {
   const std::string reference = word.substr(1);
   auto &batches = reading.batches;
   if (word[0] == '-') {
+    release_tree(reading, reference);
     std::erase_if(batches, [&](const OpenBatch &batch) { return batch.reference == reference; });
     return;
   }
   if (word[0] != '+') return;
   const bool typed_replay = line.params.size() > 1 && std::find(kReplayBatches.begin(), kReplayBatches.end(),
                                                                 line.params[1]) != kReplayBatches.end();
-  const bool replay = typed_replay || in_replay(irc);
-  if (batches.size() >= kMostOpenBatches) batches.erase(batches.begin());
-  batches.push_back(OpenBatch{reference, replay});
+  const OpenBatch *outer = batch_of_line(irc);
+  const bool replay = typed_replay || (outer != nullptr && outer->replay);
+  std::string root = outer != nullptr ? outer->root : reference;
+  if (batches.size() >= kMostOpenBatches) {
+    release_tree(reading, batches.front().reference);
+    batches.erase(batches.begin());
+  }
+  batches.push_back(OpenBatch{reference, replay, std::move(root), told_batch(line), ++reading.serials});
 }
 
 }  // namespace
@@ -276,8 +296,15 @@ int take_capability_line(irc_t *irc, std::string_view line) {
   return answer_capability_line(irc, split) == 0 ? 1 : -1;
 }
 
-void mark_replayed(irc_t &irc) {
-  irc.recv_replayed = irc.recv_tags_size > 0 && in_replay(irc) ? 1 : 0;
+void mark_batch(irc_t &irc, const OpenBatch *batch) {
+  irc.recv_replayed = batch != nullptr && batch->replay ? 1 : 0;
+  tell_batch(irc, batch);
+}
+
+const OpenBatch *batch_of_line(const irc_t &irc) {
+  const std::string_view tags(irc.recv_tags, static_cast<std::size_t>(irc.recv_tags_size));
+  const std::optional<std::string_view> reference = find_tag(tags, "batch");
+  return reference ? find_batch(ircv3_reading(irc), *reference) : nullptr;
 }
 
 }  // namespace tarnwick::irc

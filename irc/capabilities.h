@@ -39,8 +39,13 @@ void set_capabilities(irc_t &irc, uint32_t capabilities);
 // taken, 0 when it is for the caller, -1 when a capability request could not be sent.
 int take_capability_line(irc_t *irc, std::string_view line);
 
-// Sets irc->recv_replayed for the message whose tags are in irc->recv_tags.
-void mark_replayed(irc_t &irc);
+struct OpenBatch;
+
+// The open batch named by the "batch" tag in irc->recv_tags; null when none.
+const OpenBatch *batch_of_line(const irc_t &irc);
+// Sets irc->recv_replayed and irc->recv_batch for a message of batch, the one its tags name
+// (null: outside any).
+void mark_batch(irc_t &irc, const OpenBatch *batch);
 
 }  // namespace tarnwick::irc
 

@@ -100,6 +100,11 @@ typedef struct irc_t {
   char recv_tags[12288];
   int32_t recv_tags_size;
   int32_t recv_replayed;    /* 1 when that message came inside a batch of replayed history */
+  /* The batch that message came in: its type and parameters as the server opened it ("netsplit
+   * a.example b.example"), cut to fit; empty outside a batch. recv_batch_serial tells the batches
+   * of a link apart, 0 outside one. */
+  char recv_batch[256];
+  uint32_t recv_batch_serial;
   uint32_t capabilities;    /* IRC_CAP_* enabled now; read it with irc_get_capabilities */
   int64_t registered_at;    /* when the welcome came, in ms since 1970 (UTC) */
 } irc_t;
@@ -157,7 +162,9 @@ int irc_queue_message(irc_t *irc, int code, char **args, int argc);
  * up to 8191 bytes of them (the '@' and the blank after them included) before the 512 bytes of
  * the rest; a tagged line past either limit is skipped, however long, and a malformed tag is left
  * out of recv_tags without losing its message. The engine answers CAP ACK, NAK, NEW and DEL itself
- * and keeps the BATCH lines to itself; TAGMSG is skipped. -1 when link_open is 0, the socket fails
+ * and keeps the BATCH lines to itself; TAGMSG is skipped. The lines inside a batch are returned
+ * once their outermost batch has ended, in the order they came (irc/held_lines.h has the bounds);
+ * those still held when the link fails are returned before the -1. -1 when link_open is 0, the socket fails
  * or closes, a line without tags is over 512 bytes, a PING cannot be answered, a CAP request
  * cannot be sent or a prefixed line has no command. A quiet link is
  * checked: after 120 s without any line from the server "PING :<token>" is sent, and no line

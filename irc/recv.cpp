@@ -6,6 +6,7 @@
 
 #include "irc/answers.h"
 #include "irc/capabilities.h"
+#include "irc/held_lines.h"
 #include "irc/irc.h"
 #include "irc/link.h"
 #include "irc/parse.h"
@@ -234,6 +235,37 @@ bool receive_what_arrived(irc_t *irc) {
   return got > 0 || got == net::kReceiveTimedOut;
 }
 
+// A released line acts on the session as a line from the buffer would.
+bool released_line_acts_on_session(const irc_t &irc) {
+  const std::string_view line = next_released_line(irc);
+  return acts_on_session(irc, line.data(), static_cast<int>(line.size()) + 2);
+}
+
+// The next line to handle into recv_line, with recv_replayed and recv_batch set: one a batch
+// held back and released comes first. A line that a batch now holds, or that the engine takes
+// itself, is kLineDropped; a link that fails hands on what its batches held before it fails.
+int next_line(irc_t *irc, LinkWatch &watch, const SessionLimits &limits, Reach reach) {
+  if (has_released_line(*irc)) {
+    if (reach != Reach::waiting && released_line_acts_on_session(*irc)) return kNeedsReceive;
+    take_released_line(*irc);
+    return kLineRead;
+  }
+  if (reach == Reach::arrived && !receive_what_arrived(irc)) return release_all(*irc) ? kLineDropped : kReadFailed;
+  if (reach != Reach::waiting && !next_line_is_buffered(irc)) return kNeedsReceive;
+  const int read = read_line(irc, watch, limits);
+  if (read == kReadFailed) return release_all(*irc) ? kLineDropped : kReadFailed;
+  if (read == kLineDropped || answers_own_ping(watch, irc->recv_line)) return kLineDropped;
+  // Found once: a tagged flood pays one look at its tags for both. A line the engine takes
+  // (BATCH, CAP) may change the batches, but it goes no further.
+  const OpenBatch *batch = irc->recv_tags_size > 0 ? batch_of_line(*irc) : nullptr;
+  if (batch != nullptr && hold_batched_line(*irc, *batch)) return kLineDropped;
+  const int taken = take_capability_line(irc, irc->recv_line);
+  if (taken < 0) return kReadFailed;
+  if (taken > 0) return kLineDropped;
+  mark_batch(*irc, batch);
+  return kLineRead;
+}
+
 // The lines of irc_recv_message; short of Reach::waiting, kNeedsReceive instead of a line that
 // cannot be had without waiting or acts on the session.
 int next_message(irc_t *irc, char **params, int *count, Reach reach) {
@@ -242,16 +274,10 @@ int next_message(irc_t *irc, char **params, int *count, Reach reach) {
   const SessionLimits limits = session_limits(*irc);
   for (;;) {
     if (!link_is_open(*irc)) return -1;
-    if (reach == Reach::arrived && !receive_what_arrived(irc)) return -1;
-    if (reach != Reach::waiting && !next_line_is_buffered(irc)) return kNeedsReceive;
-    const int read = read_line(irc, watch, limits);
+    const int read = next_line(irc, watch, limits, reach);
+    if (read == kNeedsReceive) return kNeedsReceive;
     if (read == kReadFailed) return -1;
     if (read == kLineDropped) continue;
-    if (answers_own_ping(watch, irc->recv_line)) continue;
-    const int taken = take_capability_line(irc, irc->recv_line);
-    if (taken < 0) return -1;
-    if (taken > 0) continue;
-    mark_replayed(*irc);
     if (take_error(irc->recv_line, params, count)) return IRC_RECV_ERROR;
     if (const int kind = take_prefixless_message(irc->recv_line, params, count)) return kind;
     char *ping_parameter = nullptr;

@@ -6,6 +6,7 @@
 #define TARNWICK_IRC_SESSION_SIDE_H
 
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,13 +108,35 @@ void restart_link_watch(const irc_t &irc);
 struct OpenBatch {
   std::string reference;
   bool replay = false;  // replayed history (chathistory, a bouncer's playback), or inside one
+  std::string root;     // the outermost open batch it is inside: its own reference when none
+  std::string told;     // its type and parameters, as irc_t::recv_batch gives them
+  uint32_t serial = 0;  // irc_t::recv_batch_serial of its lines
+  // For a root: what its tree holds back, and whether it went past the bound and passes its
+  // lines on as they come.
+  int held_lines = 0;
+  std::size_t held_bytes = 0;
+  bool passing = false;
+};
+
+// A line inside a batch, kept until its outermost batch ends, with what its batch said of it.
+struct HeldLine {
+  std::string root;
+  std::string line;  // without tags and CR LF
+  std::string tags;  // as irc_t::recv_tags
+  std::string told;
+  uint32_t serial = 0;
+  bool replayed = false;
 };
 
 // The reader's side of IRCv3 while the link is up: the capabilities asked for and not yet
-// answered, and the open batches. Only the reader touches it once the link is up.
+// answered, the open batches, the lines they hold back and those released to be handed on.
+// Only the reader touches it once the link is up.
 struct Ircv3Reading {
   uint32_t requested = 0;
   std::vector<OpenBatch> batches;
+  std::deque<HeldLine> held;
+  std::deque<HeldLine> released;
+  uint32_t serials = 0;
 };
 
 Ircv3Reading &ircv3_reading(const irc_t &irc);

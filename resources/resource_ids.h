@@ -173,6 +173,9 @@ enum StringId : int {
   // again.
   IDS_LOGGING_FAILED = 800,
   IDS_LOGGING_RESUMED = 801,
+  // A netsplit or netjoin batch told as one line: "%1" and "%2" the servers, "%3" how many.
+  IDS_BATCH_NETSPLIT = 910,
+  IDS_BATCH_NETJOIN = 911,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

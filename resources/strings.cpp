@@ -94,6 +94,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_FOLD_THREE_NAMES, "%1, %2 and %3"},
     StringEntry{IDS_FOLD_MORE_NAMES, "%1, %2 and %3 more"},
     StringEntry{IDS_FOLD_CLAUSE_SEPARATOR, "; "},
+    StringEntry{IDS_BATCH_NETSPLIT, "netsplit %1 \u2194 %2: %3 quit"},
+    StringEntry{IDS_BATCH_NETJOIN, "netjoin %1 \u2194 %2: %3 back"},
     StringEntry{IDS_DAY_LINE, "\xE2\x80\x94 %1 %2 %3 %4 \xE2\x80\x94"},
     StringEntry{IDS_DAY_NAMES, "Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,Saturday"},
     StringEntry{IDS_MONTH_NAMES,

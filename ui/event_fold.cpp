@@ -51,6 +51,17 @@ std::optional<std::pair<QString, QString>> netsplit_servers(QStringView reason) 
   return std::pair{first.toString(), second.toString()};
 }
 
+std::optional<ServerBatch> server_batch(std::string_view told) {
+  const std::size_t blank = told.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::string_view type = told.substr(0, blank);
+  if (type != "netsplit" && type != "netjoin") return std::nullopt;
+  const QString servers = QString::fromUtf8(told.substr(blank + 1));
+  const auto pair = netsplit_servers(servers);
+  if (!pair) return std::nullopt;
+  return ServerBatch{type == "netjoin", pair->first, pair->second};
+}
+
 std::size_t EventFold::FoldedHash::operator()(const QString& nick) const {
   return folded_hash(nick);
 }
@@ -132,7 +143,16 @@ QString EventFold::told(const Clause& clause) const {
   return names;
 }
 
+// Each member counts once, whatever else it did inside the batch.
+std::vector<FoldPiece> EventFold::batch_pieces() const {
+  const auto& [netjoin, from, to] = *batch_;
+  const QString count = QString::number(members_.size());
+  const QString told = wording(netjoin ? IDS_BATCH_NETJOIN : IDS_BATCH_NETSPLIT).arg(isolated(from), isolated(to), count);
+  return {FoldPiece{told, presence_colour(netjoin ? EventKind::Join : EventKind::Quit)}};
+}
+
 std::vector<FoldPiece> EventFold::pieces() const {
+  if (batch_) return batch_pieces();
   std::vector<FoldPiece> pieces;
   const QString separator = wording(IDS_FOLD_CLAUSE_SEPARATOR);
   for (const Clause& clause : clauses_) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <list>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +26,14 @@ enum class FoldEvent : std::uint8_t { Join, Part, Quit };
 // The two servers of a netsplit's quit reason: two words, each a host name with a dot ("*" may
 // stand for a label, as networks that hide their servers send "*.net *.split"), and nothing else.
 std::optional<std::pair<QString, QString>> netsplit_servers(QStringView reason);
+
+// A netsplit or netjoin batch: the servers its type names after it ("netsplit a.example
+// b.example"), whose run is told as one count of the members who left or came back.
+struct ServerBatch {
+  bool netjoin = false;
+  QString from, to;
+};
+std::optional<ServerBatch> server_batch(std::string_view told);
 
 // One clause of the told line and its colour.
 struct FoldPiece {
@@ -36,6 +45,8 @@ class EventFold {
 public:
   // reason: a quit's reason (empty when none), read for a netsplit.
   void add(FoldEvent event, QStringView nick, QStringView reason = {});
+  // The run is the lines of one server batch, told as its count instead of its clauses.
+  void tell_as(ServerBatch batch) { batch_ = std::move(batch); }
   int events() const { return events_; }
   // The clauses, each with its colour; the separators end the clause before them.
   std::vector<FoldPiece> pieces() const;
@@ -67,7 +78,10 @@ private:
   void move_to(Member& member, const QString& nick, int clause);
   QString told(const Clause& clause) const;
 
+  std::vector<FoldPiece> batch_pieces() const;
+
   int events_ = 0;
+  std::optional<ServerBatch> batch_;
   std::vector<Clause> clauses_;
   std::vector<std::pair<QString, QString>> splits_;
   std::unordered_map<QString, Member, FoldedHash, FoldedEqual> members_;

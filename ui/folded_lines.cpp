@@ -32,6 +32,7 @@ struct Run {
   std::uint64_t last_serial = 0;
   int last_length = -1;  // -1: no run
   bool unfolded = false;
+  std::uint32_t batch_serial = 0;  // the netsplit or netjoin batch it tells; 0 for none
 };
 
 std::unordered_map<const ChatView*, Run>& runs() {
@@ -163,7 +164,10 @@ bool folded_lines_show(TabControl* tabs, const ChatEvent& event, const EventLine
   if (made == nullptr) return true;
   ChatView& view = *made;
   Run& run = run_of(view);
-  if (!continues(run, view)) run = Run{};
+  // A netsplit or netjoin batch is a run of its own, which no line outside it continues.
+  const std::optional<ServerBatch> batch = server_batch(event.batch);
+  const std::uint32_t batch_serial = batch ? event.batch_serial : 0;
+  if (!continues(run, view) || run.batch_serial != batch_serial) run = Run{};
   chat_view_append(tabs, index, line.text, line.colour_or_null(), line.brk);
   const ChatViewText& text = view.content();
   const int last = last_line(text);
@@ -172,6 +176,8 @@ bool folded_lines_show(TabControl* tabs, const ChatEvent& event, const EventLine
   const QStringView reason = event.has(EVENT_HAS_REASON) ? event.text : QStringView();
   run.fold.add(*kind, event.source.nick, reason);
   if (run.fold.events() == 1) {
+    run.batch_serial = batch_serial;
+    if (batch) run.fold.tell_as(*batch);
     run.first_serial = text.lineSerial(last);
     run.stamp = shown.left(stamp_length(line.brk));
   } else if (!run.unfolded) {

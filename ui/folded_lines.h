@@ -1,6 +1,7 @@
 // Joins, parts and quits in the message views, folded: a run of them one after another in a view
 // is one line, told by ui/event_fold.h and rewritten in place as the run grows. Any other line
-// ends the run. A tap on the folded line shows the run's lines one by one, a tap on one of them
+// ends the run; the lines of a netsplit or netjoin batch are a run of their own, told as one
+// count. A tap on the folded line shows the run's lines one by one, a tap on one of them
 // folds them again, for as long as the run is the end of its view.
 //
 // The lines of a run are kept for unfolding, at most a view's trimming step of characters (the

@@ -47,7 +47,7 @@ class ModelScript : public testing::Test {
     char16_t wide_text[kWideLineSize];
     QStringView wide[kMostParams];
     convert_params(params.data(), count, wide_text, wide);
-    IncomingMessage message{kind, count, params.data(), wide, command, tags, replayed};
+    IncomingMessage message{kind, count, params.data(), wide, command, tags, replayed, {}, 0};
     run_messages(&message, 1);
   }
 };

@@ -103,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, ServerTimeStamp, ::testing::ValuesIn(kClockRows)
 TEST_F(ServerTime, AChathistoryBatchIsShownWithItsStampsAndRaisesNothing) {
   const Stamped hour_ago = stamped_at(system_clock::now() - hours{1});
   ASSERT_TRUE(server_.send_line(":srv BATCH +h1 chathistory #c"));
-  const Outcome seen = send_to_c("@batch=h1;time=" + hour_ago.tag + " :a!u@h PRIVMSG #c :hi me");
-  ASSERT_TRUE(server_.send_line(":srv BATCH -h1"));
+  ASSERT_TRUE(server_.send_line("@batch=h1;time=" + hour_ago.tag + " :a!u@h PRIVMSG #c :hi me"));
+  // The batch's lines are handed on once it has ended.
+  const Outcome seen = send_to_c(":srv BATCH -h1");
   EXPECT_EQ(seen.line, hour_ago.stamp + u"a: hi me"_qs);
   EXPECT_FALSE(seen.marked);
   EXPECT_FALSE(seen.alerted);

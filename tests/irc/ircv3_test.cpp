@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "irc/irc.h"
@@ -180,11 +181,14 @@ TEST_F(TaggedReading, LinesInsideAReplayBatchAreMarkedUntilItEnds) {
     EXPECT_STREQ(params[4], text);
     EXPECT_EQ(session_irc().recv_replayed, 1) << text;
   }
-  for (const char *text : {"plain", "closed"}) {
+  // "plain" waits for its batch "inner", which never ends: the closed link releases it.
+  session.close_peer();
+  for (const char *text : {"closed", "plain"}) {
     ASSERT_EQ(receive(), IRC_RECV_PRIVMSG);
     EXPECT_STREQ(params[4], text);
     EXPECT_EQ(session_irc().recv_replayed, 0) << text;
   }
+  EXPECT_EQ(receive(), -1);
 }
 
 TEST_F(TaggedReading, BatchesThatNeverEndStayBounded) {
@@ -196,6 +200,119 @@ TEST_F(TaggedReading, BatchesThatNeverEndStayBounded) {
   EXPECT_EQ(session_irc().recv_replayed, 1);
   expect_after();
 }
+
+// --- Lines held until their batch ends ---------------------------------------------------------
+
+// count lines of the batch reference, each from nick: "@batch=reference :nick!u@h <rest>".
+std::string batched(const std::string &reference, int count, const std::string &nick, const std::string &rest) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += "@batch=" + reference + " :" + nick + "!u@h " + rest + "\r\n";
+  return lines;
+}
+
+std::string numbered_quits(const std::string &reference, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i)
+    lines += "@batch=" + reference + " :n" + std::to_string(i) + "!u@h QUIT :a.example b.example\r\n";
+  return lines;
+}
+
+std::vector<std::string> nicks(std::vector<std::string> first, const std::string &nick, int count,
+                               std::vector<std::string> last = {}) {
+  first.insert(first.end(), static_cast<std::size_t>(count), nick);
+  first.insert(first.end(), last.begin(), last.end());
+  return first;
+}
+
+std::vector<std::string> split_nicks(std::vector<std::string> first, int count) {
+  for (int i = 0; i < count; ++i) first.push_back("n" + std::to_string(i));
+  return first;
+}
+
+std::string nested_opens(int depth) {
+  std::string lines = ":srv BATCH +b1 other\r\n";
+  for (int i = 1; i < depth; ++i)
+    lines += "@batch=b" + std::to_string(i) + " :srv BATCH +b" + std::to_string(i + 1) + " other\r\n";
+  return lines;
+}
+
+// Closes b<depth> down to b<outermost>.
+std::string nested_closes(int depth, int outermost = 1) {
+  std::string lines;
+  for (int i = depth; i >= outermost; --i) lines += ":srv BATCH -b" + std::to_string(i) + "\r\n";
+  return lines;
+}
+
+const std::string kBetween = ":between!u@h PRIVMSG #c :outside any batch\r\n";
+const std::string kLongText = "PRIVMSG #c :" + std::string(480, 'x');
+
+struct HoldRow {
+  const char *name;
+  std::string bytes;           // what the server sends
+  bool then_closes;            // and then it goes away
+  std::vector<std::string> order;  // the nick of each message handed on, in order
+  std::string last_batch;      // irc_t::recv_batch of the last batched message
+};
+void PrintTo(const HoldRow &row, std::ostream *out) { *out << row.name; }
+
+const HoldRow kHoldRows[] = {
+    {"netsplit_of_37_waits_for_its_end",
+     ":srv BATCH +s netsplit a.example b.example\r\n" + numbered_quits("s", 37) + kBetween + ":srv BATCH -s\r\n",
+     false, split_nicks({"between"}, 37), "netsplit a.example b.example"},
+    {"netjoin_waits_for_its_end",
+     ":srv BATCH +j netjoin a.example b.example\r\n" + batched("j", 37, "back", "JOIN #c") + kBetween +
+         ":srv BATCH -j\r\n",
+     false, nicks({"between"}, "back", 37), "netjoin a.example b.example"},
+    {"nested_ten_deep_waits_for_the_outermost",
+     nested_opens(10) + batched("b10", 2, "deep", "PRIVMSG #c :in") + nested_closes(10, 2) + kBetween +
+         ":srv BATCH -b1\r\n",
+     false, nicks({"between"}, "deep", 2), "other"},
+    {"nested_1000_deep_forgets_the_outermost_and_loses_nothing",
+     nested_opens(1000) + batched("b1000", 2, "deep", "PRIVMSG #c :in") + kBetween + nested_closes(1000), false,
+     nicks({}, "deep", 2, {"between"}), "other"},
+    {"never_ending_batch_is_released_at_disconnect",
+     ":srv BATCH +n other\r\n" + batched("n", 3, "held", "PRIVMSG #c :in") + kBetween, true,
+     nicks({"between"}, "held", 3), "other"},
+    {"10000_lines_are_held", ":srv BATCH +b other\r\n" + batched("b", 10000, "m", "PRIVMSG #c :in") + kBetween +
+                                 ":srv BATCH -b\r\n",
+     false, nicks({"between"}, "m", 10000), "other"},
+    {"the_10001st_line_releases_them_and_passes",
+     ":srv BATCH +b other\r\n" + batched("b", 10001, "m", "PRIVMSG #c :in") + kBetween + batched("b", 1, "late", "PRIVMSG #c :in"),
+     false, nicks({}, "m", 10001, {"between", "late"}), "other"},
+    {"a_mebibyte_releases_them",
+     ":srv BATCH +b other\r\n" + batched("b", 2200, "m", kLongText) + kBetween, false,
+     nicks({}, "m", 2200, {"between"}), "other"},
+};
+
+class BatchHold : public TaggedReading, public ::testing::WithParamInterface<HoldRow> {};
+
+TEST_P(BatchHold, HandsTheLinesOnWhenTheBatchEndsOrTheBoundIsReached) {
+  const HoldRow &row = GetParam();
+  std::thread server([&] {
+    session.deliver(row.bytes);
+    if (row.then_closes) session.close_peer();
+  });
+  std::vector<std::string> order;
+  std::string last_batch;
+  while (order.size() < row.order.size()) {
+    const int kind = receive();
+    if (kind < 0) break;
+    order.emplace_back(params[0]);
+    if (session_irc().recv_batch_serial != 0) last_batch = session_irc().recv_batch;
+    if (order.back() == "between") {
+      EXPECT_EQ(session_irc().recv_batch_serial, 0u);
+      EXPECT_STREQ(session_irc().recv_batch, "");
+    }
+  }
+  if (row.then_closes) {
+    EXPECT_EQ(receive(), -1);
+  }
+  server.join();
+  EXPECT_EQ(order, row.order);
+  EXPECT_EQ(last_batch, row.last_batch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, BatchHold, ::testing::ValuesIn(kHoldRows), row_name<HoldRow>);
 
 // --- Capabilities while connected --------------------------------------------------------------
 

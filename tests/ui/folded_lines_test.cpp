@@ -7,7 +7,9 @@
 
 #include <QTest>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -120,8 +122,11 @@ protected:
     window_->show();
   }
 
-  void presence(EventKind kind, const QString& nick, const QString& reason = {}) {
+  void presence(EventKind kind, const QString& nick, const QString& reason = {},
+                std::string_view batch = {}, std::uint32_t batch_serial = 0) {
     ChatEvent event;
+    event.batch = batch;
+    event.batch_serial = batch_serial;
     event.kind = kind;
     event.source.nick = nick;
     event.conversation = u"#c";
@@ -157,6 +162,22 @@ TEST_F(FoldedLinesTest, ARunIsOneLineRewrittenAsItGrows) {
   const ChatViewText& content = view(0)->content();
   EXPECT_EQ(content.colourAt(content.lineStart(1)), presence_colour(EventKind::Join));
   EXPECT_EQ(content.colourAt(content.length() - 1), presence_colour(EventKind::Quit));
+}
+
+// A netsplit or netjoin batch is a run of its own, told as its count; a batch of any other type,
+// or one whose servers are not two host names, folds as lines outside a batch do.
+TEST_F(FoldedLinesTest, ANetsplitOrNetjoinBatchIsARunOfItsOwnToldAsItsCount) {
+  presence(EventKind::Join, "alice");
+  for (const char* nick : {"s0", "s1", "s2"})
+    presence(EventKind::Quit, nick, "a.example b.example", "netsplit a.example b.example", 1);
+  for (const char* nick : {"s0", "s1"}) presence(EventKind::Join, nick, {}, "netjoin a.example b.example", 2);
+  presence(EventKind::Join, "dave");
+  presence(EventKind::Join, "erin", {}, "netjoin a.example", 3);
+  presence(EventKind::Join, "fred", {}, "other a.example b.example", 4);
+  EXPECT_EQ(lines(), (QStringList{"[09:05:09] alice joined",
+                                  "[09:05:09] netsplit a.example \u2194 b.example: 3 quit",
+                                  "[09:05:09] netjoin a.example \u2194 b.example: 2 back",
+                                  "[09:05:09] dave, erin and fred joined"}));
 }
 
 TEST_F(FoldedLinesTest, AnyOtherLineEndsTheRun) {
