@@ -39,7 +39,8 @@ NickText::NickText(QStringView text) {
   block_ = static_cast<Block*>(::operator new(sizeof(Block) + size * sizeof(char16_t)));
   block_->holders = 1;
   block_->size = static_cast<std::uint32_t>(size);
-  std::memcpy(block_ + 1, text.utf16(), size * sizeof(char16_t));
+  // A null view's characters are a null pointer, which memcpy must not be given even for none.
+  if (size != 0) std::memcpy(block_ + 1, text.utf16(), size * sizeof(char16_t));
 }
 
 NickText& NickText::operator=(const NickText& other) noexcept {

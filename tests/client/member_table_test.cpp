@@ -141,6 +141,7 @@ TEST(NickText, CopiesShareTheCharactersAndCountTheirHolders) {
   EXPECT_EQ(alice, NickText(u"Alice"));
   EXPECT_FALSE(alice == NickText(u"alice")) << "the text itself, not folded";
   EXPECT_FALSE(NickText(u"").isNull()) << "an empty nick is still a member";
+  EXPECT_TRUE(NickText(QStringView()).view().isEmpty());
   EXPECT_TRUE(NickText().isNull());
   alice = NickText();
   EXPECT_EQ(alice.holders(), 0u);
