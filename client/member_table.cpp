@@ -1,5 +1,7 @@
 #include "client/member_table.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -32,6 +34,43 @@ std::uint32_t folded_hash(QStringView name) {
   return hash;
 }
 
+NickText::NickText(QStringView text) {
+  const auto size = static_cast<std::size_t>(text.size());
+  block_ = static_cast<Block*>(::operator new(sizeof(Block) + size * sizeof(char16_t)));
+  block_->holders = 1;
+  block_->size = static_cast<std::uint32_t>(size);
+  // A null view's characters are a null pointer, which memcpy must not be given even for none.
+  if (size != 0) std::memcpy(block_ + 1, text.utf16(), size * sizeof(char16_t));
+}
+
+NickText& NickText::operator=(const NickText& other) noexcept {
+  if (block_ == other.block_) return *this;
+  release();
+  block_ = other.block_;
+  hold();
+  return *this;
+}
+
+NickText& NickText::operator=(NickText&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  block_ = std::exchange(other.block_, nullptr);
+  return *this;
+}
+
+void NickText::release() {
+  if (block_ != nullptr && --block_->holders == 0) ::operator delete(block_);
+  block_ = nullptr;
+}
+
+QStringView NickText::view() const {
+  if (block_ == nullptr) return {};
+  return QStringView(reinterpret_cast<const char16_t*>(block_ + 1),
+                     static_cast<qsizetype>(block_->size));
+}
+
+size_t qHash(const NickText& text, size_t seed) { return qHash(text.view(), seed); }
+
 std::size_t MemberTable::slot_of(QStringView nick, std::uint32_t hash) const {
   if (size_ == 0) return capacity_;
   for (std::size_t at = home(hash); !slots_[at].empty(); at = next(at))
@@ -49,9 +88,8 @@ const MemberTable::Member* MemberTable::find(QStringView nick) const {
   return at == capacity_ ? nullptr : &slots_[at];
 }
 
-MemberTable::Member& MemberTable::insert(QString nick, std::uint32_t prefixes) {
-  const std::uint32_t hash = folded_hash(nick);
-  return add(Member{hash, prefixes, std::move(nick)});
+MemberTable::Member& MemberTable::insert(QStringView nick, std::uint32_t prefixes) {
+  return add(Member{folded_hash(nick), prefixes, NickText(nick)});
 }
 
 MemberTable::Member& MemberTable::find_or_insert(QStringView nick, std::uint32_t prefixes,
@@ -60,7 +98,7 @@ MemberTable::Member& MemberTable::find_or_insert(QStringView nick, std::uint32_t
   const std::size_t at = slot_of(nick, hash);
   added = at == capacity_;
   if (!added) return slots_[at];
-  return add(Member{hash, prefixes, nick.toString()}, capacity_ >= kFillingCapacity ? 4 : 2);
+  return add(Member{hash, prefixes, NickText(nick)}, capacity_ >= kFillingCapacity ? 4 : 2);
 }
 
 MemberTable::Member& MemberTable::add(Member&& member, std::size_t growth) {

@@ -1,32 +1,74 @@
 // The members of one channel: each nick with the set of its prefixes, found by nick without
 // regard to ASCII case.
 //
-// One flat array of 32-byte slots with linear probing, instead of a node and a bucket per member:
+// One flat array of 16-byte slots with linear probing, instead of a node and a bucket per member:
 // a hundred channels of a few hundred members each are most of a client's members, and a node
 // per member cost more than the member itself. At most four slots in five are taken; an erase
 // shifts the members after it back instead of leaving markers, so a look-up ends at the first
 // empty slot however often the table was changed. Window thread only, like the model it serves.
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 // Names compared and hashed without regard to ASCII case, as the engine compares nicks.
 bool equal_folded(QStringView a, QStringView b);
 std::uint32_t folded_hash(QStringView name);
+
+// A nick's characters in one block with a count of its holders: 8 bytes in a member's slot where
+// a QString is 24, and one allocation of a few bytes more than the characters where a QString's
+// header is 16. The same users fill many channels, so the model shares one text per nick among
+// them (holders() tells when nobody else holds it). The count is not atomic: members live on the
+// window thread only.
+class NickText {
+ public:
+  NickText() = default;
+  explicit NickText(QStringView text);
+  NickText(const NickText& other) noexcept : block_(other.block_) { hold(); }
+  NickText(NickText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  NickText& operator=(const NickText& other) noexcept;
+  NickText& operator=(NickText&& other) noexcept;
+  ~NickText() { release(); }
+
+  bool isNull() const { return block_ == nullptr; }
+  QStringView view() const;
+  QString toString() const { return view().toString(); }
+  operator QStringView() const { return view(); }
+  // How many texts share these characters (0 for a null text).
+  std::uint32_t holders() const { return block_ == nullptr ? 0 : block_->holders; }
+
+  friend bool operator==(const NickText& a, const NickText& b) { return a.view() == b.view(); }
+
+ private:
+  struct Block {
+    std::uint32_t holders;
+    std::uint32_t size;  // in UTF-16 units; the units follow the block
+  };
+  void hold() {
+    if (block_ != nullptr) ++block_->holders;
+  }
+  void release();
+
+  Block* block_ = nullptr;
+};
+size_t qHash(const NickText& text, size_t seed = 0);
 
 class MemberTable {
  public:
   struct Member {
     std::uint32_t hash = 0;
     std::uint32_t prefixes = 0;  // bit r: the prefix of rank r
-    QString nick;                // null: an empty slot
+    NickText nick;               // null: an empty slot
     bool empty() const { return nick.isNull(); }
   };
+  // A hundred channels of 256 slots each: every byte of a slot is 25 KiB.
+  static_assert(sizeof(Member) == 16);
 
   MemberTable() = default;
   MemberTable(MemberTable&&) noexcept = default;
@@ -35,8 +77,8 @@ class MemberTable {
   // The member whose nick equals nick without regard to case; null when there is none.
   Member* find(QStringView nick);
   const Member* find(QStringView nick) const;
-  // Adds a member that is not there yet (nick must not be null).
-  Member& insert(QString nick, std::uint32_t prefixes);
+  // Adds a member that is not there yet.
+  Member& insert(QStringView nick, std::uint32_t prefixes);
   // The member whose nick equals nick without regard to case, or a new one of nick with prefixes
   // when there is none (added says which): one hash and one probe for a NAMES entry. A table of
   // kFillingCapacity slots or more that grows on the way grows four-fold, not two-fold: a big

@@ -151,7 +151,7 @@ std::optional<Member> SessionModel::member(QStringView channel, QStringView nick
   if (conversation == nullptr) return std::nullopt;
   const MemberTable::Member* found = conversation->members.find(nick);
   if (found == nullptr) return std::nullopt;
-  return Member{found->nick, found->prefixes,
+  return Member{found->nick.toString(), found->prefixes,
                 conversation->user_hosts.value(FoldedName::lookup(found->nick))};
 }
 
@@ -170,10 +170,13 @@ QStringList SessionModel::shown_members(QStringView channel) const {
   return texts;
 }
 
-QString SessionModel::shown_as(const QString& nick, std::uint32_t prefixes) const {
+QString SessionModel::shown_as(QStringView nick, std::uint32_t prefixes) const {
   const int rank = highest_rank(prefixes);
-  if (rank < 0 || rank >= ranks_.symbols.size()) return nick;
-  return ranks_.symbols[rank] + nick;
+  if (rank < 0 || rank >= ranks_.symbols.size()) return nick.toString();
+  QString shown(nick.size() + 1, Qt::Uninitialized);
+  shown[0] = ranks_.symbols[rank];
+  std::copy(nick.begin(), nick.end(), shown.begin() + 1);
+  return shown;
 }
 
 std::vector<Member> SessionModel::members_in_order(QStringView channel, QStringView prefix) const {
@@ -182,7 +185,7 @@ std::vector<Member> SessionModel::members_in_order(QStringView channel, QStringV
   if (conversation == nullptr) return members;
   conversation->members.for_each([&](const MemberTable::Member& member) {
     if (starts_with_folded(member.nick, prefix, case_mapping_))
-      members.push_back(Member{member.nick, member.prefixes, {}});
+      members.push_back(Member{member.nick.toString(), member.prefixes, {}});
   });
   const std::shared_ptr<const ListOrder> order = ListOrder::forLocale();
   std::sort(members.begin(), members.end(), [&](const Member& a, const Member& b) {
@@ -384,7 +387,7 @@ void SessionModel::rename(ChatEvent& event) {
       continue;
     }
     MemberTable::Member* member = conversation->members.find(old_nick);
-    const Member before{member->nick, member->prefixes, {}};
+    const Member before{member->nick.toString(), member->prefixes, {}};
     const QString user_host = conversation->user_hosts.take(FoldedName::lookup(old_nick));
     const std::uint64_t spoke = conversation->last_spoke.take(old_nick);
     conversation->members.erase(old_nick);
@@ -458,15 +461,15 @@ void SessionModel::names(const ChatEvent& event) {
     if (added) {
       if (sharing_nicks_) share_nick(member->nick);
       if (told) came.push_back(shown_as(member->nick, prefixes));
-    } else if (member->prefixes != prefixes || member->nick != nick) {
+    } else if (member->prefixes != prefixes || member->nick.view() != nick) {
       // The reply is the server's word: its prefixes and the nick's case.
       if (told) gone.push_back(shown_as(member->nick, member->prefixes));
       member->prefixes = prefixes;
-      if (member->nick != nick) member->nick = nick.toString();
+      if (member->nick.view() != nick) member->nick = NickText(nick);
       if (told) came.push_back(shown_as(member->nick, prefixes));
     }
     if (!user_host.isEmpty())
-      channel->user_hosts.insert(FoldedName{member->nick}, user_host.toString());
+      channel->user_hosts.insert(FoldedName{member->nick.toString()}, user_host.toString());
   });
   if (!gone.isEmpty() || !came.isEmpty()) tell_members_changed(*channel, gone, came);
 }
@@ -485,14 +488,14 @@ void SessionModel::start_sharing_nicks(const Conversation& channel) {
     each->members.for_each([this](MemberTable::Member& member) { share_nick(member.nick); });
 }
 
-void SessionModel::share_nick(QString& nick) {
+void SessionModel::share_nick(NickText& nick) {
   if (const auto found = shared_nicks_.constFind(nick); found != shared_nicks_.constEnd()) {
     nick = *found;
     return;
   }
   // Texts that no member holds any more go once the table has doubled since the last sweep.
   if (shared_nicks_.size() >= 2 * std::max<qsizetype>(shared_nicks_swept_, 1024)) {
-    shared_nicks_.removeIf([](const QString& text) { return text.isDetached(); });
+    shared_nicks_.removeIf([](const NickText& text) { return text.holders() == 1; });
     shared_nicks_swept_ = shared_nicks_.size();
   }
   shared_nicks_.insert(nick);

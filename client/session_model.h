@@ -215,11 +215,11 @@ class SessionModel : public QObject {
   std::vector<QString> conversations_with(QStringView nick, bool with_private_talk) const;
   bool is_own(QStringView nick) const;
   // What the nick list shows for a member with these prefixes.
-  QString shown_as(const QString& nick, std::uint32_t prefixes) const;
+  QString shown_as(QStringView nick, std::uint32_t prefixes) const;
   // Once a channel other than channel has members, the channels' members share one text per
   // nick: every member's nick is made the shared one now, and each new one from then on.
   void start_sharing_nicks(const Conversation& channel);
-  void share_nick(QString& nick);
+  void share_nick(NickText& nick);
 
   std::uint64_t openings_ = 0;
   QString own_nick_;
@@ -239,7 +239,7 @@ class SessionModel : public QObject {
   int refused_untold_ = 0;  // openings refused since ".status" was last told
   std::chrono::steady_clock::time_point next_refusal_report_;
   QTimer refusal_report_;  // tells the refusals that came too soon after the last report
-  QSet<QString> shared_nicks_;
+  QSet<NickText> shared_nicks_;
   qsizetype shared_nicks_swept_ = 0;  // how many were left by the last sweep
   bool sharing_nicks_ = false;
   // The channel whose NAMES reply is arriving (its table grows fast: MemberTable::fit), or empty.

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,7 +21,7 @@ std::string folded(const QString& nick) { return nick.toLower().toStdString(); }
 Model contents(const MemberTable& table) {
   Model seen;
   table.for_each([&](const MemberTable::Member& m) {
-    seen.emplace(folded(m.nick), std::pair{m.nick, m.prefixes});
+    seen.emplace(folded(m.nick.toString()), std::pair{m.nick.toString(), m.prefixes});
   });
   return seen;
 }
@@ -89,7 +90,7 @@ TEST(MemberTable, ReserveAndClearKeepTheMembersRight) {
   for (int i = 0; i < 200; ++i) table.insert(QStringLiteral("Member%1").arg(i), i % 3);
   EXPECT_EQ(table.capacity(), reserved) << "grew although room was reserved";
   ASSERT_NE(table.find(u"MEMBER41"), nullptr);
-  EXPECT_EQ(table.find(u"member41")->nick, QStringLiteral("Member41"));
+  EXPECT_EQ(table.find(u"member41")->nick.view(), u"Member41");
   EXPECT_EQ(table.find(u"member41")->prefixes, 2u);
   EXPECT_EQ(table.find(u"member200"), nullptr);
   table.clear();
@@ -118,6 +119,32 @@ TEST(MemberTable, ANamesFillGrowsABigTableFourFoldAndFitGivesTheRoomBack) {
   MemberTable joined;
   for (int i = 0; i < 820; ++i) joined.insert(QStringLiteral("j%1").arg(i), 0);
   EXPECT_EQ(joined.capacity(), 2048u);
+}
+
+// Copies share one block of characters and count its holders; the last one out frees it (the
+// sanitizer build sees a leak or a use after free).
+TEST(NickText, CopiesShareTheCharactersAndCountTheirHolders) {
+  NickText alice(u"Alice");
+  EXPECT_EQ(alice.holders(), 1u);
+  {
+    NickText copy = alice;
+    NickText assigned(u"bob");
+    assigned = copy;
+    EXPECT_EQ(alice.holders(), 3u);
+    EXPECT_EQ(assigned.view().utf16(), alice.view().utf16()) << "characters copied, not shared";
+    NickText moved = std::move(assigned);
+    EXPECT_EQ(alice.holders(), 3u);
+    EXPECT_TRUE(assigned.isNull());
+  }
+  EXPECT_EQ(alice.holders(), 1u);
+  EXPECT_EQ(alice.view(), u"Alice");
+  EXPECT_EQ(alice, NickText(u"Alice"));
+  EXPECT_FALSE(alice == NickText(u"alice")) << "the text itself, not folded";
+  EXPECT_FALSE(NickText(u"").isNull()) << "an empty nick is still a member";
+  EXPECT_TRUE(NickText(QStringView()).view().isEmpty());
+  EXPECT_TRUE(NickText().isNull());
+  alice = NickText();
+  EXPECT_EQ(alice.holders(), 0u);
 }
 
 // Names that differ only outside ASCII letters stay apart; ASCII letters fold.

@@ -284,13 +284,15 @@ TEST_F(ModelTest, ChannelsShareOneTextPerNick) {
   dispatch(IRC_RECV_JOIN, {"me", "u", "h", "#c"});
   dispatch(IRC_RECV_NAMES, {"srv", "#c", "dave Carol"});
   const auto nick = [](QStringView channel, QStringView name) {
-    return session_model().member(channel, name)->nick;
+    return session_model().find(channel)->members.find(name)->nick.view();
   };
-  EXPECT_TRUE(nick(u"#a", u"bob").isSharedWith(nick(u"#b", u"bob")));
-  EXPECT_TRUE(nick(u"#b", u"dave").isSharedWith(nick(u"#c", u"dave")));
-  EXPECT_FALSE(nick(u"#a", u"bob").isSharedWith(nick(u"#b", u"dave")));
-  EXPECT_EQ(nick(u"#c", u"carol"), QStringLiteral("Carol"));  // each reply's case stays its channel's
-  EXPECT_EQ(nick(u"#a", u"carol"), QStringLiteral("carol"));
+  const auto shared = [](QStringView a, QStringView b) { return a.utf16() == b.utf16(); };
+  EXPECT_TRUE(shared(nick(u"#a", u"bob"), nick(u"#b", u"bob")));
+  EXPECT_TRUE(shared(nick(u"#b", u"dave"), nick(u"#c", u"dave")));
+  EXPECT_FALSE(shared(nick(u"#a", u"bob"), nick(u"#b", u"dave")));
+  EXPECT_EQ(nick(u"#c", u"carol"), u"Carol");  // each reply's case stays its channel's
+  EXPECT_EQ(nick(u"#a", u"carol"), u"carol");
+  EXPECT_EQ(session_model().member(u"#c", u"CAROL")->nick, QStringLiteral("Carol"));
   EXPECT_EQ(shown_members(u"#b"), (std::vector<std::string>{"+bob", "dave", "me"}));
 }
 
