@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hostile_servers.h"
+#include "inspircd_server.h"
 #include "qt_test_support.h"
 #include "session_fixture.h"
 #include "test_certificates.h"
@@ -167,6 +168,18 @@ class StsTest : public SessionTest {
     text << file.rdbuf();
     return text.str();
   }
+  // The file holds exactly one line: host, port and an expiry about duration seconds from now.
+  void expect_one_policy(const std::string& host, int port, int64_t duration) const {
+    std::istringstream kept(policies_text());
+    std::string kept_host, rest;
+    int kept_port = 0;
+    int64_t expires = 0;
+    ASSERT_TRUE(kept >> kept_host >> kept_port >> expires) << policies_text();
+    EXPECT_FALSE(kept >> rest) << policies_text();
+    EXPECT_EQ(kept_host, host);
+    EXPECT_EQ(kept_port, port);
+    EXPECT_NEAR(static_cast<double>(expires), static_cast<double>(now_seconds() + duration), 30.0);
+  }
   QString status() const { return lines_of(QStringLiteral(".status")).join(u'\n'); }
   QString upgrade_line(int port) const {
     return QStringLiteral("The server asks for a secure connection: reconnecting with TLS to port %1").arg(port);
@@ -192,14 +205,7 @@ TEST_F(StsTest, PlainOfferReconnectsWithTlsAndTheKeptPolicyHoldsAfterARestart) {
     EXPECT_FALSE(line.starts_with("CAP REQ")) << line;
     EXPECT_FALSE(line.starts_with("CAP END")) << line;
   }
-  std::istringstream kept(policies_text());
-  std::string host;
-  int port = 0;
-  int64_t expires = 0;
-  ASSERT_TRUE(kept >> host >> port >> expires) << policies_text();
-  EXPECT_EQ(host, "127.0.0.1");
-  EXPECT_EQ(port, tls.port());
-  EXPECT_NEAR(static_cast<double>(expires), static_cast<double>(now_seconds() + 300), 30.0);
+  expect_one_policy("127.0.0.1", tls.port(), 300);
   struct stat file {};
   ASSERT_EQ(::stat(policies().c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
@@ -257,6 +263,23 @@ INSTANTIATE_TEST_SUITE_P(Links, StsUnverified,
                          ::testing::Values(UnverifiedCase{"Refused", "", false},
                                            UnverifiedCase{"Unchecked", "tls_verify=0\n", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// InspIRCd offers its policy on the plain port and, to a client that names the host in its SNI,
+// the duration on the TLS port.
+TEST_F(StsTest, InspircdPolicyIsFollowedAndKept) {
+  const CertificateFiles files = certificates_.make("inspircd", "DNS:localhost,IP:127.0.0.1", Signer::authority);
+  tarnwick::test::InspircdServer inspircd(tarnwick::test::InspircdTls{files.certificate, files.key, "localhost", 600});
+  TestProfile profile;
+  profile.host = "localhost";
+  profile.port = inspircd.port_text();
+  profile.reconnect_retries = 0;
+  write_profile(profile);
+  open_window();
+  client_send_message(UM_CONNECT);
+  ASSERT_TRUE(connected()) << status().toStdString() << inspircd.log();
+  EXPECT_TRUE(status().contains(upgrade_line(inspircd.tls_port()))) << status().toStdString();
+  expect_one_policy("localhost", inspircd.tls_port(), 600);
+}
 
 // A value the client cannot read is no policy: the plain registration goes on.
 TEST_F(StsTest, MalformedOfferIsIgnored) {
