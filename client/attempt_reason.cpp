@@ -76,7 +76,9 @@ QString attempt_failure_reason(const irc_t& session) {
   const QString host = QString::fromUtf8(session.host);
   switch (failure.step) {
     case AttemptFailure::Step::none:
-    case AttemptFailure::Step::aborted: return {};
+    case AttemptFailure::Step::aborted:
+    // Not a failure to the user: the attempt goes on with TLS (client/sts_policy.h).
+    case AttemptFailure::Step::secure_upgrade: return {};
     case AttemptFailure::Step::transport: return transport_reason(failure, host);
     case AttemptFailure::Step::tls: return tls_reason(session, failure);
     case AttemptFailure::Step::registration: return registration_reason(failure);

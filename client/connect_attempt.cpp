@@ -10,6 +10,7 @@
 #include "client/client_state.h"
 #include "client/session_model.h"
 #include "client/connection.h"
+#include "client/sts_policy.h"
 #include "client/tls_trust.h"
 #include "client/window_thread.h"
 #include "irc/connect.h"
@@ -114,16 +115,24 @@ void abort_attempt() {
   if (!attempt_registered) irc_abort(&client_state().session);
 }
 
+// A plain link the server told to come back with TLS comes back at once, within the same attempt.
+int connect_or_upgrade(irc_t& session) {
+  if (irc_connect(&session) == 0) return 0;
+  if (cancelled() || !sts_take_upgrade()) return -1;
+  return irc_connect(&session);
+}
+
 }  // namespace
 
 int connect_attempt(const AfterWelcome& steps, AttemptNumber number) {
   if (cancelled()) return -1;
   set_registered(false);
   irc_t& session = client_state().session;
-  if (irc_connect(&session) != 0) {
+  if (connect_or_upgrade(session) != 0) {
     tell_why_failed(attempt_failure_reason(session), number);
     return -1;
   }
+  sts_keep_offered_policy();
   set_registered(true);
   if (!cancelled() && send_each(steps.perform, IRC_SEND_RAW) &&
       wait_unless_cancelled(steps.join_delay) && send_joins(steps.joins) && !cancelled())

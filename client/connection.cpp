@@ -20,6 +20,7 @@
 #include "client/receive_thread.h"
 #include "client/screens.h"
 #include "client/session_model.h"
+#include "client/sts_policy.h"
 #include "client/tls_trust.h"
 #include "client/window_thread.h"
 
@@ -57,7 +58,9 @@ void show_config_invalid() {
 int reload_profile() {
   receive_thread_release_session();
   ClientState& state = client_state();
-  return profile_load(&state.session, &state.settings, state.profile_file);
+  if (profile_load(&state.session, &state.settings, state.profile_file) != 0) return -1;
+  sts_apply_kept_policy();
+  return 0;
 }
 
 // Every conversation hears of it, and the members of every channel are gone.

@@ -19,5 +19,6 @@ if(TARNWICK_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/screens.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spoken_times.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sts_policy.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tls_trust.cpp)
 endif()

@@ -7,4 +7,5 @@ target_sources(tarnwick_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/private_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_folder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profile_values.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/profile_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sts_policies.cpp)

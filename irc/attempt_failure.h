@@ -18,6 +18,7 @@ struct AttemptFailure {
     registration,  // the link was up, the welcome never came
     after_welcome,  // the perform commands, the join delay or the joins: the link went
     login,         // refused before or during the login (irc_get_login_failure)
+    secure_upgrade,  // a plain link was told to come back with TLS (irc_get_sts)
     aborted,       // irc_abort ended it
     setup,         // nothing reached the network: a resource of this machine failed
   };

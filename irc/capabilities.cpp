@@ -8,6 +8,7 @@
 #include "irc/parse.h"
 #include "irc/sasl.h"
 #include "irc/session_side.h"
+#include "irc/sts.h"
 #include "irc/tags.h"
 #include "irc/text.h"
 
@@ -105,6 +106,7 @@ OfferEnd read_offer(irc_t *irc, Offer *offer, ServerLine *welcome) {
       const std::size_t equals = word.find('=');
       const std::string name(word.substr(0, equals));
       if (name == "sasl" && equals != std::string_view::npos) offer->sasl_mechanisms = word.substr(equals + 1);
+      if (name == "sts" && equals != std::string_view::npos) offer->sts = std::string(word.substr(equals + 1));
       offer->names.insert(name);
     });
     const bool more = line.params.size() >= 4 && line.params[2] == "*";
@@ -274,6 +276,9 @@ int negotiate_capabilities(irc_t *irc, bool *welcomed) {
   Offer offer;
   ServerLine welcome;
   const OfferEnd end = read_offer(irc, &offer, &welcome);
+  // A plain link told to come back with TLS goes no further: no login, no request, not even
+  // CAP END, so the server registers nothing in the clear.
+  if (end == OfferEnd::listed && offer.sts && note_sts_offer(*irc, *offer.sts)) return -1;
   if (wants_sasl(*irc)) return negotiate_with_login(irc, end, offer);
   return negotiate_without_login(irc, end, welcome, offer, welcomed);
 }

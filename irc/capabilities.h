@@ -5,6 +5,7 @@
 #define TARNWICK_IRC_CAPABILITIES_H
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ struct ServerLine;
 struct Offer {
   std::set<std::string> names;
   std::string sasl_mechanisms;  // the value of "sasl=", empty when the server lists none
+  std::optional<std::string> sts;  // the value of "sts=", when offered with one
 };
 
 // Sends "CAP LS 302"; 0 or -1 as a send.

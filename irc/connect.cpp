@@ -88,6 +88,7 @@ int failed(irc_t *irc, Step step) { return failed(irc, failure_at(step)); }
 // the server (or the network) ended the link first.
 int registration_failed(irc_t *irc, bool timed_out, std::chrono::milliseconds limit) {
   if (!login_failure(*irc).empty()) return failed(irc, Step::login);
+  if (!timed_out && session_sts(*irc).upgrade_port != 0) return failed(irc, Step::secure_upgrade);
   AttemptFailure failure = failure_at(Step::registration, limit);
   failure.timed_out = timed_out;
   return failed(irc, failure);
@@ -192,6 +193,7 @@ int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   set_attempt_failure(*irc, AttemptFailure{});
   if (session_aborted(*irc)) return failed(irc, Step::aborted);
   set_tls_report(*irc, irc_tls_report_t{});
+  set_session_sts(*irc, irc_sts_t{});
   set_login_failure(*irc, {});
   set_capabilities(*irc, 0);
   irc->registered_at = 0;

@@ -28,6 +28,15 @@ typedef struct irc_tls_report_t {
   char fingerprint[128];   /* "AB:CD:..." of the server's certificate; empty when none was seen */
 } irc_tls_report_t;
 
+/* What the server's "sts" capability (IRCv3 strict transport security) said at the last
+ * irc_connect's registration; zeroed before each connect. */
+typedef struct irc_sts_t {
+  int32_t upgrade_port;  /* a plain link was told to come back with TLS to this port; irc_connect
+                            then ended at once, before the login or the capability request */
+  int32_t has_duration;  /* a TLS link offered a policy for its host */
+  int64_t duration;      /* its length in seconds; 0 withdraws a policy kept before */
+} irc_sts_t;
+
 /* SASL mechanisms. */
 enum { IRC_SASL_NONE = 0, IRC_SASL_PLAIN = 1, IRC_SASL_EXTERNAL = 2 };
 
@@ -60,6 +69,9 @@ const char *irc_clear_login_refusal(const char *host, int32_t tls_enabled, int32
 /* Why the last irc_connect's login failed, into out (size bytes, always terminated); empty when
  * it did not fail there. Nothing on NULL or a size below 1. */
 void irc_get_login_failure(const irc_t *irc, char *out, int size);
+
+/* What the last irc_connect of the record learnt of the server's sts policy. Nothing on NULL. */
+void irc_get_sts(const irc_t *irc, irc_sts_t *sts);
 
 /* What the last irc_connect of the record learnt in its TLS handshake (zeroed for plain links
  * and before the first connect). Nothing on NULL. */

@@ -25,6 +25,7 @@ struct Side {
   Ircv3Reading ircv3;
   irc_tls_t tls{};
   irc_tls_report_t tls_report{};
+  irc_sts_t sts{};
   irc_sasl_t sasl{};
   std::string login_failure;
   AttemptFailure attempt_failure;
@@ -77,6 +78,7 @@ void reset_session_side(const irc_t &irc) {
     side.watch.heard(Clock::now());
     side.tls = irc_tls_t{};
     side.tls_report = irc_tls_report_t{};
+    side.sts = irc_sts_t{};
     side.sasl = irc_sasl_t{};
     side.login_failure.clear();
     side.attempt_failure = AttemptFailure{};
@@ -113,6 +115,14 @@ void set_tls_report(const irc_t &irc, const irc_tls_report_t &report) {
 
 irc_tls_report_t tls_report(const irc_t &irc) {
   return with_side(irc, [](Side &side) { return side.tls_report; });
+}
+
+void set_session_sts(const irc_t &irc, const irc_sts_t &sts) {
+  with_side(irc, [&](Side &side) { side.sts = sts; });
+}
+
+irc_sts_t session_sts(const irc_t &irc) {
+  return with_side(irc, [](Side &side) { return side.sts; });
 }
 
 void set_attempt_failure(const irc_t &irc, const AttemptFailure &failure) {

@@ -44,6 +44,10 @@ irc_sasl_t session_sasl(const irc_t &irc);
 void set_login_failure(const irc_t &irc, const std::string &reason);
 std::string login_failure(const irc_t &irc);
 
+// What the last registration's sts offer said (irc/sts.h).
+void set_session_sts(const irc_t &irc, const irc_sts_t &sts);
+irc_sts_t session_sts(const irc_t &irc);
+
 // Why the last irc_connect failed (attempt_failure in irc/attempt_failure.h reads it).
 void set_attempt_failure(const irc_t &irc, const AttemptFailure &failure);
 

@@ -136,6 +136,9 @@ enum StringId : int {
   IDS_FAILED_SETUP = 709,
   IDS_FAILED_AFTER_WELCOME = 710,
   IDS_ATTEMPT_OF = 712,
+  // A server's secure-connection policy at work: "%1" the TLS port.
+  IDS_STS_UPGRADE = 890,
+  IDS_STS_KEPT_POLICY = 891,
   // A link that could not be opened: "%1" the link, "%2" why; then the reasons.
   IDS_LINK_NOT_OPENED = 715,
   IDS_NO_BROWSER = 716,

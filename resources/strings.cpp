@@ -57,6 +57,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_FAILED_SETUP, "the connection could not be set up on this machine"},
     StringEntry{IDS_FAILED_AFTER_WELCOME, "the connection was lost right after the server's welcome"},
     StringEntry{IDS_ATTEMPT_OF, "%1 (attempt %2 of %3)"},
+    StringEntry{IDS_STS_UPGRADE, "The server asks for a secure connection: reconnecting with TLS to port %1"},
+    StringEntry{IDS_STS_KEPT_POLICY, "The server asked for secure connections only: connecting with TLS to port %1"},
     StringEntry{IDS_LINK_NOT_OPENED, "Could not open %1: %2"},
     StringEntry{IDS_NO_BROWSER, "no web browser is set up"},
     StringEntry{IDS_BROWSER_NOT_STARTED, "%1 could not be started: %2"},

@@ -10,8 +10,10 @@ if(TARNWICK_BUILD_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/connection_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/default_limits_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/secure_connection_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/sts_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
-    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core tarnwick_loopback)
+    # OpenSSL linked for the sts test's own TLS server.
+    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core tarnwick_loopback OpenSSL::SSL)
   # Real 7500 ms pauses between reconnect attempts.
   tarnwick_add_test(session_slow_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp

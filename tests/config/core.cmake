@@ -6,3 +6,5 @@ tarnwick_add_test(profile_folder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_
   LIBS tarnwick_core GTest::gtest_main)
 tarnwick_add_test(profile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_test.cpp
   LIBS tarnwick_core GTest::gtest_main)
+tarnwick_add_test(sts_policies_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sts_policies_test.cpp
+  LIBS tarnwick_core GTest::gtest_main)

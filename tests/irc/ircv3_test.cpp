@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "irc/irc.h"
+#include "irc/secure.h"
+#include "irc/sts.h"
 #include "irc/tags.h"
 #include "pair_session.h"
 #include "scripted_server.h"
@@ -358,7 +360,7 @@ std::vector<std::string> long_offer() {
 const NegotiationRow kNegotiations[] = {
     {"requests_what_it_handles_of_the_offer",
      {{"USER", {":srv CAP * LS :away-notify echo-message server-time multi-prefix batch message-tags cap-notify "
-                "extended-join sasl=PLAIN sts=port=6697"}},
+                "extended-join sasl=PLAIN sts=duration=60"}},
       {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time message-tags batch cap-notify"}},
       {"CAP END", {":srv 001 bob :Welcome"}}},
      {"CAP REQ :multi-prefix server-time message-tags batch cap-notify", "CAP END"},
@@ -408,6 +410,59 @@ TEST_P(Negotiation, EndsInARegistrationWithWhatTheServerAcknowledged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registration, Negotiation, ::testing::ValuesIn(kNegotiations), row_name<NegotiationRow>);
+
+// --- Strict transport security -----------------------------------------------------------------
+
+struct StsRow {
+  const char *name;
+  const char *value;
+  bool readable;
+  std::optional<int> port;
+  std::optional<int64_t> duration;
+};
+void PrintTo(const StsRow &row, std::ostream *out) { *out << row.name; }
+
+const StsRow kStsRows[] = {
+    {"port_and_duration", "port=6697,duration=300", true, 6697, 300},
+    {"unknown_keys_skipped", "preload,duration=0,x=y", true, std::nullopt, 0},
+    {"last_of_a_key_counts", "port=1,port=7000", true, 7000, std::nullopt},
+    {"port_out_of_range", "port=70000", false, std::nullopt, std::nullopt},
+    {"port_zero", "port=0", false, std::nullopt, std::nullopt},
+    {"port_not_a_number", "port=66a", false, std::nullopt, std::nullopt},
+    {"negative_duration", "duration=-5", false, std::nullopt, std::nullopt},
+    {"duration_without_value", "duration", false, std::nullopt, std::nullopt},
+    {"duration_past_the_bound", "duration=99999999999", false, std::nullopt, std::nullopt},
+    {"empty_key", "port=6697,,duration=1", false, std::nullopt, std::nullopt},
+};
+
+class StsValueReading : public ::testing::TestWithParam<StsRow> {};
+
+TEST_P(StsValueReading, GivesPortAndDurationOrRefusesTheWholeValue) {
+  const std::optional<irc::StsValue> value = irc::parse_sts_value(GetParam().value);
+  ASSERT_EQ(value.has_value(), GetParam().readable);
+  if (!value) return;
+  EXPECT_EQ(value->port, GetParam().port);
+  EXPECT_EQ(value->duration, GetParam().duration);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StsValueReading, ::testing::ValuesIn(kStsRows), row_name<StsRow>);
+
+// The plain link goes no further than the offer: no request, no CAP END, no login.
+TEST(StsOffer, EndsAPlainRegistrationAtOnceWithThePortToComeBackTo) {
+  ScriptedServer server;
+  server.add_script({{"USER", {":srv CAP * LS :server-time sts=port=6697,duration=300"}},
+                     {"CAP END", {":srv 001 bob :Welcome"}}});
+  irc_t irc{};
+  ASSERT_EQ(irc_init(&irc, "127.0.0.1", server.port_text().c_str(), "", "bobuser", "Bob Smith", "bob", "", "", 0), 0);
+  ASSERT_NE(irc_connect(&irc), 0);
+  irc_sts_t sts{};
+  irc_get_sts(&irc, &sts);
+  EXPECT_EQ(sts.upgrade_port, 6697);
+  EXPECT_EQ(sts.has_duration, 0) << "a duration on a plain link is no policy";
+  EXPECT_TRUE(server.wait_for_close(1));
+  EXPECT_EQ(server.texts(1), (std::vector<std::string>{"CAP LS 302", "NICK bob", "USER bobuser 8 * :Bob Smith"}));
+  irc_destroy(&irc);
+}
 
 }  // namespace
 }  // namespace tarnwick::test

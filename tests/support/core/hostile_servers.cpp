@@ -12,10 +12,7 @@
 
 namespace tarnwick::test {
 
-namespace {
-
-// A loopback listener on a free port; receive_buffer > 0 shrinks what accepted sockets take in.
-int listen_loopback(int backlog, int &port, int receive_buffer = 0) {
+int listen_loopback(int backlog, int &port, int receive_buffer) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in address{};
@@ -31,6 +28,8 @@ int listen_loopback(int backlog, int &port, int receive_buffer = 0) {
   port = ntohs(address.sin_port);
   return fd;
 }
+
+namespace {
 
 // Starts a connect to port without waiting for it; the socket, or -1.
 int start_connect(int port) {

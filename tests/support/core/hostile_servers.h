@@ -17,6 +17,10 @@ namespace tarnwick::test {
 
 using namespace std::chrono_literals;
 
+// A loopback listener on a free port (into port); receive_buffer > 0 shrinks what accepted
+// sockets take in. Throws std::runtime_error when it cannot listen.
+int listen_loopback(int backlog, int &port, int receive_buffer = 0);
+
 // A listening socket whose accept queue is full and never served: a new connection's handshake
 // is never answered, so a client's connect() waits until its own limit.
 class FullBacklogServer {

@@ -34,6 +34,20 @@ constexpr CustomRank kCustomRanks[] = {
     {"halfop", 'h', "%", 20000, 30000},
 };
 
+// The TLS port and, when asked for, the sts policy that points at it.
+std::string tls_configuration(const InspircdTls &tls, int tls_port) {
+  if (tls_port == 0) return {};
+  std::ostringstream text;
+  text << "<bind address=\"127.0.0.1\" port=\"" << tls_port << "\" type=\"clients\" sslprofile=\"tests\">\n"
+       << "<module name=\"ssl_gnutls\">\n"
+       << "<sslprofile name=\"tests\" provider=\"gnutls\" certfile=\"" << tls.certificate << "\" keyfile=\""
+       << tls.key << "\" requestclientcert=\"no\">\n";
+  if (!tls.sts_host.empty())
+    text << "<module name=\"ircv3_sts\">\n<sts host=\"" << tls.sts_host << "\" port=\"" << tls_port
+         << "\" duration=\"" << tls.sts_duration << "\">\n";
+  return text.str();
+}
+
 std::string configuration(const std::string &folder, int port) {
   std::ostringstream text;
   text << "<server name=\"" << InspircdServer::kServerName
@@ -81,20 +95,24 @@ void write_file(const std::string &path, const std::string &text) {
 
 }  // namespace
 
-InspircdServer::InspircdServer() : folder_("tarnwick-inspircd") {
+InspircdServer::InspircdServer() : InspircdServer(InspircdTls{}) {}
+
+InspircdServer::InspircdServer(const InspircdTls &tls) : folder_("tarnwick-inspircd"), tls_(tls) {
   if (::access(kInspircd, X_OK) != 0) throw std::runtime_error("InspIRCd fixture: /usr/sbin/inspircd missing");
   write_file(folder_.file("motd.txt"), "Tarnwick test server\n");
+  const bool with_tls = !tls_.certificate.empty();
   for (int attempt = 0; attempt < 5; ++attempt)
-    if (start_on(free_loopback_port())) return;
+    if (start_on(free_loopback_port(), with_tls ? free_loopback_port() : 0)) return;
   throw std::runtime_error("InspIRCd fixture: InspIRCd did not start:\n" + log());
 }
 
 InspircdServer::~InspircdServer() { stop(); }
 
-bool InspircdServer::start_on(int port) {
-  if (port == 0) return false;
+bool InspircdServer::start_on(int port, int tls_port) {
+  const bool with_tls = !tls_.certificate.empty();
+  if (port == 0 || (with_tls && (tls_port == 0 || tls_port == port))) return false;
   const std::string config = folder_.file("inspircd.conf");
-  write_file(config, configuration(folder_.path(), port));
+  write_file(config, configuration(folder_.path(), port) + tls_configuration(tls_, tls_port));
   // InspIRCd refuses to run as root unless told it may; the tests' machines run them as root.
   std::vector<std::string> arguments{"--nofork", "--nopid", "--config", config};
   if (::geteuid() == 0) arguments.push_back("--runasroot");
@@ -109,8 +127,11 @@ bool InspircdServer::start_on(int port) {
     return read_text_file(output).find("failed to bind", output_from) != std::string::npos ||
            read_text_file(server_log).find("Failed to listen", server_log_from) != std::string::npos;
   };
-  if (!process_.wait_listening({port}, 10s, lost_the_port)) return false;
+  std::vector<int> ports{port};
+  if (with_tls) ports.push_back(tls_port);
+  if (!process_.wait_listening(ports, 10s, lost_the_port)) return false;
   port_ = port;
+  tls_port_ = tls_port;
   return true;
 }
 
