@@ -41,6 +41,8 @@ int take_capability_line(irc_t *irc, std::string_view line);
 
 // Sets irc->recv_replayed for the message whose tags are in irc->recv_tags.
 void mark_replayed(irc_t &irc);
+// Gives a message inside a labeled-response batch the batch's label as its own "label" tag.
+void carry_batch_label(irc_t &irc);
 
 }  // namespace tarnwick::irc
 

@@ -252,6 +252,7 @@ int next_message(irc_t *irc, char **params, int *count, Reach reach) {
     if (taken < 0) return -1;
     if (taken > 0) continue;
     mark_replayed(*irc);
+    carry_batch_label(*irc);
     if (take_error(irc->recv_line, params, count)) return IRC_RECV_ERROR;
     if (const int kind = take_prefixless_message(irc->recv_line, params, count)) return kind;
     char *ping_parameter = nullptr;

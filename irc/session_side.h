@@ -107,6 +107,7 @@ void restart_link_watch(const irc_t &irc);
 struct OpenBatch {
   std::string reference;
   bool replay = false;  // replayed history (chathistory, a bouncer's playback), or inside one
+  std::string label;    // the label of a labeled-response batch, or of one it is inside
 };
 
 // The reader's side of IRCv3 while the link is up: the capabilities asked for and not yet

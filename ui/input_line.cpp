@@ -139,7 +139,8 @@ int input_send(QWidget* /*window*/) {
   if (send_typed_line(input.tab_name_converted, input.text_converted) != 0) return -1;
   input_history().note_sent(tab, typed);
   widgets.input_line->clear();
-  echo_own_line(text);
+  // A raw line from the status tab is no message the server echoes.
+  if (is_status_tab(input.tab_name_converted) || !awaits_echo(EventKind::Message, tab, text)) echo_own_line(text);
   return 0;
 }
 
