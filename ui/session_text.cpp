@@ -128,13 +128,13 @@ QByteArray command_word(const char* line) {
 bool is_labeled_query(int code, std::initializer_list<const char*> args) {
   switch (code) {
     case IRC_SEND_NAMES:
-    case IRC_SEND_TOPIC_GET:
     case IRC_SEND_MODE: return true;
     case IRC_SEND_RAW: break;
     default: return false;
   }
   if (args.size() != 1) return false;
-  static const QByteArray kQueries[] = {"WHOIS", "WHOWAS", "WHO", "LIST", "MODE", "NAMES", "TOPIC"};
+  // Not TOPIC: its topic line goes to the channel by itself, and the line of who set it with it.
+  static const QByteArray kQueries[] = {"WHOIS", "WHOWAS", "WHO", "LIST", "MODE", "NAMES"};
   const QByteArray word = command_word(*args.begin());
   return std::find(std::begin(kQueries), std::end(kQueries), word) != std::end(kQueries);
 }

@@ -35,7 +35,7 @@ bool is_status_tab(const char* name);
 // the line goes out after every line queued before it, without the window waiting for the
 // server. 0 when queued; -1 when refused, or when the server has taken nothing for so long that
 // the queue is full: then "not sent: the server is not reading" is told in the selected tab.
-// While the session has labeled-response, a query (WHOIS, LIST, MODE, NAMES, TOPIC, WHO) goes
+// While the session has labeled-response, a query (WHOIS, WHOWAS, WHO, LIST, MODE, NAMES) goes
 // out with a label, so that its replies are shown in the selected tab.
 int session_send(int code, std::initializer_list<const char*> args);
 
