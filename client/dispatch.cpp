@@ -240,6 +240,8 @@ void on_ctcp(const Context& c) {
     // A request: shown with who asked, never answered. Its arguments (a PING's token, a
     // timestamp) say nothing to the user.
     ChatEvent event = from_user(c, EventKind::CtcpRequest);
+    // The server's echo of the user's own request: nobody asked the user anything.
+    if ((event.flags & EVENT_OWN) != 0) return;
     event.conversation = kStatusConversation;
     const QStringView request = c.w(4);
     const qsizetype blank = request.indexOf(u' ');

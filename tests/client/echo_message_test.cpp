@@ -99,6 +99,14 @@ TEST_P(EchoedLine, ShowsOnceWhenTheServerEchoesItInItsTab) {
 INSTANTIATE_TEST_SUITE_P(Rows, EchoedLine, ::testing::ValuesIn(kEchoRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EchoedLines, TheEchoOfTheUsersOwnRequestSaysNobodyAsked) {
+  const std::string wire = type(u"/ping bob"_qs, "PRIVMSG bob");
+  ASSERT_TRUE(wire.starts_with("PRIVMSG bob :\1PING ")) << wire;
+  ASSERT_TRUE(server_.send_line(":me!u@h " + wire));
+  ASSERT_TRUE(sync_with_receive_thread());
+  EXPECT_FALSE(text_of(u".status"_qs).contains(u"asked for PING"_qs)) << text_of(u".status"_qs).toStdString();
+}
+
 TEST_F(EchoedLines, ALineNeverEchoedIsToldAsNotDelivered) {
   ASSERT_EQ(type(u"lost words"_qs, "PRIVMSG #c"), "PRIVMSG #c :lost words");
   ASSERT_TRUE(wait_for_line(u"#c"_qs, u"not delivered: lost words"_qs)) << text_of(u"#c"_qs).toStdString();
@@ -140,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LabeledReply,
 
 TEST_F(EchoedLines, AnOwnNoticeToAnOpenPartnerShowsThereOnceEchoed) {
   ASSERT_EQ(type(u"/msg bob first"_qs, "PRIVMSG bob"), "PRIVMSG bob :first");
+  ASSERT_TRUE(server_.send_line(":me!u@h PRIVMSG bob :first"));
   select(u"#d"_qs);
   ASSERT_EQ(type(u"/notice bob psst"_qs, "NOTICE bob"), "NOTICE bob :psst");
   ASSERT_TRUE(server_.send_line(":me!u@h NOTICE bob :psst"));
