@@ -7,6 +7,7 @@
 #include "inspircd_server.h"
 #include "program_runner.h"
 #include "raw_user.h"
+#include "scripted_server.h"
 #include "xdotool_keyboard.h"
 #include "xvfb_display.h"
 
@@ -228,6 +229,28 @@ TEST_F(RepliesOnTheDisplay, OwnLinesShowOnceAsEchoedAndAQueryIsAnsweredWhereType
   type_into("bob", "/mode #c");
   EXPECT_TRUE(shows([](const WindowDump& d) { return says(d, "bob", "] #c +"); }, "the modes of #c in bob's tab"));
   EXPECT_FALSE(says(*last_, "#c", "] #c +")) << last_->text;
+}
+
+// A server that acknowledges echo-message and never echoes: the typed line is told as not
+// delivered once the (shortened) limit has passed, and never shown as said.
+TEST_F(RepliesOnTheDisplay, ALineTheServerNeverEchoesIsToldAsNotDelivered) {
+  ScriptedServer silent;
+  silent.add_script(welcome_script("me"));
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(silent.port_text(), {{"connection/connect_on_startup", "1"}}));
+  program_ = std::make_unique<RunningProgram>(
+      ProgramLaunch{folder_->program(), {"work.ini"}, {}, {"TARNWICK_ECHO_WAIT_MS=1500"}, folder_->path()}, "xcb");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("connected") == "1"; }, "the connection"));
+  ASSERT_TRUE(silent.send_line(":srv CAP me NEW :echo-message"));
+  ASSERT_TRUE(silent.wait_for_line("CAP REQ :echo-message")) << silent.dump();
+  ASSERT_TRUE(silent.send_line(":srv CAP me ACK :echo-message"));
+  ASSERT_TRUE(silent.send_line(":me!u@h JOIN :#c"));
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  type_into("#c", "nobody hears");
+  ASSERT_TRUE(silent.wait_for_line("PRIVMSG #c :nobody hears")) << silent.dump();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return count_ending(d, "#c", "] not delivered: nobody hears") == 1; },
+                    "the line told as not delivered"));
+  EXPECT_EQ(count_ending(*last_, "#c", "] me: nobody hears"), 0) << last_->text;
 }
 
 }  // namespace
