@@ -1,5 +1,7 @@
 #include "app/window_dump.h"
 
+#include "client/own_echoes.h"
+
 #include "client/client_state.h"
 #include "ui/client_widgets.h"
 #include "platform/chat_view.h"
@@ -373,6 +375,10 @@ void stamp_clock_from_file(const QString& path) {
 void window_dump_start(QWidget* window) {
   const QString clock_path = qEnvironmentVariable("TARNWICK_STAMP_CLOCK");
   if (!clock_path.isEmpty()) stamp_clock_from_file(clock_path);
+  // A test need not wait the 30 s for an own line the server never echoes.
+  bool echo_wait_read = false;
+  const int echo_wait_ms = qEnvironmentVariableIntValue("TARNWICK_ECHO_WAIT_MS", &echo_wait_read);
+  if (echo_wait_read && echo_wait_ms > 0) set_echo_wait(std::chrono::milliseconds(echo_wait_ms));
   const QString dump_path = qEnvironmentVariable("TARNWICK_WINDOW_DUMP");
   const QString grab_path = qEnvironmentVariable("TARNWICK_WINDOW_GRAB");
   if (dump_path.isEmpty() && grab_path.isEmpty()) return;

@@ -19,9 +19,11 @@
 #include "client/mentions.h"
 #include "client/message_hold.h"
 #include "client/names_requests.h"
+#include "client/own_echoes.h"
 #include "client/server_replies.h"
 #include "client/session_model.h"
 #include "client/whois_replies.h"
+#include "irc/tags.h"
 #include "irc/text.h"
 #include "resources/resources.h"
 #include "platform/paint_hold.h"
@@ -159,6 +161,22 @@ std::size_t ranks_prefix_length(const char* target) {
 // word to all: it goes where the server's own lines go.
 bool is_broadcast(const char* target) { return target[0] == '$' || std::strcmp(target, "*") == 0; }
 
+// The user's own line to a nick, as the server echoes it (or a bouncer tells of one sent from
+// another client): it belongs with the nick talked to. A message opens that conversation; a
+// notice goes there only when it is open, else to ".status" as other notices do.
+const Conversation* own_private_conversation(const Context& c, bool is_notice) {
+  SessionModel& model = session_model();
+  if (!is_notice) return model.open(c.w(3), ConversationKind::Private);
+  if (const Conversation* talk = model.find(c.w(3)); talk != nullptr && talk->kind == ConversationKind::Private)
+    return talk;
+  return model.find(kStatusConversation);
+}
+
+// An own line's echo answers the line the user sent, which was not shown when sent.
+void take_own_echo(const Context& c, const ChatEvent& event) {
+  if ((event.flags & EVENT_OWN) != 0) echo_arrived(event.kind, c.w(3), event.text);
+}
+
 // A channel message opens (or reopens) the channel's conversation, also when it was sent to the
 // channel's ranks only; a private message or action opens the sender's; a notice to the user and
 // a message to all go to the status conversation. A message whose conversation found no room is
@@ -172,6 +190,8 @@ void route_message(const Context& c, ChatEvent& event, bool is_notice) {
     talk = model.open(c.w(3).sliced(ranks), ConversationKind::Channel);
   } else if (irc_validate_channel(&client_state().session, c.p(3)) == 0) {
     talk = model.open(c.w(3), ConversationKind::Channel);
+  } else if ((event.flags & EVENT_OWN) != 0 && !is_broadcast(c.p(3))) {
+    talk = own_private_conversation(c, is_notice);
   } else if (is_notice || is_broadcast(c.p(3))) {
     event.conversation = kStatusConversation;
     apply(event);
@@ -208,6 +228,7 @@ void on_message(const Context& c, EventKind kind) {
   ChatEvent event = from_user(c, kind);
   event.text = c.w(4);
   mark_if_named(c, event.text, event);
+  take_own_echo(c, event);
   route_message(c, event, kind == EventKind::Notice);
 }
 
@@ -221,6 +242,8 @@ void on_ctcp(const Context& c) {
     // A request: shown with who asked, never answered. Its arguments (a PING's token, a
     // timestamp) say nothing to the user.
     ChatEvent event = from_user(c, EventKind::CtcpRequest);
+    // The server's echo of the user's own request: nobody asked the user anything.
+    if ((event.flags & EVENT_OWN) != 0) return;
     event.conversation = kStatusConversation;
     const QStringView request = c.w(4);
     const qsizetype blank = request.indexOf(u' ');
@@ -232,6 +255,7 @@ void on_ctcp(const Context& c) {
   // The prefix is ASCII, which every code page turns into as many wide units.
   event.text = c.w(4).mid(kActionPrefixLength);
   mark_if_named(c, event.text, event);
+  take_own_echo(c, event);
   route_message(c, event, false);
 }
 
@@ -353,14 +377,23 @@ bool refuses_open_channel(const Context& c, ChatEvent& event) {
   return true;
 }
 
+// The tab the user sent the command from that the line answers, when it carries the command's
+// label (labeled-response): exact, where the record of what was sent can only guess.
+std::optional<QString> labeled_tab(const Context& c) {
+  const std::optional<std::string_view> label = tarnwick::irc::find_tag(c.message.tags, "label");
+  if (!label) return std::nullopt;
+  return reply_labels().tab_for(QByteArrayView(label->data(), static_cast<qsizetype>(label->size())));
+}
+
 // Not told as a reply of its own: the end of a NAMES reply, which refreshes the nick list.
 bool names_end(int numeric) { return numeric == 366; }
 
 // A reply that names an open conversation goes there (an error about a channel or a nick the user
 // talks with, the settings of a channel); an error naming none goes where the command it answers
 // was typed; anything else to ".status".
-QString reply_conversation(const ReplyWords& reply) {
+QString reply_conversation(const Context& c, const ReplyWords& reply) {
   SessionModel& model = session_model();
+  if (const std::optional<QString> tab = labeled_tab(c); tab && model.find(*tab) != nullptr) return *tab;
   if (reply.numeric >= 300 && !names_end(reply.numeric))
     for (QStringView word : reply.middle)
       if (const Conversation* talk = model.find(word);
@@ -379,7 +412,7 @@ bool show_reply(const Context& c, ChatEvent& event) {
   if (reply.numeric == 0) return false;
   if (whois_take(reply)) return true;
   const QString text = readable_reply(reply);
-  const QString conversation = reply_conversation(reply);
+  const QString conversation = reply_conversation(c, reply);
   event.kind = EventKind::ServerReply;
   event.text = text;
   event.conversation = conversation;

@@ -105,3 +105,21 @@ void note_sent_line(QStringView line, const QString& tab) {
       targets << target.toString();
   sent_commands().note(command, targets, tab);
 }
+
+QByteArray ReplyLabels::issue(const QString& tab) {
+  if (labels_.size() >= kMostKept) labels_.erase(labels_.begin());
+  QByteArray label = "t" + QByteArray::number(++issued_);
+  labels_.push_back(Labeled{label, tab});
+  return label;
+}
+
+std::optional<QString> ReplyLabels::tab_for(QByteArrayView label) const {
+  for (const Labeled& labeled : labels_)
+    if (labeled.label == label) return labeled.tab;
+  return std::nullopt;
+}
+
+ReplyLabels& reply_labels() {
+  static ReplyLabels labels;
+  return labels;
+}

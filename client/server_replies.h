@@ -7,6 +7,8 @@
 // the user sent from which tab for that.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,28 @@ class SentCommands {
 };
 
 SentCommands& sent_commands();
+
+// The labels (labeled-response) that the user's commands went out with, and the tab each was
+// sent from: a reply carrying one belongs there, whatever it names. Only so many are kept, the
+// newest; a reply to a forgotten label is placed as an unlabeled one.
+class ReplyLabels {
+ public:
+  static constexpr std::size_t kMostKept = 64;
+
+  // A label no other kept command has, for a command sent from tab.
+  QByteArray issue(const QString& tab);
+  std::optional<QString> tab_for(QByteArrayView label) const;
+
+ private:
+  struct Labeled {
+    QByteArray label;
+    QString tab;
+  };
+  std::vector<Labeled> labels_;  // oldest first
+  unsigned long long issued_ = 0;
+};
+
+ReplyLabels& reply_labels();
 
 // The command word and the possible targets of a raw line the user typed ("KICK #c bob :x").
 void note_sent_line(QStringView line, const QString& tab);

@@ -23,8 +23,8 @@ struct Capability {
 
 // The capabilities the engine and the client handle, in the order they are requested. Each one
 // changes what the server sends (tags, batches, prefixes), so one the client could not read is
-// never asked for: echo-message would swallow the local echo, extended-join and userhost-in-names
-// would change JOIN and NAMES, and the notify capabilities bring commands nobody shows.
+// never asked for: extended-join and userhost-in-names would change JOIN and NAMES, and the
+// notify capabilities bring commands nobody shows.
 constexpr std::array kHandled = {
     Capability{"sasl", IRC_CAP_SASL},
     Capability{"multi-prefix", IRC_CAP_MULTI_PREFIX},
@@ -32,6 +32,8 @@ constexpr std::array kHandled = {
     Capability{"message-tags", IRC_CAP_MESSAGE_TAGS},
     Capability{"batch", IRC_CAP_BATCH},
     Capability{"cap-notify", IRC_CAP_CAP_NOTIFY},
+    Capability{"echo-message", IRC_CAP_ECHO_MESSAGE},
+    Capability{"labeled-response", IRC_CAP_LABELED_RESPONSE},
 };
 
 // Far more capability lines than any server sends. A server that never ends its list is not
@@ -240,6 +242,18 @@ std::string told_batch(const ServerLine &line) {
   return told.substr(0, sizeof(irc_t::recv_batch) - 1);
 }
 
+std::string_view line_tags(const irc_t &irc) {
+  return {irc.recv_tags, static_cast<std::size_t>(irc.recv_tags_size)};
+}
+
+// The label the line answers: its own tag, else that of the labeled batch it is in.
+std::optional<std::string_view> line_label(const irc_t &irc) {
+  if (const std::optional<std::string_view> own = find_tag(line_tags(irc), "label")) return own;
+  const OpenBatch *batch = batch_of_line(irc);
+  if (batch == nullptr || batch->label.empty()) return std::nullopt;
+  return batch->label;
+}
+
 // "BATCH +reference type ..." opens, "BATCH -reference" closes; a batch inside one of replayed
 // history replays it as well, and one inside another belongs to the other's tree, whose lines
 // are held back until its outermost batch ends.
@@ -264,7 +278,9 @@ void note_batch(irc_t &irc, const ServerLine &line) {
     release_tree(reading, batches.front().reference);
     batches.erase(batches.begin());
   }
-  batches.push_back(OpenBatch{reference, replay, std::move(root), told_batch(line), ++reading.serials});
+  std::string label(line_label(irc).value_or(std::string_view()));
+  batches.push_back(OpenBatch{reference, replay, std::move(root), told_batch(line), ++reading.serials, 0, 0,
+                              false, std::move(label)});
 }
 
 }  // namespace
@@ -291,7 +307,8 @@ int take_capability_line(irc_t *irc, std::string_view line) {
   const std::size_t start = command_start(line);
   if (start == std::string_view::npos) return 0;
   const std::string_view command = line.substr(start, line.find(' ', start) - start);
-  if (command == "TAGMSG") return 1;
+  // TAGMSG carries nothing shown; ACK says a labeled command had no reply.
+  if (command == "TAGMSG" || command == "ACK") return 1;
   if (command != "CAP" && command != "BATCH") return 0;
   const ServerLine split = split_server_line(line);
   if (command == "BATCH") {
@@ -310,6 +327,20 @@ const OpenBatch *batch_of_line(const irc_t &irc) {
   const std::string_view tags(irc.recv_tags, static_cast<std::size_t>(irc.recv_tags_size));
   const std::optional<std::string_view> reference = find_tag(tags, "batch");
   return reference ? find_batch(ircv3_reading(irc), *reference) : nullptr;
+}
+
+// The reply's reader needs one place to look: a line of a labeled batch gets its batch's label
+// as a tag of its own, when there is room for it.
+void carry_batch_label(irc_t &irc, const OpenBatch &batch) {
+  if (batch.label.empty() || find_tag(line_tags(irc), "label")) return;
+  constexpr std::string_view kKey{"label\0", 6};
+  const std::size_t used = static_cast<std::size_t>(irc.recv_tags_size);
+  if (used + kKey.size() + batch.label.size() + 1 > sizeof irc.recv_tags) return;
+  char *at = irc.recv_tags + used;
+  at = std::copy(kKey.begin(), kKey.end(), at);
+  at = std::copy(batch.label.begin(), batch.label.end(), at);
+  *at++ = '\0';
+  irc.recv_tags_size = static_cast<int32_t>(at - irc.recv_tags);
 }
 
 }  // namespace tarnwick::irc

@@ -48,6 +48,8 @@ const OpenBatch *batch_of_line(const irc_t &irc);
 // Sets irc->recv_replayed and irc->recv_batch for a message of batch, the one its tags name
 // (null: outside any).
 void mark_batch(irc_t &irc, const OpenBatch *batch);
+// Gives a message inside a labeled-response batch the batch's label as its own "label" tag.
+void carry_batch_label(irc_t &irc, const OpenBatch &batch);
 
 }  // namespace tarnwick::irc
 

@@ -117,7 +117,9 @@ enum {
   IRC_CAP_MESSAGE_TAGS = 1 << 2,
   IRC_CAP_BATCH = 1 << 3,
   IRC_CAP_CAP_NOTIFY = 1 << 4,
-  IRC_CAP_SASL = 1 << 5
+  IRC_CAP_SASL = 1 << 5,
+  IRC_CAP_ECHO_MESSAGE = 1 << 10,    /* the server echoes the own PRIVMSG and NOTICE lines */
+  IRC_CAP_LABELED_RESPONSE = 1 << 11 /* replies carry the label of the command they answer */
 };
 
 /* The capabilities enabled now, from any thread: the reader changes them as the server
@@ -154,6 +156,12 @@ enum { IRC_QUEUE_FULL = -2 };
  * (the link is gone) drops the lines queued behind it; irc_disconnect sends its QUIT after the
  * queued lines, within its second, and drops what could not go out by then. */
 int irc_queue_message(irc_t *irc, int code, char **args, int argc);
+/* irc_queue_message with the tag label=<label> before the line, so that a server with the
+ * labeled-response capability marks its replies with it (the engine passes the label of a
+ * labeled-response batch on to each line inside it as that line's own label tag). A label that
+ * is empty or holds anything but letters, digits and '-' is refused (-1); a line that would
+ * outgrow the 512 bytes with its label is queued without it. */
+int irc_queue_labeled_message(irc_t *irc, const char *label, int code, char **args, int argc);
 
 /* Reads lines until one the client acts on: answers PING itself (a token holding CR or LF is
  * answered up to that character), learns 005, skips lines without a prefix. Returns the kind and

@@ -1,5 +1,7 @@
 #include "irc/outbox.h"
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -67,14 +69,43 @@ void Outbox::send_lines(irc_t *irc) {
 
 using namespace tarnwick::irc;
 
-extern "C" int irc_queue_message(irc_t *irc, int code, char **args, int argc) {
+namespace {
+
+bool is_label(std::string_view label) {
+  if (label.empty()) return false;
+  return std::all_of(label.begin(), label.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// The line with "@label=<label> " before it while the whole still fits the send line.
+std::string labeled(std::string line, std::string_view label) {
+  const std::string tag = "@label=" + std::string(label) + ' ';
+  if (tag.size() + line.size() + 2 > sizeof irc_t::send_line) return line;
+  return tag + line;
+}
+
+int queue_line(irc_t *irc, int code, char **args, int argc, std::string_view label) {
   char line[512];
   const long length = build_message(irc, code, args, argc, line);
   if (length < 0 || irc->buf.delimiter == nullptr || !link_is_open(*irc)) return -1;
-  switch (session_outbox(*irc).push(*irc, std::string(line, static_cast<std::size_t>(length)))) {
+  std::string built(line, static_cast<std::size_t>(length));
+  if (!label.empty()) built = labeled(std::move(built), label);
+  switch (session_outbox(*irc).push(*irc, std::move(built))) {
     case Queued::yes: return 0;
     case Queued::full: return IRC_QUEUE_FULL;
     case Queued::failed: break;
   }
   return -1;
+}
+
+}  // namespace
+
+extern "C" int irc_queue_message(irc_t *irc, int code, char **args, int argc) {
+  return queue_line(irc, code, args, argc, {});
+}
+
+extern "C" int irc_queue_labeled_message(irc_t *irc, const char *label, int code, char **args, int argc) {
+  if (label == nullptr || !is_label(label)) return -1;
+  return queue_line(irc, code, args, argc, label);
 }

@@ -258,6 +258,7 @@ int next_line(irc_t *irc, LinkWatch &watch, const SessionLimits &limits, Reach r
   // Found once: a tagged flood pays one look at its tags for both. A line the engine takes
   // (BATCH, CAP) may change the batches, but it goes no further.
   const OpenBatch *batch = irc->recv_tags_size > 0 ? batch_of_line(*irc) : nullptr;
+  if (batch != nullptr) carry_batch_label(*irc, *batch);
   if (batch != nullptr && hold_batched_line(*irc, *batch)) return kLineDropped;
   const int taken = take_capability_line(irc, irc->recv_line);
   if (taken < 0) return kReadFailed;

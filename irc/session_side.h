@@ -120,6 +120,7 @@ struct OpenBatch {
   int held_lines = 0;
   std::size_t held_bytes = 0;
   bool passing = false;
+  std::string label;  // the label of a labeled-response batch, or of one it is inside
 };
 
 // A line inside a batch, kept until its outermost batch ends, with what its batch said of it.

@@ -78,6 +78,7 @@ enum StringId : int {
   IDS_IGNORE_ADDED = 542,       // "%1" the mask
   IDS_IGNORE_REMOVED = 543,     // "%1" the mask
   IDS_IGNORE_NOT_THERE = 544,   // "%1" the mask
+  IDS_ECHO_NOT_DELIVERED = 870, // "%1" an own line the server did not echo in time
   IDS_IGNORE_ALREADY = 545,     // "%1" the mask
   IDS_IGNORE_LIST = 546,        // "%1" the masks, separated by blanks
   IDS_IGNORE_NONE = 547,

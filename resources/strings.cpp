@@ -121,6 +121,7 @@ constexpr std::array kStrings{
     StringEntry{IDS_IGNORE_ADDED, "Ignoring %1"},
     StringEntry{IDS_IGNORE_REMOVED, "No longer ignoring %1"},
     StringEntry{IDS_IGNORE_NOT_THERE, "%1 is not ignored"},
+    StringEntry{IDS_ECHO_NOT_DELIVERED, "not delivered: %1"},
     StringEntry{IDS_IGNORE_ALREADY, "%1 is ignored already"},
     StringEntry{IDS_IGNORE_LIST, "Ignored: %1"},
     StringEntry{IDS_IGNORE_NONE, "Nobody is ignored"},

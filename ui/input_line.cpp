@@ -140,8 +140,14 @@ int input_send(QWidget* /*window*/) {
   if (send_typed_line(input.tab_name_converted, input.text_converted) != 0) return -1;
   input_history().note_sent(tab, typed);
   widgets.input_line->clear();
-  echo_own_line(text);
-  if (!is_status_tab(input.tab_name_converted)) log_own_line(tab, LogKind::Message, text);
+  // A raw line from the status tab is no message the server echoes; an echoed line is shown and
+  // logged when it comes back.
+  if (is_status_tab(input.tab_name_converted)) {
+    echo_own_line(text);
+  } else if (!awaits_echo(EventKind::Message, tab, text)) {
+    echo_own_line(text);
+    log_own_line(tab, LogKind::Message, text);
+  }
   return 0;
 }
 

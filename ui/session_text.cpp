@@ -1,13 +1,18 @@
 #include "ui/session_text.h"
 
 #include "client/client_state.h"
+#include "client/own_echoes.h"
 #include "client/server_replies.h"
 #include "base/codepage.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
 #include "ui/client_widgets.h"
+#include "ui/input_keys.h"
 #include "ui/message_view.h"
 
+#include <QByteArray>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -112,7 +117,47 @@ void note_sent(int code, std::initializer_list<const char*> args) {
   sent_commands().note(QString::fromLatin1(command), targets, tab);
 }
 
+// The first word of a raw line, upper-cased.
+QByteArray command_word(const char* line) {
+  const char* end = std::strchr(line, ' ');
+  const std::size_t length = end == nullptr ? std::strlen(line) : static_cast<std::size_t>(end - line);
+  return QByteArray(line, static_cast<qsizetype>(length)).toUpper();
+}
+
+// The commands whose replies answer the user: they belong in the tab the user asked from.
+bool is_labeled_query(int code, std::initializer_list<const char*> args) {
+  switch (code) {
+    case IRC_SEND_NAMES:
+    case IRC_SEND_MODE: return true;
+    case IRC_SEND_RAW: break;
+    default: return false;
+  }
+  if (args.size() != 1) return false;
+  // Not TOPIC: its topic line goes to the channel by itself, and the line of who set it with it.
+  static const QByteArray kQueries[] = {"WHOIS", "WHOWAS", "WHO", "LIST", "MODE", "NAMES"};
+  const QByteArray word = command_word(*args.begin());
+  return std::find(std::begin(kQueries), std::end(kQueries), word) != std::end(kQueries);
+}
+
+bool has_labels() {
+  return (irc_get_capabilities(&client_state().session) & IRC_CAP_LABELED_RESPONSE) != 0;
+}
+
+int queue_message(int code, std::initializer_list<const char*> args, char** pointers, int count) {
+  irc_t* session = &client_state().session;
+  if (!has_labels() || !is_labeled_query(code, args))
+    return irc_queue_message(session, code, pointers, count);
+  const QByteArray label = reply_labels().issue(selected_tab_name(client_widgets().tab_control));
+  return irc_queue_labeled_message(session, label.constData(), code, pointers, count);
+}
+
 }  // namespace
+
+bool awaits_echo(EventKind kind, const QString& target, const QString& text) {
+  if (!echoes_own_lines()) return false;
+  await_echo(AwaitedEchoes::Awaited{kind, target, text, selected_tab_name(client_widgets().tab_control), {}});
+  return true;
+}
 
 int session_send(int code, std::initializer_list<const char*> args) {
   std::array<char*, 4> pointers{};
@@ -121,8 +166,7 @@ int session_send(int code, std::initializer_list<const char*> args) {
   // irc_queue_message reads its arguments only; its C signature is not const-qualified.
   for (const char* arg : args) pointers[count++] = const_cast<char*>(arg);
   // Queued, never sent here: the window must not wait for a server that stops reading.
-  const int result =
-      irc_queue_message(&client_state().session, code, pointers.data(), static_cast<int>(count));
+  const int result = queue_message(code, args, pointers.data(), static_cast<int>(count));
   if (result == IRC_QUEUE_FULL) tell_not_read();
   if (result == 0) note_sent(code, args);
   return result == 0 ? 0 : -1;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "client/chat_event.h"
+
 // The status tab is the tab whose name begins with these seven characters.
 inline constexpr char kStatusTabPrefix[] = ".status";
 
@@ -33,4 +35,12 @@ bool is_status_tab(const char* name);
 // the line goes out after every line queued before it, without the window waiting for the
 // server. 0 when queued; -1 when refused, or when the server has taken nothing for so long that
 // the queue is full: then "not sent: the server is not reading" is told in the selected tab.
+// While the session has labeled-response, a query (WHOIS, WHOWAS, WHO, LIST, MODE, NAMES) goes
+// out with a label, so that its replies are shown in the selected tab.
 int session_send(int code, std::initializer_list<const char*> args);
+
+// While the server echoes the user's own lines (echo-message), a sent message, notice or action
+// to target is shown when its echo comes back, not now: true when it waits for it (a line not
+// echoed in time is told in the selected tab as not delivered). False while the server does not
+// echo: the caller shows the line itself.
+bool awaits_echo(EventKind kind, const QString& target, const QString& text);

@@ -59,6 +59,7 @@ int run_me(const Context& c) {
   if (c.rest.isEmpty() || is_status_tab(c.tab)) return kShowUsage;
   const SessionText<kTextSize> action(QStringLiteral("ACTION ") + c.rest);
   if (!action.ok || session_send(IRC_SEND_CTCP, {c.tab, action.bytes}) != 0) return -1;
+  if (awaits_echo(EventKind::Action, from_session_text(c.tab), c.rest)) return 0;
   const NickRun nick = own_nick_run();
   show_in_current(own_line(u" ", c.rest), &kActionColour, BREAK_STAMPED, &nick);
   log_own_line(from_session_text(c.tab), LogKind::Action, c.rest);
@@ -72,8 +73,10 @@ int run_msg(const Context& c) {
   if (send_message(words.first, words.rest) != 0) return -1;
   const SessionText<kNameSize> target(words.first);
   if (!is_channel(target.bytes)) open_private(words.first);
-  show_own_in(words.first, own_said_line(words.rest));
-  log_own_line(words.first, LogKind::Message, words.rest);
+  if (!awaits_echo(EventKind::Message, words.first, words.rest)) {
+    show_own_in(words.first, own_said_line(words.rest));
+    log_own_line(words.first, LogKind::Message, words.rest);
+  }
   return 0;
 }
 
@@ -87,7 +90,7 @@ int run_query(const Context& c) {
   TabControl* tabs = client_widgets().tab_control;
   const int index = chat_window_find(tabs, words.first);
   if (index >= 0) chat_window_select(tabs, index);
-  if (words.rest.isEmpty()) return 0;
+  if (words.rest.isEmpty() || awaits_echo(EventKind::Message, words.first, words.rest)) return 0;
   show_own_in(words.first, own_said_line(words.rest));
   log_own_line(words.first, LogKind::Message, words.rest);
   return 0;
@@ -98,6 +101,7 @@ int run_notice(const Context& c) {
   const Words words = split_first(c.rest);
   if (words.first.isEmpty() || words.rest.isEmpty()) return kShowUsage;
   if (send_raw(QStringLiteral("NOTICE %1 :%2").arg(words.first, words.rest)) != 0) return -1;
+  if (awaits_echo(EventKind::Notice, words.first, words.rest)) return 0;
   QString line;
   append_isolated(line, own_nick());
   line += QStringLiteral(" -> ");

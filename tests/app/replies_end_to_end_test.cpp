@@ -7,12 +7,15 @@
 #include "inspircd_server.h"
 #include "program_runner.h"
 #include "raw_user.h"
+#include "scripted_server.h"
 #include "xdotool_keyboard.h"
 #include "xvfb_display.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -162,6 +165,92 @@ TEST_F(RepliesOnTheDisplay, AnswersAreReadableAndWhereTheyBelong) {
     return closing >= 0 && says(d, ".status", "[Server shutting down]") &&
            line_index(d, ".status", "DISCONNECTED", closing) > closing;
   }, "the server's last word before DISCONNECTED"));
+}
+
+long count_ending(const WindowDump& dump, const std::string& tab, const std::string& end) {
+  const auto lines = dump.lines_of(tab);
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+  });
+}
+
+// The stamp of a line said now, "[hh:mm" in UTC (the profile's default).
+std::string stamp_of_now(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[16];
+  std::strftime(text, sizeof text, "[%H:%M", &utc);
+  return text;
+}
+
+// InspIRCd echoes the own lines (echo-message) and labels the replies (labeled-response). The
+// program's own clock is set far off, so a line stamped by the client and not by the server
+// shows it.
+TEST_F(RepliesOnTheDisplay, OwnLinesShowOnceAsEchoedAndAQueryIsAnsweredWhereTyped) {
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(server_->port_text(), {{"connection/connect_on_startup", "1"},
+                                                                  {"autojoin/channels", "#c"}}));
+  folder_->write("clock", "978310923\n");  // 01:02:03 on 1 January 2001, UTC
+  program_ = std::make_unique<RunningProgram>(
+      ProgramLaunch{folder_->program(), {"work.ini"}, {}, {"TARNWICK_STAMP_CLOCK=" + (folder_->path() / "clock").string()},
+                    folder_->path()},
+      "xcb");
+  ASSERT_TRUE(shows([](const WindowDump& d) {
+    const auto nicks = d.nicks_of("#c");
+    return std::find(nicks.begin(), nicks.end(), "@me") != nicks.end();
+  }, "#c with @me"));
+  RawIrcUser bob;
+  ASSERT_TRUE(bob.connect_as(server_->port(), "bob")) << bob.dump();
+  bob.send_line("JOIN #c");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "bob joined"); }, "bob's join"));
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+
+  const auto typed_at = std::chrono::system_clock::now();
+  type_into("#c", "hello from me");
+  ASSERT_TRUE(bob.wait_for("PRIVMSG #c :hello from me")) << bob.dump();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return count_ending(d, "#c", "] me: hello from me") == 1; },
+                    "the echoed line in #c"));
+  type_into("#c", "/msg bob psst bob");
+  ASSERT_TRUE(bob.wait_for("PRIVMSG bob :psst bob")) << bob.dump();
+  ASSERT_TRUE(shows([](const WindowDump& d) { return count_ending(d, "bob", "] me: psst bob") == 1; },
+                    "the echoed private line in bob's tab"));
+  // The second line's echo came after the first's: the first has had its chance to show twice.
+  EXPECT_EQ(count_ending(*last_, "#c", "] me: hello from me"), 1) << last_->text;
+  EXPECT_EQ(tab_index(*last_, "me"), "") << last_->text;
+  const long own = line_index(*last_, "#c", "] me: hello from me");
+  ASSERT_GE(own, 0) << last_->text;
+  const std::string stamped = last_->lines_of("#c")[static_cast<std::size_t>(own)];
+  EXPECT_TRUE(stamped.starts_with(stamp_of_now(typed_at)) ||
+              stamped.starts_with(stamp_of_now(typed_at + std::chrono::minutes(1))))
+      << "not the server's time: " << stamped;
+
+  // Asked from bob's tab, about #c: the answer is shown where it was asked.
+  type_into("bob", "/mode #c");
+  EXPECT_TRUE(shows([](const WindowDump& d) { return says(d, "bob", "] #c +"); }, "the modes of #c in bob's tab"));
+  EXPECT_FALSE(says(*last_, "#c", "] #c +")) << last_->text;
+}
+
+// A server that acknowledges echo-message and never echoes: the typed line is told as not
+// delivered once the (shortened) limit has passed, and never shown as said.
+TEST_F(RepliesOnTheDisplay, ALineTheServerNeverEchoesIsToldAsNotDelivered) {
+  ScriptedServer silent;
+  silent.add_script(welcome_script("me"));
+  folder_ = std::make_unique<ProgramFolder>();
+  folder_->write("work.ini", profile_text(silent.port_text(), {{"connection/connect_on_startup", "1"}}));
+  program_ = std::make_unique<RunningProgram>(
+      ProgramLaunch{folder_->program(), {"work.ini"}, {}, {"TARNWICK_ECHO_WAIT_MS=1500"}, folder_->path()}, "xcb");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return d.value("connected") == "1"; }, "the connection"));
+  ASSERT_TRUE(silent.send_line(":srv CAP me NEW :echo-message"));
+  ASSERT_TRUE(silent.wait_for_line("CAP REQ :echo-message")) << silent.dump();
+  ASSERT_TRUE(silent.send_line(":srv CAP me ACK :echo-message"));
+  ASSERT_TRUE(silent.send_line(":me!u@h JOIN :#c"));
+  keyboard_ = std::make_unique<XdotoolKeyboard>(display_.name(), display_.authority());
+  type_into("#c", "nobody hears");
+  ASSERT_TRUE(silent.wait_for_line("PRIVMSG #c :nobody hears")) << silent.dump();
+  EXPECT_TRUE(shows([](const WindowDump& d) { return count_ending(d, "#c", "] not delivered: nobody hears") == 1; },
+                    "the line told as not delivered"));
+  EXPECT_EQ(count_ending(*last_, "#c", "] me: nobody hears"), 0) << last_->text;
 }
 
 }  // namespace

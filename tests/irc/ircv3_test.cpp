@@ -361,10 +361,11 @@ const NegotiationRow kNegotiations[] = {
     {"requests_what_it_handles_of_the_offer",
      {{"USER", {":srv CAP * LS :away-notify echo-message server-time multi-prefix batch message-tags cap-notify "
                 "extended-join sasl=PLAIN sts=duration=60"}},
-      {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time message-tags batch cap-notify"}},
+      {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time message-tags batch cap-notify echo-message"}},
       {"CAP END", {":srv 001 bob :Welcome"}}},
-     {"CAP REQ :multi-prefix server-time message-tags batch cap-notify", "CAP END"},
-     IRC_CAP_MULTI_PREFIX | IRC_CAP_SERVER_TIME | IRC_CAP_MESSAGE_TAGS | IRC_CAP_BATCH | IRC_CAP_CAP_NOTIFY},
+     {"CAP REQ :multi-prefix server-time message-tags batch cap-notify echo-message", "CAP END"},
+     IRC_CAP_MULTI_PREFIX | IRC_CAP_SERVER_TIME | IRC_CAP_MESSAGE_TAGS | IRC_CAP_BATCH | IRC_CAP_CAP_NOTIFY |
+         IRC_CAP_ECHO_MESSAGE},
     {"reads_a_list_of_many_lines_whole",
      {{"USER", {":srv CAP * LS * :multi-prefix", ":srv CAP * LS * :chghost", ":srv CAP * LS :server-time"}},
       {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time"}},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -83,6 +84,39 @@ TEST(Outbox, LinesGoOutInTheOrderQueuedAndTheGoodbyeAfterThem) {
       << server.dump();
   EXPECT_EQ(queue_raw(irc, "PRIVMSG #c :late"), -1) << "a disconnected session queues nothing";
 }
+
+struct LabeledRow {
+  const char *name;
+  std::string label;
+  std::string line;
+  int result;
+  std::string wire;  // what the peer reads; "" for nothing
+};
+void PrintTo(const LabeledRow &row, std::ostream *out) { *out << row.name; }
+
+const std::string kLongest(510, 'x');  // with CR LF, a whole line of 512 bytes
+const LabeledRow kLabeledRows[] = {
+    {"labeled", "t7", "WHOIS bob", 0, "@label=t7 WHOIS bob\r\n"},
+    {"no_room_for_the_label", "t7", "PRIVMSG #c :" + kLongest.substr(12), 0,
+     "PRIVMSG #c :" + kLongest.substr(12) + "\r\n"},
+    {"empty_label", "", "WHOIS bob", -1, ""},
+    {"label_that_would_end_the_tags", "a b", "WHOIS bob", -1, ""},
+    {"label_with_a_separator", "a;b=c", "WHOIS bob", -1, ""},
+};
+
+class LabeledQueue : public ::testing::TestWithParam<LabeledRow> {};
+
+TEST_P(LabeledQueue, PutsTheLabelBeforeALineThatHasRoomForIt) {
+  const LabeledRow &row = GetParam();
+  PairSession pair;
+  std::string line = row.line;
+  char *args[] = {line.data()};
+  EXPECT_EQ(irc_queue_labeled_message(&pair.irc(), row.label.c_str(), IRC_SEND_RAW, args, 1), row.result);
+  EXPECT_EQ(pair.sent(), row.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LabeledQueue, ::testing::ValuesIn(kLabeledRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The reader blocked in a PING answer holds the send lock, and the peer reads nothing.
 class StalledPair : public ::testing::Test {
