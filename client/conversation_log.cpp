@@ -87,9 +87,9 @@ void tell_status(const std::string& problem) {
 ConversationLog::ConversationLog(SessionModel& model, QStringView logs_folder,
                                  QStringView profile_file, QObject* parent)
     : QObject(parent), model_(model) {
-  std::string logs = logs_folder.toUtf8().toStdString();
-  while (logs.size() > 1 && logs.back() == '/') logs.pop_back();
-  writer_ = std::make_unique<LogWriter>(logs, log_profile_folder(profile_file).toStdString(), tell_status);
+  logs_folder_ = logs_folder.toUtf8().toStdString();
+  while (logs_folder_.size() > 1 && logs_folder_.back() == '/') logs_folder_.pop_back();
+  profile_folder_ = log_profile_folder(profile_file).toStdString();
   connect(&model, &SessionModel::event, this, [this](const ChatEvent& e) { log(e); });
   hand_over_timer_.setSingleShot(true);
   hand_over_timer_.setInterval(kLogHandOverPeriod);
@@ -115,7 +115,7 @@ void ConversationLog::log_own(QStringView conversation, LogKind kind, QStringVie
 
 void ConversationLog::flush() {
   hand_over();
-  writer_->flush();
+  if (writer_) writer_->flush();
 }
 
 // The lines of a tenth of a second go to the writer together (sooner when they fill a write):
@@ -133,6 +133,8 @@ void ConversationLog::gather(const std::string& file, std::string_view line) {
 
 void ConversationLog::hand_over() {
   if (gathered_.empty()) return;
+  // The writer's thread starts with the first lines: a profile that logs nothing runs none.
+  if (!writer_) writer_ = std::make_unique<LogWriter>(logs_folder_, profile_folder_, tell_status);
   writer_->append(gathered_file_, gathered_);
   gathered_.clear();
 }

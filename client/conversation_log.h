@@ -57,6 +57,8 @@ class ConversationLog : public QObject {
   void hand_over();
 
   SessionModel& model_;
+  std::string logs_folder_;
+  std::string profile_folder_;
   std::unique_ptr<LogWriter> writer_;
   StampCache stamp_;
   QHash<QString, std::string> folders_;
