@@ -163,6 +163,10 @@ enum StringId : int {
   IDS_SECONDS = 573,
   IDS_MINUTES_SECONDS = 574,
   IDS_HOURS_MINUTES = 575,
+  // A member's join with the account they are logged in to ("%1" nick, "%2" account); another
+  // member invited to the channel ("%1" who invited, "%2" whom, "%3" the channel).
+  IDS_JOINED_WITH_ACCOUNT = 850,
+  IDS_INVITED_OTHER = 851,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------
