@@ -170,6 +170,7 @@ class SessionModel : public QObject {
   // What the server told of a user the user shares a channel with (away-notify, account-notify,
   // extended-join): empty when it told nothing, and forgotten once no channel lists them.
   bool is_away(QStringView nick) const;
+  bool anyone_away() const { return !away_.isEmpty(); }
   QString account(QStringView nick) const;
   // Whether members_changed tells each change of channel's members (at first it does). A list
   // that reads every member when it is first shown follows none until then, and the model makes

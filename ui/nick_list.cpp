@@ -40,6 +40,8 @@ QStringView nick_of(const QString& text) {
 
 void nick_list_dim_away(ListBox& list, const QStringList& texts) {
   const SessionModel& model = session_model();
+  // A big NAMES reply into a list costs nothing more where nobody is away.
+  if (!model.anyone_away()) return;
   for (const QString& text : texts)
     if (model.is_away(nick_of(text)))
       if (const int at = position_of(list, text); at >= 0) list.setDimmed(at, true);
