@@ -200,7 +200,7 @@ TEST_F(TaggedReading, BatchesThatNeverEndStayBounded) {
 // --- Capabilities while connected --------------------------------------------------------------
 
 TEST_F(TaggedReading, CapNewIsRequestedOnceAckEnablesAndDelWithdraws) {
-  session.deliver(":srv CAP bob NEW :server-time away-notify\r\n" + kAfter);
+  session.deliver(":srv CAP bob NEW :server-time draft/example\r\n" + kAfter);
   expect_after();
   EXPECT_EQ(session.sent(), "CAP REQ :server-time\r\n");
   session.deliver(":srv CAP bob ACK :server-time\r\n" + kAfter);
