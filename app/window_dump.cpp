@@ -209,8 +209,11 @@ void dump_tab(QStringList& out, TabControl* tabs, int index) {
   dump_line_marks(out, prefix, text,
                   chat->view != nullptr ? chat->view->backgroundColour() : client_state().view_background);
   if (ListBox* list = chat_window_nick_list(chat))
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count(); ++i) {
       out << QStringLiteral("nick\t%1\t%2").arg(prefix, list->textAt(i));
+      // Dimmed: the member is away.
+      if (list->isDimmed(i)) out << QStringLiteral("nickdim\t%1\t%2").arg(prefix, list->textAt(i));
+    }
   dump_nick_places(out, chat->nick_list, prefix);
 }
 

@@ -24,7 +24,7 @@ enum class EventKind : std::uint8_t {
   Action,       // CTCP ACTION; text is what follows "ACTION "; subject as for Message
   Notice,       // NOTICE; subject as for Message
   CtcpRequest,  // any other CTCP; text is the request's word (never answered)
-  Join,         // conversation is the channel
+  Join,         // conversation is the channel; subject the member's account, where known
   Part,         // text is the reason, if any (has_reason)
   Quit,         // one event per conversation the member was in; text is the reason (has_reason)
   Kick,         // subject is the member kicked, text the reason (has_reason)
@@ -40,6 +40,11 @@ enum class EventKind : std::uint8_t {
   ServerError,  // ERROR, the server's last word before it closes the link: text is its reason
   JoinFailed,   // a numeric refusing a join of an open channel: text is the server's reason
   ClientNotice,  // the client's own word on the session (a login or TLS outcome): text
+  // One event per channel the member is in, each changing what the model knows of them:
+  Away,         // away-notify: text is the away message; without one (no reason) the member is back
+  Account,      // account-notify: subject is the account, "*" for none
+  HostChange,   // chghost: subject is the new user, text the new host
+  Invited,      // invite-notify: subject was invited to conversation by the source
   Connected,    // the connection came up: every conversation hears of it
   Disconnected  // the connection ended: every conversation hears of it, members are gone
 };

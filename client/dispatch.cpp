@@ -266,11 +266,55 @@ void on_nick(const Context& c) {
   apply(event);
 }
 
-// :a!u@h JOIN :#c
+// :a!u@h JOIN :#c   /   :a!u@h JOIN #c account :real name   (extended-join; "*": no account)
 void on_join(const Context& c) {
   ChatEvent event = from_user(c, EventKind::Join);
   event.conversation = c.w(3);
+  if (c.n() > 4) event.subject = c.w(4);
   apply(event);
+}
+
+// :a!u@h AWAY :gone fishing   /   :a!u@h AWAY   (back)
+void on_away(const Context& c) {
+  ChatEvent event = from_user(c, EventKind::Away);
+  if (c.n() > 3) {
+    event.text = c.w(3);
+    event.flags |= EVENT_HAS_REASON;
+  }
+  apply(event);
+}
+
+// :a!u@h ACCOUNT account   ("*": logged out)
+void on_account(const Context& c) {
+  ChatEvent event = from_user(c, EventKind::Account);
+  event.subject = c.w(3);
+  apply(event);
+}
+
+// :a!old@old.host CHGHOST new new.host
+void on_chghost(const Context& c) {
+  ChatEvent event = from_user(c, EventKind::HostChange);
+  event.subject = c.w(3);
+  event.text = c.w(4);
+  apply(event);
+}
+
+// :a!u@h INVITE bob :#c   (invite-notify: somebody else invited to a channel the user is in) is
+// told in that channel; an invitation of the user's own stays the server's word in ".status".
+bool shows_invite_of_other(const Context& c) {
+  if (c.n() != 4 || c.message.command == nullptr || std::strcmp(c.message.command, "INVITE") != 0)
+    return false;
+  const QList<QStringView> words = c.w(3).tokenize(u' ', Qt::SkipEmptyParts).toContainer();
+  if (words.size() != 2 || equal_folded(words[0], session_model().own_nick())) return false;
+  const QStringView channel = words[1].startsWith(u':') ? words[1].sliced(1) : words[1];
+  const Conversation* talk = session_model().find(channel);
+  if (talk == nullptr || talk->kind != ConversationKind::Channel) return false;
+  ChatEvent event = from_user(c, EventKind::Invited);
+  event.subject = words[0];
+  event.conversation = talk->name;
+  event.conversation_kind = talk->kind;
+  apply(event);
+  return true;
 }
 
 // :a!u@h PART #c [:reason]
@@ -427,6 +471,7 @@ void on_other(const Context& c) {
   if (channel_listing().take(c.message)) return;
   // From a user (an INVITE, a WALLOPS): hidden when the user ignores them.
   if (c.n() > 2 && from_ignored(c, c.n() - 1)) return;
+  if (shows_invite_of_other(c)) return;
   ChatEvent event = from_server(c, EventKind::ServerText);
   if (refuses_open_channel(c, event)) {
     apply(event);
@@ -545,6 +590,9 @@ constexpr DispatchRow kDispatchTable[] = {
     {IRC_RECV_NAMES_END, 2, on_names_end},
     {IRC_RECV_PONG, 2, on_pong},
     {IRC_RECV_ERROR, 1, on_error},
+    {IRC_RECV_AWAY, 3, on_away},
+    {IRC_RECV_ACCOUNT, 4, on_account},
+    {IRC_RECV_CHGHOST, 5, on_chghost},
 };
 
 const DispatchRow* find_row(const IncomingMessage& message) {

@@ -151,8 +151,18 @@ std::optional<Member> SessionModel::member(QStringView channel, QStringView nick
   if (conversation == nullptr) return std::nullopt;
   const MemberTable::Member* found = conversation->members.find(nick);
   if (found == nullptr) return std::nullopt;
-  return Member{found->nick.toString(), found->prefixes,
-                conversation->user_hosts.value(FoldedName::lookup(found->nick))};
+  const FoldedName key = FoldedName::lookup(found->nick);
+  const auto away = away_.constFind(key);
+  return Member{found->nick.toString(), found->prefixes, conversation->user_hosts.value(key),
+                accounts_.value(key), away != away_.constEnd() ? *away : QString()};
+}
+
+bool SessionModel::is_away(QStringView nick) const {
+  return !away_.isEmpty() && away_.contains(FoldedName::lookup(nick));
+}
+
+QString SessionModel::account(QStringView nick) const {
+  return accounts_.value(FoldedName::lookup(nick));
 }
 
 QString SessionModel::shown_member(const Member& member) const {
@@ -185,7 +195,7 @@ std::vector<Member> SessionModel::members_in_order(QStringView channel, QStringV
   if (conversation == nullptr) return members;
   conversation->members.for_each([&](const MemberTable::Member& member) {
     if (starts_with_folded(member.nick, prefix, case_mapping_))
-      members.push_back(Member{member.nick.toString(), member.prefixes, {}});
+      members.push_back(Member{member.nick.toString(), member.prefixes, {}, {}, {}});
   });
   const std::shared_ptr<const ListOrder> order = ListOrder::forLocale();
   std::sort(members.begin(), members.end(), [&](const Member& a, const Member& b) {
@@ -223,6 +233,8 @@ void SessionModel::reset() {
   asked_joins_.clear();
   refusal_report_.stop();
   shared_nicks_.clear();
+  away_.clear();
+  accounts_.clear();
   shared_nicks_swept_ = 0;
   filling_.clear();
   sharing_nicks_ = false;
@@ -249,6 +261,8 @@ void SessionModel::set_state(ConnectionState state) {
     conversation->present = false;
     empty_members(*conversation);
   }
+  away_.clear();
+  accounts_.clear();
   ChatEvent event;
   event.kind = EventKind::Disconnected;
   event.time = std::chrono::system_clock::now();
@@ -334,6 +348,7 @@ bool SessionModel::join(ChatEvent& event) {
     conversation->members.insert(nick, 0);
     tell_members_changed(*conversation, {}, {nick});
   }
+  note_join_account(event);
   if (!event.source.user.isEmpty())
     conversation->user_hosts.insert(FoldedName{event.source.nick.toString()},
                                     event.source.user.toString() + u'@' + event.source.host.toString());
@@ -345,17 +360,105 @@ void SessionModel::leave(QStringView channel_name, QStringView nick) {
   if (channel == nullptr || channel->kind != ConversationKind::Channel) return;
   if (!is_own(nick)) {
     remove_member(*channel, nick);
+    forget_if_gone(nick);
     return;
   }
   forget_channel(channel_name);
   channel->present = false;
   empty_members(*channel);
+  prune_user_facts();
 }
 
 void SessionModel::quit(ChatEvent& event) {
   const std::vector<QString> names = conversations_with(event.source.nick, false);
   for (const QString& name : names)
     if (Conversation* conversation = find(name)) remove_member(*conversation, event.source.nick);
+  forget_if_gone(event.source.nick);
+  announce_in_each(event, names);
+}
+
+// A "*" (extended-join's word for none) names no account.
+void SessionModel::note_join_account(ChatEvent& event) {
+  const QStringView nick = event.source.nick;
+  if (event.subject == u"*") {
+    if (!accounts_.isEmpty()) accounts_.remove(FoldedName::lookup(nick));
+    event.subject = {};
+    return;
+  }
+  if (!event.subject.isEmpty()) {
+    accounts_.insert(FoldedName{nick.toString()}, event.subject.toString());
+    return;
+  }
+  if (const auto known = accounts_.constFind(FoldedName::lookup(nick)); known != accounts_.constEnd())
+    event.subject = *known;
+}
+
+void SessionModel::forget_if_gone(QStringView nick) {
+  if (away_.isEmpty() && accounts_.isEmpty()) return;
+  if (!conversations_with(nick, false).empty()) return;
+  away_.remove(FoldedName::lookup(nick));
+  accounts_.remove(FoldedName::lookup(nick));
+}
+
+void SessionModel::prune_user_facts() {
+  const auto gone = [this](const FoldedName& nick) { return conversations_with(nick.text, false).empty(); };
+  away_.removeIf([&](const auto& entry) { return gone(entry.key()); });
+  accounts_.removeIf([&](const auto& entry) { return gone(entry.key()); });
+}
+
+void SessionModel::rename_user_facts(QStringView old_nick, const QString& new_nick) {
+  for (QHash<FoldedName, QString>* facts : {&away_, &accounts_}) {
+    if (facts->isEmpty()) continue;
+    const auto at = facts->constFind(FoldedName::lookup(old_nick));
+    if (at == facts->constEnd()) continue;
+    const QString fact = *at;
+    facts->erase(at);
+    facts->insert(FoldedName{new_nick}, fact);
+  }
+}
+
+// Told only of members: away-notify speaks of users the user shares a channel with, and a word
+// about anybody else would be kept for nobody.
+void SessionModel::set_away(ChatEvent& event) {
+  const QStringView nick = event.source.nick;
+  const std::vector<QString> names = conversations_with(nick, false);
+  if (names.empty()) return;
+  const bool away = event.has(EVENT_HAS_REASON) && !event.text.isEmpty();
+  const bool was_away = is_away(nick);
+  if (away)
+    away_.insert(FoldedName{nick.toString()}, event.text.toString());
+  else
+    away_.remove(FoldedName::lookup(nick));
+  if (away != was_away) {
+    for (const QString& name : names) {
+      const Conversation* channel = find(name);
+      if (!channel->members_followed) continue;
+      const MemberTable::Member* member = channel->members.find(nick);
+      emit member_away_changed(channel->name, shown_as(member->nick, member->prefixes), away);
+    }
+  }
+  announce_in_each(event, names);
+}
+
+void SessionModel::set_account(ChatEvent& event) {
+  const QStringView nick = event.source.nick;
+  const std::vector<QString> names = conversations_with(nick, false);
+  if (names.empty()) return;
+  if (event.subject.isEmpty() || event.subject == u"*")
+    accounts_.remove(FoldedName::lookup(nick));
+  else
+    accounts_.insert(FoldedName{nick.toString()}, event.subject.toString());
+  announce_in_each(event, names);
+}
+
+void SessionModel::change_host(ChatEvent& event) {
+  const QStringView nick = event.source.nick;
+  const std::vector<QString> names = conversations_with(nick, false);
+  const QString user_host = event.subject.toString() + u'@' + event.text.toString();
+  for (const QString& name : names) {
+    Conversation* channel = find(name);
+    channel->user_hosts.insert(FoldedName{channel->members.find(nick)->nick.toString()}, user_host);
+  }
   announce_in_each(event, names);
 }
 
@@ -368,6 +471,7 @@ void SessionModel::rename(ChatEvent& event) {
     return;
   }
   if (is_own(old_nick)) own_nick_ = new_nick;
+  rename_user_facts(old_nick, new_nick);
   const std::vector<QString> names = conversations_with(old_nick, true);
   std::vector<QString> shown_in;
   for (const QString& name : names) {
@@ -387,7 +491,7 @@ void SessionModel::rename(ChatEvent& event) {
       continue;
     }
     MemberTable::Member* member = conversation->members.find(old_nick);
-    const Member before{member->nick.toString(), member->prefixes, {}};
+    const Member before{member->nick.toString(), member->prefixes, {}, {}, {}};
     const QString user_host = conversation->user_hosts.take(FoldedName::lookup(old_nick));
     const std::uint64_t spoke = conversation->last_spoke.take(old_nick);
     conversation->members.erase(old_nick);
@@ -573,6 +677,15 @@ void SessionModel::apply(ChatEvent& event) {
       return;
     case EventKind::Nick:
       rename(event);
+      return;
+    case EventKind::Away:
+      set_away(event);
+      return;
+    case EventKind::Account:
+      set_account(event);
+      return;
+    case EventKind::HostChange:
+      change_host(event);
       return;
     case EventKind::Names:
       names(event);

@@ -74,6 +74,8 @@ struct Member {
   QString nick;
   std::uint32_t prefixes = 0;
   QString user_host;  // "user@host" where known (a JOIN, userhost-in-names); member() fills it
+  QString account;    // the account they are logged in to, where the server told it
+  QString away_message;  // null unless the server told that they are away
   int highest_rank() const;
 };
 
@@ -165,6 +167,11 @@ class SessionModel : public QObject {
   static constexpr int kMostAskedJoins = 32;
   // The user left channel (or closed its tab): not rejoined.
   void forget_channel(QStringView channel);
+  // What the server told of a user the user shares a channel with (away-notify, account-notify,
+  // extended-join): empty when it told nothing, and forgotten once no channel lists them.
+  bool is_away(QStringView nick) const;
+  bool anyone_away() const { return !away_.isEmpty(); }
+  QString account(QStringView nick) const;
   // Whether members_changed tells each change of channel's members (at first it does). A list
   // that reads every member when it is first shown follows none until then, and the model makes
   // no texts of the changes meanwhile. Nothing when there is no such channel.
@@ -186,6 +193,9 @@ class SessionModel : public QObject {
   void members_reset(const QString& channel);
   void members_changed(const QString& channel, const QStringList& gone, const QStringList& came);
   void prefix_ranks_changed();
+  // A member of channel, shown as the nick list shows it, went away or came back (away-notify).
+  // Told only for channels whose changes are followed, like members_changed.
+  void member_away_changed(const QString& channel, const QString& shown, bool away);
   // The server confirmed a join the user asked for (note_join_request), after the join's event.
   void asked_join_confirmed(const QString& channel);
 
@@ -199,6 +209,16 @@ class SessionModel : public QObject {
   void quit(ChatEvent& event);
   void rename(ChatEvent& event);
   void names(const ChatEvent& event);
+  void set_away(ChatEvent& event);
+  void set_account(ChatEvent& event);
+  void change_host(ChatEvent& event);
+  // The account a join names, or the one known already for the event to name.
+  void note_join_account(ChatEvent& event);
+  // away_ and accounts_ keep a nick only while some channel lists the nick: after it left one
+  // (forget_if_gone) or the user left a channel and its members all went at once (prune).
+  void forget_if_gone(QStringView nick);
+  void prune_user_facts();
+  void rename_user_facts(QStringView old_nick, const QString& new_nick);
   // Calls take(nick, prefixes, user_host) for each entry of a NAMES reply's text ("@+nick", or
   // "@nick!user@host" with userhost-in-names); user_host is empty where the entry has none.
   template <typename Take>
@@ -242,6 +262,10 @@ class SessionModel : public QObject {
   QSet<NickText> shared_nicks_;
   qsizetype shared_nicks_swept_ = 0;  // how many were left by the last sweep
   bool sharing_nicks_ = false;
+  // Per user, not per member: away-notify and account-notify tell each change once for every
+  // channel shared, and most servers tell none, so most sessions keep both empty.
+  QHash<FoldedName, QString> away_;      // the away message of each member known to be away
+  QHash<FoldedName, QString> accounts_;  // the account of each member known to have one
   // The channel whose NAMES reply is arriving (its table grows fast: MemberTable::fit), or empty.
   QString filling_;
 };

@@ -23,8 +23,7 @@ struct Capability {
 
 // The capabilities the engine and the client handle, in the order they are requested. Each one
 // changes what the server sends (tags, batches, prefixes), so one the client could not read is
-// never asked for: extended-join and userhost-in-names would change JOIN and NAMES, and the
-// notify capabilities bring commands nobody shows.
+// never asked for.
 constexpr std::array kHandled = {
     Capability{"sasl", IRC_CAP_SASL},
     Capability{"multi-prefix", IRC_CAP_MULTI_PREFIX},
@@ -34,6 +33,12 @@ constexpr std::array kHandled = {
     Capability{"cap-notify", IRC_CAP_CAP_NOTIFY},
     Capability{"echo-message", IRC_CAP_ECHO_MESSAGE},
     Capability{"labeled-response", IRC_CAP_LABELED_RESPONSE},
+    Capability{"userhost-in-names", IRC_CAP_USERHOST_IN_NAMES},
+    Capability{"away-notify", IRC_CAP_AWAY_NOTIFY},
+    Capability{"account-notify", IRC_CAP_ACCOUNT_NOTIFY},
+    Capability{"extended-join", IRC_CAP_EXTENDED_JOIN},
+    Capability{"chghost", IRC_CAP_CHGHOST},
+    Capability{"invite-notify", IRC_CAP_INVITE_NOTIFY},
 };
 
 // Far more capability lines than any server sends. A server that never ends its list is not

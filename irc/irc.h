@@ -57,7 +57,10 @@ enum {
   IRC_RECV_USER_MODE = 66,
   IRC_RECV_NAMES_END = 67,    /* numeric 366 */
   IRC_RECV_PONG = 68,         /* a PONG other than the answer to the engine's own quiet-link PING */
-  IRC_RECV_ERROR = 69         /* ERROR, with or without a prefix: params[0] is the reason */
+  IRC_RECV_ERROR = 69,        /* ERROR, with or without a prefix: params[0] is the reason */
+  IRC_RECV_AWAY = 70,         /* away-notify: the prefix's parts, then the message if away */
+  IRC_RECV_ACCOUNT = 71,      /* account-notify: the prefix's parts, the account ("*": none) */
+  IRC_RECV_CHGHOST = 72       /* chghost: the prefix's parts, the new user, the new host */
 };
 
 /* The server's case mappings (005 CASEMAPPING): which characters of a nick count as the same.
@@ -118,8 +121,14 @@ enum {
   IRC_CAP_BATCH = 1 << 3,
   IRC_CAP_CAP_NOTIFY = 1 << 4,
   IRC_CAP_SASL = 1 << 5,
-  IRC_CAP_ECHO_MESSAGE = 1 << 10,    /* the server echoes the own PRIVMSG and NOTICE lines */
-  IRC_CAP_LABELED_RESPONSE = 1 << 11 /* replies carry the label of the command they answer */
+  IRC_CAP_USERHOST_IN_NAMES = 1 << 6,
+  IRC_CAP_AWAY_NOTIFY = 1 << 7,
+  IRC_CAP_ACCOUNT_NOTIFY = 1 << 8,
+  IRC_CAP_EXTENDED_JOIN = 1 << 9,
+  IRC_CAP_ECHO_MESSAGE = 1 << 10,     /* the server echoes the own PRIVMSG and NOTICE lines */
+  IRC_CAP_LABELED_RESPONSE = 1 << 11, /* replies carry the label of the command they answer */
+  IRC_CAP_CHGHOST = 1 << 12,
+  IRC_CAP_INVITE_NOTIFY = 1 << 13
 };
 
 /* The capabilities enabled now, from any thread: the reader changes them as the server

@@ -57,9 +57,16 @@ void split_prefix(char *word, Entries &entries) {
 
 using Handler = int (*)(irc_t &irc, char *rest, Entries &entries);
 
-// :nick!user@host JOIN :#channel
+// :nick!user@host JOIN :#channel   /   :nick!user@host JOIN #channel account :real name
+// (extended-join: the account is "*" for none; the real name is left out)
 int on_join(irc_t &, char *rest, Entries &entries) {
-  entries.add(trailing(rest));
+  if (*rest == ':') {
+    entries.add(trailing(rest));
+    return IRC_RECV_JOIN;
+  }
+  entries.add(next_word(rest));
+  // After a prefix without its host the account would stand where the client reads the channel.
+  if (*entries.count == 4) entries.add(next_word(rest));
   return IRC_RECV_JOIN;
 }
 
@@ -204,6 +211,25 @@ int on_nick_in_use(irc_t &, char *rest, Entries &entries) {
   return IRC_RECV_NICK_IN_USE;
 }
 
+// :nick!user@host AWAY [:message]   (no message: back)
+int on_away(irc_t &, char *rest, Entries &entries) {
+  entries.add(trailing(rest));
+  return IRC_RECV_AWAY;
+}
+
+// :nick!user@host ACCOUNT account
+int on_account(irc_t &, char *rest, Entries &entries) {
+  entries.add(trailing(next_word(rest)));
+  return IRC_RECV_ACCOUNT;
+}
+
+// :nick!user@host CHGHOST user host
+int on_chghost(irc_t &, char *rest, Entries &entries) {
+  entries.add(next_word(rest));
+  entries.add(trailing(next_word(rest)));
+  return IRC_RECV_CHGHOST;
+}
+
 struct Row {
   std::string_view word;
   bool needs_rest;
@@ -217,7 +243,8 @@ constexpr Row kRows[] = {
     {"PRIVMSG", true, on_privmsg}, {"QUIT", false, on_quit},        {"TOPIC", true, on_topic},
     {"001", true, on_welcome},     {"005", true, on_isupport},      {"332", true, on_topic_is},
     {"353", true, on_names},       {"366", true, on_names_end},     {"433", true, on_nick_in_use},
-    {"PONG", true, on_pong},
+    {"PONG", true, on_pong},       {"AWAY", false, on_away},        {"ACCOUNT", true, on_account},
+    {"CHGHOST", true, on_chghost},
 };
 
 const Row *match_command(std::string_view command, const char *rest) {

@@ -2,6 +2,9 @@
 
 #include <QAbstractListModel>
 #include <QAccessible>
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QListView>
 #include <QScrollBar>
 #include <QTimer>
@@ -62,6 +65,17 @@ bool sorts_before(const ListOrder& order, QStringView a, const SortKey& a_key, Q
   return order.compare(a, b) < 0;
 }
 
+// Six parts of the text's colour to four of the background's: black on white gives grey at 5.7:1,
+// white on black (a dark palette) 7.4:1, both above WCAG AA's 4.5:1 and still plainly fainter.
+QColor dimmed_colour() {
+  const QPalette palette = QGuiApplication::palette();
+  const QColor text = palette.color(QPalette::Active, QPalette::Text);
+  const QColor base = palette.color(QPalette::Active, QPalette::Base);
+  const auto mix = [](int t, int b) { return (6 * t + 4 * b) / 10; };
+  return QColor(mix(text.red(), base.red()), mix(text.green(), base.green()),
+                mix(text.blue(), base.blue()));
+}
+
 }  // namespace
 
 // Plain texts in the list's order; the view shows them as plain text (DisplayRole).
@@ -83,7 +97,16 @@ public:
       // Entries come from outside; the list shows them without codes and isolated, while
       // textAt gives each back as it came.
       return shown_outside_text(at(index.row()));
+    if (role == Qt::ForegroundRole && isDimmed(index.row())) return dimmed_colour();
     return {};
+  }
+
+  bool isDimmed(int row) const { return dimmed_[order_[row]] != 0; }
+  void setDimmed(int row, bool dimmed) {
+    std::uint8_t& flag = dimmed_[order_[row]];
+    if ((flag != 0) == dimmed) return;
+    flag = dimmed ? 1 : 0;
+    emit dataChanged(index(row), index(row), {Qt::ForegroundRole});
   }
 
   // After any entries that compare equal, so duplicates keep the order they came in.
@@ -184,6 +207,7 @@ public:
     slots_.clear();
     keys_.clear();
     groups_.clear();
+    dimmed_.clear();
     free_slots_.clear();
     endResetModel();
   }
@@ -276,6 +300,7 @@ private:
   std::int32_t store(const QString& text) {
     if (free_slots_.empty()) {
       slots_.push_back(text);
+      dimmed_.push_back(0);
       groups_.push_back(groupOf(text));
       keys_.push_back(keyOf(text, groups_.back()));
       return static_cast<std::int32_t>(slots_.size() - 1);
@@ -283,6 +308,7 @@ private:
     std::int32_t slot = free_slots_.back();
     free_slots_.pop_back();
     slots_[slot] = text;
+    dimmed_[slot] = 0;
     groups_[slot] = groupOf(text);
     keys_[slot] = keyOf(text, groups_[slot]);
     return slot;
@@ -296,6 +322,7 @@ private:
   std::vector<QString> slots_;
   std::vector<SortKey> keys_;  // by slot, as slots_
   std::vector<std::uint8_t> groups_;  // by slot: the rank group (groupOf)
+  std::vector<std::uint8_t> dimmed_;  // by slot: 1 where the entry is shown dimmed
   std::vector<std::int32_t> free_slots_;
   std::vector<std::int32_t> order_;
   // A batch for a list nobody watches (no view, the model never handed out) waits here as it
@@ -482,6 +509,20 @@ QString ListBox::textAt(int index) const {
     return {};
   model_->placeWaiting();
   return model_->at(index);
+}
+
+void ListBox::setDimmed(int index, bool dimmed) {
+  if (index < 0 || index >= count())
+    return;
+  model_->placeWaiting();
+  model_->setDimmed(index, dimmed);
+}
+
+bool ListBox::isDimmed(int index) const {
+  if (index < 0 || index >= count())
+    return false;
+  model_->placeWaiting();
+  return model_->isDimmed(index);
 }
 
 std::pair<int, int> ListBox::equalRange(const QString& text) const {

@@ -54,6 +54,11 @@ public:
   const QString& rankSymbols() const;
   // The entry's text; a null QString when index is out of range.
   QString textAt(int index) const;
+  // Shows the entry dimmed (an away member), in a colour that keeps a contrast of 4.5:1 with the
+  // list's background; the flag stays with the entry while others come and go. Out of range:
+  // nothing.
+  void setDimmed(int index, bool dimmed);
+  bool isDimmed(int index) const;
   // The indexes [first, last) of the entries that the list's order holds equal to text: the text
   // itself and the same text in other cases. first == last where text would go when there is none.
   std::pair<int, int> equalRange(const QString& text) const;

@@ -180,6 +180,10 @@ enum StringId : int {
   // A netsplit or netjoin batch told as one line: "%1" and "%2" the servers, "%3" how many.
   IDS_BATCH_NETSPLIT = 910,
   IDS_BATCH_NETJOIN = 911,
+  // A member's join with the account they are logged in to ("%1" nick, "%2" account); another
+  // member invited to the channel ("%1" who invited, "%2" whom, "%3" the channel).
+  IDS_JOINED_WITH_ACCOUNT = 850,
+  IDS_INVITED_OTHER = 851,
 };
 
 // ---- the icon and the accelerator table -----------------------------------------------------

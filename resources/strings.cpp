@@ -71,6 +71,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_NEW_LINE_BELOW, "%1 new line below"},
     StringEntry{IDS_NEW_LINES_BELOW, "%1 new lines below"},
     StringEntry{IDS_CTCP_ASKED, "%1 asked for %2 (not answered)"},
+    StringEntry{IDS_JOINED_WITH_ACCOUNT, "%1 (account %2) joined"},
+    StringEntry{IDS_INVITED_OTHER, "%1 invited %2 to %3"},
     StringEntry{IDS_TO_RANKS_SAID, "%1 (to %2): %3"},
     StringEntry{IDS_TO_RANKS_ACTION, "%1 (to %2) %3"},
     StringEntry{IDS_SERVER_CLOSING, "The server closes the connection: %1"},
@@ -191,7 +193,8 @@ constexpr std::array kStrings{
     "for the reason. Double-tap a nick to talk in private.\n\n"
     "A line that names you (your nick as a word of its own, or a word of the profile's "
     "highlight list) and a private message raise the alerts; the line and its tab are marked. "
-    "Runs of joins, parts and quits fold into one line: tap it to see them one by one.\n\n"
+    "Runs of joins, parts and quits fold into one line: tap it to see them one by one. "
+    "A dimmed nick in the nick list is away, where the server tells it.\n\n"
     "Profile keys of these: [client] stamps=local or utc (the clock of the time stamps), "
     "[client] highlight=word,word (more words that name you), [miscellaneous] bubble_text=1 "
     "(the message itself in the notification), [client] logging=1 (every conversation logged, "

@@ -9,6 +9,7 @@
 #include "ui/folded_lines.h"
 #include "ui/layout.h"
 #include "ui/message_view.h"
+#include "ui/nick_list.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -186,7 +187,9 @@ ListBox* chat_window_nick_list(ChatWindow* window) {
   if (window->members_waiting) {
     window->members_waiting = false;
     window->nick_list->resetContent();
-    window->nick_list->addSortedBatch(session_model().shown_members(window->name));
+    const QStringList members = session_model().shown_members(window->name);
+    window->nick_list->addSortedBatch(members);
+    nick_list_dim_away(*window->nick_list, members);
     session_model().follow_members(window->name, true);
   }
   return window->nick_list;

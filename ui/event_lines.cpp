@@ -114,6 +114,8 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
       return plain(worded(IDS_CTCP_ASKED, nick, e.text));
     case EventKind::Join:
       if (e.has(EVENT_OWN)) return std::nullopt;
+      if (!e.subject.isEmpty())
+        return coloured(worded(IDS_JOINED_WITH_ACCOUNT, nick, e.subject), kJoinColour);
       return coloured(fill(u"%s joined", {nick}), kJoinColour);
     case EventKind::Part:
       return coloured(reason ? fill(u"%s parted (%s)", {nick, e.text}) : fill(u"%s parted", {nick}),
@@ -153,6 +155,13 @@ std::optional<EventLine> event_line(const ChatEvent& e, bool private_talk) {
       return plain(QStringLiteral("CONNECTED"), BREAK_PLAIN);
     case EventKind::Disconnected:
       return plain(QStringLiteral("DISCONNECTED"), BREAK_PLAIN);
+    case EventKind::Invited:
+      return coloured(worded(IDS_INVITED_OTHER, nick, e.subject, e.conversation), kNoticeColour);
+    // The nick list shows who is away; a line in every shared channel at each change would be
+    // noise, and a new account or host changes nothing the user talks to.
+    case EventKind::Away:
+    case EventKind::Account:
+    case EventKind::HostChange:
     case EventKind::Names:
       return std::nullopt;
   }

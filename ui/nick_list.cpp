@@ -1,5 +1,6 @@
 #include "ui/nick_list.h"
 
+#include "client/session_model.h"
 #include "platform/list_box.h"
 #include "platform/tab_control.h"
 #include "ui/chat_window.h"
@@ -28,7 +29,29 @@ int position_of(const ListBox& list, const QString& text) {
   return -1;
 }
 
+// The nick of an entry, without the rank symbol that leads it.
+QStringView nick_of(const QString& text) {
+  if (!text.isEmpty() && session_model().prefix_ranks().symbols.contains(text.front()))
+    return QStringView(text).sliced(1);
+  return text;
+}
+
 }  // namespace
+
+void nick_list_dim_away(ListBox& list, const QStringList& texts) {
+  const SessionModel& model = session_model();
+  // A big NAMES reply into a list costs nothing more where nobody is away.
+  if (!model.anyone_away()) return;
+  for (const QString& text : texts)
+    if (model.is_away(nick_of(text)))
+      if (const int at = position_of(list, text); at >= 0) list.setDimmed(at, true);
+}
+
+void nick_list_set_away(TabControl* tabs, QStringView channel, const QString& shown, bool away) {
+  ListBox* list = nick_list_of(tabs, channel);
+  if (list == nullptr) return;
+  if (const int at = position_of(*list, shown); at >= 0) list->setDimmed(at, away);
+}
 
 void nick_list_change(TabControl* tabs, QStringView channel, const QStringList& gone,
                       const QStringList& came) {
@@ -41,6 +64,7 @@ void nick_list_change(TabControl* tabs, QStringView channel, const QStringList& 
   } else if (!came.isEmpty()) {
     list->addSortedBatch(came);
   }
+  nick_list_dim_away(*list, came);
 }
 
 void nick_list_clear(TabControl* tabs, QStringView channel) {

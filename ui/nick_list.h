@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+class ListBox;
 class TabControl;
 
 // Changes the nick list of the tab named channel: each text of gone loses one entry with exactly
@@ -16,3 +17,10 @@ void nick_list_change(TabControl* tabs, QStringView channel, const QStringList& 
 
 // Empties the nick list of the tab named channel.
 void nick_list_clear(TabControl* tabs, QStringView channel);
+
+// The member of the tab named channel shown as shown went away or came back: its entry is dimmed
+// or shown plain again.
+void nick_list_set_away(TabControl* tabs, QStringView channel, const QString& shown, bool away);
+
+// Dims the entries of texts (just added to list) whose members the session model knows are away.
+void nick_list_dim_away(ListBox& list, const QStringList& texts);

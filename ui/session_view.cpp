@@ -94,6 +94,10 @@ void session_view_attach(QWidget* window, SessionModel& model,
                    [](const QString& channel, const QStringList& gone, const QStringList& came) {
                      nick_list_change(tabs(), channel, gone, came);
                    });
+  QObject::connect(&model, &SessionModel::member_away_changed, window,
+                   [](const QString& channel, const QString& shown, bool away) {
+                     nick_list_set_away(tabs(), channel, shown, away);
+                   });
   QObject::connect(&model, &SessionModel::prefix_ranks_changed, window, rank_nick_lists);
   QObject::connect(&model, &SessionModel::asked_join_confirmed, window, select_tab);
 }

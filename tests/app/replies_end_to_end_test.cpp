@@ -3,7 +3,10 @@
 // tab where it was typed, a refusal of a command typed in a channel shown there, a message to the
 // channel's ops shown in the channel, a CTCP request saying who asked, a mode line from InspIRCd
 // (whose last argument comes as a trailing one) without its colon, the replies without the nick
-// they are addressed to, and the server's last word on shutting down before DISCONNECTED.
+// they are addressed to, and the server's last word on shutting down before DISCONNECTED. And what
+// away-notify, chghost and invite-notify tell of the other members: bob dimmed in the nick list
+// while away and plain again when back, with no line either time; a host an operator changes
+// taken in without a quit and a join; the operator's invitation of a third user told in #c.
 #include "inspircd_server.h"
 #include "program_runner.h"
 #include "raw_user.h"
@@ -61,6 +64,29 @@ class RepliesOnTheDisplay : public ::testing::Test {
                                          << "\nInspIRCd:\n" << server_->log();
   }
 
+  // The program (nick "me") on start-up in #c, which it opened.
+  void start_in_c() {
+    folder_ = std::make_unique<ProgramFolder>();
+    folder_->write("work.ini", profile_text(server_->port_text(), {{"connection/connect_on_startup", "1"},
+                                                                    {"autojoin/channels", "#c"}}));
+    program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
+    ASSERT_TRUE(shows([](const WindowDump& d) { return lists(d, "#c", "@me"); }, "#c with @me"));
+  }
+
+  static bool lists(const WindowDump& dump, const std::string& tab, const std::string& nick) {
+    const auto nicks = dump.nicks_of(tab);
+    return std::find(nicks.begin(), nicks.end(), nick) != nicks.end();
+  }
+
+  // The nicks of the tab's list that the window shows dimmed.
+  static std::vector<std::string> dimmed_of(const WindowDump& dump, const std::string& tab) {
+    const std::string index = tab_index(dump, tab);
+    std::vector<std::string> dimmed;
+    for (const auto& row : dump.rows)
+      if (row.size() >= 3 && row[0] == "nickdim" && row[1] == index) dimmed.push_back(row[2]);
+    return dimmed;
+  }
+
   // Taps the tab and the input line, types text and presses Enter.
   void type_into(const std::string& tab, const std::string& text) {
     ASSERT_TRUE(shows([&](const WindowDump& d) { return tab_rect(d, tab).size() >= 6; }, tab));
@@ -101,14 +127,7 @@ class RepliesOnTheDisplay : public ::testing::Test {
 };
 
 TEST_F(RepliesOnTheDisplay, AnswersAreReadableAndWhereTheyBelong) {
-  folder_ = std::make_unique<ProgramFolder>();
-  folder_->write("work.ini", profile_text(server_->port_text(), {{"connection/connect_on_startup", "1"},
-                                                                  {"autojoin/channels", "#c"}}));
-  program_ = std::make_unique<RunningProgram>(*folder_, std::vector<std::string>{"work.ini"}, "xcb");
-  ASSERT_TRUE(shows([](const WindowDump& d) {
-    const auto nicks = d.nicks_of("#c");
-    return std::find(nicks.begin(), nicks.end(), "@me") != nicks.end();
-  }, "#c with @me"));
+  start_in_c();
   // The server's greeting without the nick it is addressed to.
   EXPECT_TRUE(shows([](const WindowDump& d) {
     return says(d, ".status", "] Your host is irc.tarnwick.test, running version InspIRCd-3");
@@ -251,6 +270,47 @@ TEST_F(RepliesOnTheDisplay, ALineTheServerNeverEchoesIsToldAsNotDelivered) {
   EXPECT_TRUE(shows([](const WindowDump& d) { return count_ending(d, "#c", "] not delivered: nobody hears") == 1; },
                     "the line told as not delivered"));
   EXPECT_EQ(count_ending(*last_, "#c", "] me: nobody hears"), 0) << last_->text;
+}
+
+TEST_F(RepliesOnTheDisplay, AwayIsDimmedAChangedHostIsNoQuitAndAnInvitationIsTold) {
+  start_in_c();
+
+  RawIrcUser bob;
+  ASSERT_TRUE(bob.connect_as(server_->port(), "bob")) << bob.dump();
+  bob.send_line("JOIN #c");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "] bob joined"); }, "bob's join"));
+  EXPECT_TRUE(dimmed_of(*last_, "#c").empty()) << last_->text;
+
+  bob.send_line("AWAY :gone fishing");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return dimmed_of(d, "#c") == std::vector<std::string>{"bob"}; },
+                    "bob dimmed"));
+  EXPECT_FALSE(says(*last_, "#c", "fishing")) << last_->text;
+  bob.send_line("AWAY");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return dimmed_of(d, "#c").empty(); }, "bob back"));
+
+  RawIrcUser op;
+  ASSERT_TRUE(op.connect_as(server_->port(), "op")) << op.dump();
+  op.send_line(std::string("OPER ") + InspircdServer::kOperName + " " + InspircdServer::kOperPassword);
+  ASSERT_TRUE(op.wait_for(" 381 ")) << op.dump();
+  op.send_line("JOIN #c");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "op joined"); }, "op's join"));
+  // InspIRCd lets a channel's halfops and above invite. The mode line ends the run of joins, so
+  // a quit and a join for the host change would show as lines of their own.
+  op.send_line("SAMODE #c +o op");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return lists(d, "#c", "@op"); }, "@op"));
+  RawIrcUser carol;
+  ASSERT_TRUE(carol.connect_as(server_->port(), "carol")) << carol.dump();
+  op.send_line("CHGHOST bob moved.example");
+  ASSERT_TRUE(op.wait_for("moved.example")) << op.dump();
+  op.send_line("INVITE carol #c");
+  ASSERT_TRUE(shows([](const WindowDump& d) { return says(d, "#c", "] op invited carol to #c"); },
+                    "the invitation")) << op.dump();
+  // The host change showed nothing between the mode line and the invitation.
+  const long mode = line_index(*last_, "#c", "+o op");
+  ASSERT_GE(mode, 0) << last_->text;
+  EXPECT_EQ(line_index(*last_, "#c", "] op invited carol to #c"), mode + 1) << last_->text;
+  const auto nicks = last_->nicks_of("#c");
+  EXPECT_EQ(std::count(nicks.begin(), nicks.end(), "bob"), 1) << last_->text;
 }
 
 }  // namespace

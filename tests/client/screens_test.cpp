@@ -45,6 +45,10 @@ const char* kind_name(EventKind kind) {
     case EventKind::ServerError: return "error";
     case EventKind::JoinFailed: return "join-failed";
     case EventKind::ClientNotice: return "client";
+    case EventKind::Away: return "away";
+    case EventKind::Account: return "account";
+    case EventKind::HostChange: return "host-change";
+    case EventKind::Invited: return "invited";
     case EventKind::Connected: return "connected";
     case EventKind::Disconnected: return "disconnected";
   }

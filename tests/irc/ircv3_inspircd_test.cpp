@@ -19,11 +19,12 @@ TEST(InspircdCapabilities, RegistersWithWhatItHandlesAndReadsTheServerTimeOfAnot
   irc_t irc{};
   ASSERT_EQ(irc_init(&irc, "127.0.0.1", server.port_text().c_str(), "", "bobuser", "Bob Smith", "bob", "", "#c", 0), 0);
   ASSERT_EQ(irc_connect(&irc), 0) << server.log();
-  // Offered beside these: away-notify, account-notify, extended-join, chghost, invite-notify and
-  // userhost-in-names, none of which it asks for.
-  EXPECT_EQ(irc_get_capabilities(&irc), uint32_t{IRC_CAP_MULTI_PREFIX | IRC_CAP_SERVER_TIME | IRC_CAP_MESSAGE_TAGS |
-                                                 IRC_CAP_BATCH | IRC_CAP_CAP_NOTIFY | IRC_CAP_ECHO_MESSAGE |
-                                                 IRC_CAP_LABELED_RESPONSE});
+  // Everything of its offer that the client reads is asked for.
+  EXPECT_EQ(irc_get_capabilities(&irc),
+            uint32_t{IRC_CAP_MULTI_PREFIX | IRC_CAP_SERVER_TIME | IRC_CAP_MESSAGE_TAGS | IRC_CAP_BATCH |
+                     IRC_CAP_CAP_NOTIFY | IRC_CAP_ECHO_MESSAGE | IRC_CAP_LABELED_RESPONSE |
+                     IRC_CAP_USERHOST_IN_NAMES | IRC_CAP_AWAY_NOTIFY | IRC_CAP_ACCOUNT_NOTIFY |
+                     IRC_CAP_EXTENDED_JOIN | IRC_CAP_CHGHOST | IRC_CAP_INVITE_NOTIFY});
   RawIrcUser alice;
   ASSERT_TRUE(alice.connect_as(server.port(), "alice"));
   ASSERT_TRUE(alice.send_line("JOIN #c"));

@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Batches, BatchHold, ::testing::ValuesIn(kHoldRows), row
 // --- Capabilities while connected --------------------------------------------------------------
 
 TEST_F(TaggedReading, CapNewIsRequestedOnceAckEnablesAndDelWithdraws) {
-  session.deliver(":srv CAP bob NEW :server-time away-notify\r\n" + kAfter);
+  session.deliver(":srv CAP bob NEW :server-time draft/example\r\n" + kAfter);
   expect_after();
   EXPECT_EQ(session.sent(), "CAP REQ :server-time\r\n");
   session.deliver(":srv CAP bob ACK :server-time\r\n" + kAfter);
@@ -361,17 +361,19 @@ const NegotiationRow kNegotiations[] = {
     {"requests_what_it_handles_of_the_offer",
      {{"USER", {":srv CAP * LS :away-notify echo-message server-time multi-prefix batch message-tags cap-notify "
                 "extended-join sasl=PLAIN sts=duration=60"}},
-      {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time message-tags batch cap-notify echo-message"}},
+      {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time message-tags batch cap-notify echo-message "
+                   "away-notify extended-join"}},
       {"CAP END", {":srv 001 bob :Welcome"}}},
-     {"CAP REQ :multi-prefix server-time message-tags batch cap-notify echo-message", "CAP END"},
+     {"CAP REQ :multi-prefix server-time message-tags batch cap-notify echo-message away-notify extended-join",
+      "CAP END"},
      IRC_CAP_MULTI_PREFIX | IRC_CAP_SERVER_TIME | IRC_CAP_MESSAGE_TAGS | IRC_CAP_BATCH | IRC_CAP_CAP_NOTIFY |
-         IRC_CAP_ECHO_MESSAGE},
+         IRC_CAP_ECHO_MESSAGE | IRC_CAP_AWAY_NOTIFY | IRC_CAP_EXTENDED_JOIN},
     {"reads_a_list_of_many_lines_whole",
      {{"USER", {":srv CAP * LS * :multi-prefix", ":srv CAP * LS * :chghost", ":srv CAP * LS :server-time"}},
-      {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time"}},
+      {"CAP REQ", {":srv CAP bob ACK :multi-prefix server-time chghost"}},
       {"CAP END", {":srv 001 bob :Welcome"}}},
-     {"CAP REQ :multi-prefix server-time", "CAP END"},
-     IRC_CAP_MULTI_PREFIX | IRC_CAP_SERVER_TIME},
+     {"CAP REQ :multi-prefix server-time chghost", "CAP END"},
+     IRC_CAP_MULTI_PREFIX | IRC_CAP_SERVER_TIME | IRC_CAP_CHGHOST},
     {"refused_request_leaves_them_off",
      {{"USER", {":srv CAP * LS :server-time batch"}},
       {"CAP REQ", {":srv CAP bob NAK :server-time batch"}},
@@ -379,7 +381,7 @@ const NegotiationRow kNegotiations[] = {
      {"CAP REQ :server-time batch", "CAP END"},
      0},
     {"nothing_handled_offered_asks_for_nothing",
-     {{"USER", {":srv CAP * LS :away-notify chghost"}}, {"CAP END", {":srv 001 bob :Welcome"}}},
+     {{"USER", {":srv CAP * LS :draft/example vendor.example/unknown"}}, {"CAP END", {":srv 001 bob :Welcome"}}},
      {"CAP END"},
      0},
     {"server_without_cap_answers_421", {{"USER", {":srv 421 bob CAP :Unknown command", ":srv 001 bob :Welcome"}}}, {}, 0},

@@ -54,7 +54,7 @@ class Sasl : public ::testing::Test {
 };
 
 TEST_F(Sasl, PlainLogsInBeforeTheWelcomeAndThenPerforms) {
-  server.add_script({{"USER", {":srv CAP * LS :away-notify multi-prefix sasl=PLAIN,EXTERNAL"}},
+  server.add_script({{"USER", {":srv CAP * LS :draft/example multi-prefix sasl=PLAIN,EXTERNAL"}},
                      {"CAP REQ", {":srv CAP * ACK :sasl multi-prefix"}},
                      {"AUTHENTICATE PLAIN", {"AUTHENTICATE +"}},
                      {"AUTHENTICATE ",

@@ -73,7 +73,8 @@ std::string configuration(const std::string &folder, int port) {
        << "/inspircd.log\">\n";
   for (const char *module : {"cap", "ircv3", "namesx", "uhnames", "samode", "customprefix", "ircv3_servertime",
                              "ircv3_capnotify", "ircv3_msgid", "ircv3_ctctags", "ircv3_batch", "ircv3_echomessage",
-                             "ircv3_accounttag", "ircv3_chghost", "ircv3_invitenotify", "ircv3_labeledresponse"})
+                             "ircv3_accounttag", "ircv3_chghost", "ircv3_invitenotify", "ircv3_labeledresponse",
+                             "chghost", "hostcycle"})
     text << "<module name=\"" << module << "\">\n";
   for (const CustomRank &rank : kCustomRanks)
     text << "<customprefix name=\"" << rank.name << "\" letter=\"" << rank.letter << "\" prefix=\"" << rank.prefix

@@ -6,9 +6,12 @@
 // the IRCv3 ones of its modules (server-time, message-tags with msgid, batch, cap-notify,
 // echo-message, away-notify, account-notify, extended-join, chghost, invite-notify,
 // labeled-response),
-// and an operator account whose holder may set any member rank with SAMODE:
+// and an operator account whose holder may set any member rank with SAMODE and change a user's
+// host with CHGHOST (which the users that share a channel without chghost see as a quit and a
+// join, as hostcycle shows them):
 //   OPER tester tarnwick
 //   SAMODE #c +Yqaohv nick1 nick2 nick3 nick4 nick5 nick6
+//   CHGHOST nick new.host
 // With TLS it also listens for TLS on tls_port() with the certificate given, and may offer
 // strict transport security (ircv3_sts): "sts=port=TLS port" on the plain port and
 // "sts=duration=..." on the TLS one, the latter only to a client whose SNI names sts_host.
