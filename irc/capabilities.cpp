@@ -30,6 +30,8 @@ constexpr std::array kHandled = {
     Capability{"message-tags", IRC_CAP_MESSAGE_TAGS},
     Capability{"batch", IRC_CAP_BATCH},
     Capability{"cap-notify", IRC_CAP_CAP_NOTIFY},
+    Capability{"chathistory", IRC_CAP_CHATHISTORY},
+    Capability{"draft/chathistory", IRC_CAP_DRAFT_CHATHISTORY},
 };
 
 // Far more capability lines than any server sends. A server that never ends its list is not

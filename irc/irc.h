@@ -102,6 +102,7 @@ typedef struct irc_t {
   int32_t recv_replayed;    /* 1 when that message came inside a batch of replayed history */
   uint32_t capabilities;    /* IRC_CAP_* enabled now; read it with irc_get_capabilities */
   int64_t registered_at;    /* when the welcome came, in ms since 1970 (UTC) */
+  int32_t chathistory_limit; /* 005 CHATHISTORY: most lines one request returns; 0 when unbounded or unsaid */
 } irc_t;
 
 /* The IRCv3 capabilities the engine negotiates, as bits of irc_t.capabilities. Each is requested
@@ -112,7 +113,9 @@ enum {
   IRC_CAP_MESSAGE_TAGS = 1 << 2,
   IRC_CAP_BATCH = 1 << 3,
   IRC_CAP_CAP_NOTIFY = 1 << 4,
-  IRC_CAP_SASL = 1 << 5
+  IRC_CAP_SASL = 1 << 5,
+  IRC_CAP_CHATHISTORY = 1 << 6,
+  IRC_CAP_DRAFT_CHATHISTORY = 1 << 7 /* the same, under its name before ratification */
 };
 
 /* The capabilities enabled now, from any thread: the reader changes them as the server

@@ -6,6 +6,7 @@ if(TARNWICK_BUILD_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/dispatch_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/replies_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/server_time_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/chathistory_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/outside_text_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/connection_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/default_limits_test.cpp
