@@ -32,3 +32,10 @@ if(TARNWICK_BUILD_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/inspircd_session_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
 endif()
+# The whole client behind a real ZNC bouncer in front of a real ngircd.
+if(TARNWICK_BUILD_GUI)
+  tarnwick_add_test(session_znc_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/znc_session_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
+endif()
