@@ -3,13 +3,16 @@
 // the channel, and shows every line once however the answer overlaps what came live.
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "qt_test_support.h"
 #include "scripted_server.h"
@@ -165,6 +168,53 @@ TEST_F(Chathistory, TheLastLineSeenOutlivesARestart) {
   open_window();
   connect_client();
   EXPECT_EQ(join_and_read_request(), "CHATHISTORY AFTER #c msgid=m2 50");
+}
+
+// The resident memory of this process, in KiB, as the kernel counts it.
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// An answer of 100,000 lines: every one is handled (the last shows), memory grows by far less
+// than the answer would take if kept whole, and the window keeps turning its event loop.
+TEST_F(Chathistory, AHundredThousandLineAnswerKeepsMemoryBoundedAndTheWindowTurning) {
+  connect_offering();
+  join_and_read_request();
+  ASSERT_TRUE(send(said("msgid=s", 30, "seen")));
+  ASSERT_TRUE(send(":me!u@h PART #c"));
+  ASSERT_EQ(join_and_read_request(), "CHATHISTORY AFTER #c msgid=s 50");
+
+  constexpr int kLines = 100000;
+  const std::string time = server_time_text(system_clock::now() - minutes{20}).tag;
+  std::string answer = ":srv BATCH +h chathistory #c\r\n";
+  for (int i = 0; i < kLines; ++i)
+    answer += "@batch=h;msgid=h" + std::to_string(i) + ";time=" + time + " :other!u@h PRIVMSG #c :history " +
+              std::to_string(i) + "\r\n";
+  answer += ":srv BATCH -h\r\n";
+  const long before = resident_kib();
+
+  QElapsedTimer since_tick;
+  qint64 longest_pause = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest_pause = std::max(longest_pause, since_tick.restart());
+  });
+  since_tick.start();
+  tick.start(20);
+  // From a thread of its own: the socket fills long before the client has read the answer, and
+  // this thread has to go on showing what it reads.
+  std::thread sender([&] { EXPECT_TRUE(irc_.send_raw(answer)); });
+  const bool shown = wait_for_line(u"#c"_qs, u"other: history 99999"_qs, 60000);
+  tick.stop();
+  sender.join();
+  ASSERT_TRUE(shown) << lines_of(u"#c"_qs).size();
+
+  EXPECT_LT(longest_pause, 1000) << "ms without a turn of the event loop";
+  EXPECT_LT(resident_kib() - before, long{static_cast<long>(answer.size() / 1024)}) << "KiB grown";
+  EXPECT_TRUE(sync());
 }
 
 }  // namespace
