@@ -194,7 +194,7 @@ TEST_F(Chathistory, AHundredThousandLineAnswerKeepsMemoryBoundedAndTheWindowTurn
     answer += "@batch=h;msgid=h" + std::to_string(i) + ";time=" + time + " :other!u@h PRIVMSG #c :history " +
               std::to_string(i) + "\r\n";
   answer += ":srv BATCH -h\r\n";
-  const long before = resident_kib();
+  [[maybe_unused]] const long before = resident_kib();
 
   QElapsedTimer since_tick;
   qint64 longest_pause = 0;
@@ -213,7 +213,11 @@ TEST_F(Chathistory, AHundredThousandLineAnswerKeepsMemoryBoundedAndTheWindowTurn
   ASSERT_TRUE(shown) << lines_of(u"#c"_qs).size();
 
   EXPECT_LT(longest_pause, 1000) << "ms without a turn of the event loop";
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer holds freed memory back (its quarantine, 256 MiB), so only a plain build
+  // can tell what the client keeps.
   EXPECT_LT(resident_kib() - before, long{static_cast<long>(answer.size() / 1024)}) << "KiB grown";
+#endif
   EXPECT_TRUE(sync());
 }
 
