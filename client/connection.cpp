@@ -19,6 +19,7 @@
 #include "client/profile_session.h"
 #include "client/receive_thread.h"
 #include "client/screens.h"
+#include "client/seen_history.h"
 #include "client/session_model.h"
 #include "client/sts_policy.h"
 #include "client/tls_trust.h"
@@ -93,7 +94,10 @@ void went_online() {
   session_model().set_state(ConnectionState::Online);
 }
 
-void went_offline() { ++state_stamp; }
+void went_offline() {
+  ++state_stamp;
+  seen_history().save();
+}
 
 void end_receive_thread() {
   ClientState& state = client_state();
@@ -218,6 +222,7 @@ void client_shutdown() {
   session_model().reset();
   client_screens().show_connection_bar(ConnectionBar::None);
   end_receive_thread();
+  seen_history().close();
   close_wake_event();
   led_flash_cancel();
   irc_destroy(&state.session);

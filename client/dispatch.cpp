@@ -21,6 +21,7 @@
 #include "client/names_requests.h"
 #include "client/own_echoes.h"
 #include "client/server_replies.h"
+#include "client/seen_history.h"
 #include "client/session_model.h"
 #include "client/whois_replies.h"
 #include "irc/tags.h"
@@ -202,6 +203,8 @@ void route_message(const Context& c, ChatEvent& event, bool is_notice) {
   if (talk == nullptr) return;
   event.conversation = talk->name;
   event.conversation_kind = talk->kind;
+  // Only a tagged line can be told from another (msgid, server time): an untagged one is news.
+  if (!event.tags.empty() && !seen_history().take(event)) return;
   apply(event);
 }
 
@@ -266,12 +269,31 @@ void on_nick(const Context& c) {
   apply(event);
 }
 
+// Most lines asked of a server that names no bound of its own: a long absence is worth its
+// last thousand lines, not a flood of every line since.
+constexpr int kMostHistoryAsked = 1000;
+
+// After a (re)join, what the channel said since the last line the user saw of it, as far as the
+// server keeps it. Nothing is asked of a channel never seen.
+void ask_for_missed_lines(QStringView channel) {
+  irc_t& session = client_state().session;
+  if ((irc_get_capabilities(&session) & (IRC_CAP_CHATHISTORY | IRC_CAP_DRAFT_CHATHISTORY)) == 0) return;
+  const QString after = seen_history().after_reference(channel);
+  if (after.isEmpty()) return;
+  const int limit = session.chathistory_limit > 0 ? std::min(session.chathistory_limit, kMostHistoryAsked)
+                                                  : kMostHistoryAsked;
+  QByteArray line = QStringLiteral("CHATHISTORY AFTER %1 %2 %3").arg(channel, after, QString::number(limit)).toUtf8();
+  char* args[] = {line.data()};
+  irc_queue_message(&session, IRC_SEND_RAW, args, 1);
+}
+
 // :a!u@h JOIN :#c   /   :a!u@h JOIN #c account :real name   (extended-join; "*": no account)
 void on_join(const Context& c) {
   ChatEvent event = from_user(c, EventKind::Join);
   event.conversation = c.w(3);
   if (c.n() > 4) event.subject = c.w(4);
   apply(event);
+  if (event.has(EVENT_OWN)) ask_for_missed_lines(event.conversation);
 }
 
 // :a!u@h AWAY :gone fishing   /   :a!u@h AWAY   (back)

@@ -39,6 +39,8 @@ constexpr std::array kHandled = {
     Capability{"extended-join", IRC_CAP_EXTENDED_JOIN},
     Capability{"chghost", IRC_CAP_CHGHOST},
     Capability{"invite-notify", IRC_CAP_INVITE_NOTIFY},
+    Capability{"chathistory", IRC_CAP_CHATHISTORY},
+    Capability{"draft/chathistory", IRC_CAP_DRAFT_CHATHISTORY},
 };
 
 // Far more capability lines than any server sends. A server that never ends its list is not

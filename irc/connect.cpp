@@ -197,6 +197,7 @@ int connect_within(irc_t *irc, std::chrono::milliseconds welcome_limit) {
   set_login_failure(*irc, {});
   set_capabilities(*irc, 0);
   irc->registered_at = 0;
+  irc->chathistory_limit = 0;
   if (refuse_login_in_the_clear(irc) != 0) return failed(irc, Step::login);
   const ConnectWake wake(*irc);
   if (!wake.ok()) return failed(irc, Step::setup);

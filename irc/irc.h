@@ -110,6 +110,7 @@ typedef struct irc_t {
   uint32_t recv_batch_serial;
   uint32_t capabilities;    /* IRC_CAP_* enabled now; read it with irc_get_capabilities */
   int64_t registered_at;    /* when the welcome came, in ms since 1970 (UTC) */
+  int32_t chathistory_limit; /* 005 CHATHISTORY: most lines one request returns; 0 when unbounded or unsaid */
 } irc_t;
 
 /* The IRCv3 capabilities the engine negotiates, as bits of irc_t.capabilities. Each is requested
@@ -128,7 +129,9 @@ enum {
   IRC_CAP_ECHO_MESSAGE = 1 << 10,     /* the server echoes the own PRIVMSG and NOTICE lines */
   IRC_CAP_LABELED_RESPONSE = 1 << 11, /* replies carry the label of the command they answer */
   IRC_CAP_CHGHOST = 1 << 12,
-  IRC_CAP_INVITE_NOTIFY = 1 << 13
+  IRC_CAP_INVITE_NOTIFY = 1 << 13,
+  IRC_CAP_CHATHISTORY = 1 << 14,
+  IRC_CAP_DRAFT_CHATHISTORY = 1 << 15 /* the same, under its name before ratification */
 };
 
 /* The capabilities enabled now, from any thread: the reader changes them as the server

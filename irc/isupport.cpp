@@ -61,6 +61,8 @@ void learn_token(irc_t &irc, std::string_view key, const char *value) {
     irc.modes = leading_number(value);
   else if (key == "STATUSMSG")
     copy_bounded(irc.statusmsg, value);
+  else if (key == "CHATHISTORY")
+    irc.chathistory_limit = leading_number(value);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libcanberra-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl
-  ngircd inspircd dbus dbus-daemon xvfb xdotool python3-irc at-spi2-core python3-gi gir1.2-atspi-2.0
+  ngircd inspircd znc dbus dbus-daemon xvfb xdotool python3-irc at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   appstream desktop-file-utils dpkg-dev
 )

@@ -8,6 +8,7 @@ if(TARNWICK_BUILD_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/server_time_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/echo_message_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/member_facts_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/chathistory_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/outside_text_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/connection_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/default_limits_test.cpp
@@ -33,5 +34,12 @@ if(TARNWICK_BUILD_GUI)
   tarnwick_add_test(session_inspircd_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
             ${CMAKE_CURRENT_LIST_DIR}/inspircd_session_test.cpp
+    LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
+endif()
+# The whole client behind a real ZNC bouncer in front of a real ngircd.
+if(TARNWICK_BUILD_GUI)
+  tarnwick_add_test(session_znc_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_fixture.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/znc_session_test.cpp
     LIBS tarnwick_ui tarnwick_test_support_qt tarnwick_test_support_core)
 endif()
