@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,23 +26,51 @@ std::string lower_ascii(std::string_view text) {
   return lower;
 }
 
-std::optional<PolicyLine> parse_line(const std::string& text) {
-  std::istringstream fields(text);
+// The words of text between blanks (spaces and tabs).
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while ((at = text.find_first_not_of(" \t\r", at)) != std::string_view::npos) {
+    const std::size_t end = std::min(text.find_first_of(" \t\r", at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+template <typename Number>
+bool read_number(std::string_view word, Number& number) {
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+  return error == std::errc() && end == word.data() + word.size();
+}
+
+std::optional<PolicyLine> parse_line(std::string_view text) {
+  const std::vector<std::string_view> words = words_of(text);
   PolicyLine line;
-  std::string rest;
-  if (!(fields >> line.host >> line.policy.port >> line.policy.expires_at) || (fields >> rest)) return std::nullopt;
+  if (words.size() != 3 || !read_number(words[1], line.policy.port) ||
+      !read_number(words[2], line.policy.expires_at))
+    return std::nullopt;
+  line.host = words[0];
   if (line.policy.port < 1 || line.policy.port > 65535) return std::nullopt;
   return line;
 }
 
-// The lines of the file that still hold at now.
+// The lines of the file that still hold at now. Read with stdio: the iostreams would set up their
+// locale machinery on every connect, a third of a megabyte of the C++ library for a few lines.
 std::vector<PolicyLine> read_policies(const std::string& path, int64_t now) {
   std::vector<PolicyLine> lines;
-  std::ifstream file(path);
-  for (std::string text; lines.size() < kMostPolicies && std::getline(file, text);) {
-    const std::optional<PolicyLine> line = parse_line(text);
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "re"), &std::fclose);
+  if (!file) return lines;
+  char* text = nullptr;
+  std::size_t room = 0;
+  ssize_t length = 0;
+  while (lines.size() < kMostPolicies && (length = ::getline(&text, &room, file.get())) >= 0) {
+    std::string_view read(text, static_cast<std::size_t>(length));
+    if (read.ends_with('\n')) read.remove_suffix(1);
+    const std::optional<PolicyLine> line = parse_line(read);
     if (line && line->policy.expires_at > now) lines.push_back(*line);
   }
+  std::free(text);
   return lines;
 }
 

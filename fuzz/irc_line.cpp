@@ -28,8 +28,9 @@ using tarnwick::irc::kLineSkipped;
 constexpr std::size_t kLongestLine = 510;
 constexpr int kParamSlots = 6;
 
-// Where a kind's entries come from after the prefix: W a word, T a trailing text, and S a word
-// that is dropped (the own nick and channel type of 353 and 366, the server of a PONG).
+// Where a kind's entries come from after the prefix: W a word, T a trailing text, C a word
+// without the one colon it may begin with, and S a word that is dropped (the own nick and channel
+// type of 353 and 366, the server of a PONG). A JOIN's shape depends on its line (join_shape).
 struct Layout {
   int kind;
   std::string_view shape;
@@ -44,6 +45,8 @@ constexpr std::array kLayouts = {
     Layout{IRC_RECV_TOPIC_IS, "WWT"},    Layout{IRC_RECV_NAMES, "SSWT"},
     Layout{IRC_RECV_NICK_IN_USE, "WWT"}, Layout{IRC_RECV_OTHER, "T"},
     Layout{IRC_RECV_NAMES_END, "SW"},    Layout{IRC_RECV_PONG, "ST"},
+    Layout{IRC_RECV_AWAY, "T"},          Layout{IRC_RECV_ACCOUNT, "C"},
+    Layout{IRC_RECV_CHGHOST, "WC"},
 };
 
 // The entries without which the line is skipped: the channel of 353 and 366, the token of a PONG.
@@ -68,6 +71,8 @@ constexpr std::array kCommands = {
     Command{"005", true, kLineSkipped},         Command{"332", true, IRC_RECV_TOPIC_IS},
     Command{"353", true, IRC_RECV_NAMES},       Command{"366", true, IRC_RECV_NAMES_END},
     Command{"433", true, IRC_RECV_NICK_IN_USE}, Command{"PONG", true, IRC_RECV_PONG},
+    Command{"AWAY", false, IRC_RECV_AWAY},      Command{"ACCOUNT", true, IRC_RECV_ACCOUNT},
+    Command{"CHGHOST", true, IRC_RECV_CHGHOST},
 };
 
 std::string_view shape_of(int kind) {
@@ -99,10 +104,19 @@ bool follow_shape(std::string_view shape, LineCursor cursor, Expected &expected)
   for (const char part : shape) {
     std::optional<std::string_view> entry = part == 'T' ? cursor.trailing() : cursor.word();
     if (part == 'S') continue;
+    if (part == 'C' && entry && entry->starts_with(':')) entry->remove_prefix(1);
     if (is_required(expected.kind, part) && !entry) return false;
     if (entry) expected.entries.push_back(*entry);
   }
   return true;
+}
+
+// ":n!u@h JOIN :#c" names the channel in its trailing text; "JOIN #c account :real name"
+// (extended-join) in a word, the account in the next after a whole prefix.
+std::string_view join_shape(std::string_view prefix, const LineCursor &rest) {
+  const std::optional<std::string_view> remaining = rest.remaining();
+  if (remaining && remaining->starts_with(':')) return "T";
+  return prefix_entries(prefix).size() == 3 ? "WW" : "W";
 }
 
 int kind_for(const Command &command, LineCursor cursor, const NamingRules &rules) {
@@ -135,7 +149,8 @@ Expected expect_prefixed(std::string_view prefix, std::string_view command, Line
     expected.isupport = rest.remaining();
     return expected;
   }
-  if (!follow_shape(shape_of(expected.kind), rest, expected)) return Expected{};
+  const std::string_view shape = expected.kind == IRC_RECV_JOIN ? join_shape(prefix, rest) : shape_of(expected.kind);
+  if (!follow_shape(shape, rest, expected)) return Expected{};
   if (expected.kind == IRC_RECV_CTCP) {
     std::string_view &body = expected.entries.back();
     body.remove_prefix(1);
