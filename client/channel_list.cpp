@@ -1,15 +1,8 @@
 #include "client/channel_list.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "platform/shown_text.h"
 
 namespace {
-
-// The numeric of a list reply is three digits; the gap before it holds the blanks after the
-// prefix. Anything wider is not one line's command word.
-constexpr std::size_t kMostCommandGap = 32;
 
 // Splits off the first word of text (blanks before it skipped); text is left after the word and
 // the one blank that ended it.
@@ -49,19 +42,6 @@ Reply reply_of(QLatin1StringView command, QStringView rest) {
 }
 
 }  // namespace
-
-QLatin1StringView other_message_command(const IncomingMessage& message) {
-  if (message.count < 2) return {};
-  const char* prefix_end = message.params[message.count - 2];
-  prefix_end += std::strlen(prefix_end) + 1;
-  const char* rest = message.params[message.count - 1];
-  // Compared as addresses: hand-made messages keep their parameters apart.
-  const auto from = reinterpret_cast<std::uintptr_t>(prefix_end);
-  const auto to = reinterpret_cast<std::uintptr_t>(rest);
-  if (to <= from || to - from > kMostCommandGap) return {};
-  while (*prefix_end == ' ') ++prefix_end;
-  return QLatin1StringView(prefix_end, static_cast<qsizetype>(std::strlen(prefix_end)));
-}
 
 void ChannelListing::ask() {
   drop();
@@ -126,7 +106,7 @@ void ChannelListing::add(QStringView rest) {
 bool ChannelListing::take(const IncomingMessage& message) {
   if (!pending()) return false;
   const QStringView rest = message.wide[message.count - 1];
-  switch (reply_of(other_message_command(message), rest)) {
+  switch (reply_of(QLatin1StringView(message.command), rest)) {
     case Reply::None: return false;
     case Reply::Start: break;
     case Reply::Entry: add(rest); break;

@@ -75,7 +75,3 @@ class ChannelListing : public QObject {
 // The one listing of the running client.
 ChannelListing& channel_listing();
 
-// The command word (the numeric) of a message of kind IRC_RECV_OTHER taken from a server line:
-// the engine hands over the prefix's parts and the rest after the command, and the command lies
-// between them in the same copy of the line. Empty when the message does not have that shape.
-QLatin1StringView other_message_command(const IncomingMessage& message);

@@ -296,13 +296,17 @@ void on_join(const Context& c) {
   if (event.has(EVENT_OWN)) ask_for_missed_lines(event.conversation);
 }
 
+// The optional last text at w(at) (a reason, an away message), when the line has it.
+void take_reason(const Context& c, int at, ChatEvent& event) {
+  if (c.n() <= at) return;
+  event.text = c.w(at);
+  event.flags |= EVENT_HAS_REASON;
+}
+
 // :a!u@h AWAY :gone fishing   /   :a!u@h AWAY   (back)
 void on_away(const Context& c) {
   ChatEvent event = from_user(c, EventKind::Away);
-  if (c.n() > 3) {
-    event.text = c.w(3);
-    event.flags |= EVENT_HAS_REASON;
-  }
+  take_reason(c, 3, event);
   apply(event);
 }
 
@@ -343,20 +347,14 @@ bool shows_invite_of_other(const Context& c) {
 void on_part(const Context& c) {
   ChatEvent event = from_user(c, EventKind::Part);
   event.conversation = c.w(3);
-  if (c.n() > 4) {
-    event.text = c.w(4);
-    event.flags |= EVENT_HAS_REASON;
-  }
+  take_reason(c, 4, event);
   apply(event);
 }
 
 // :a!u@h QUIT [:reason]
 void on_quit(const Context& c) {
   ChatEvent event = from_user(c, EventKind::Quit);
-  if (c.n() > 3) {
-    event.text = c.w(3);
-    event.flags |= EVENT_HAS_REASON;
-  }
+  take_reason(c, 3, event);
   apply(event);
 }
 
@@ -365,10 +363,7 @@ void on_kick(const Context& c) {
   ChatEvent event = from_user(c, EventKind::Kick);
   event.conversation = c.w(3);
   event.subject = c.w(4);
-  if (c.n() > 5) {
-    event.text = c.w(5);
-    event.flags |= EVENT_HAS_REASON;
-  }
+  take_reason(c, 5, event);
   apply(event);
 }
 
@@ -667,6 +662,14 @@ void read_tags(Context& c) {
 }
 
 }  // namespace
+
+const char* other_message_command(int kind, char* const* params, int count) {
+  if (kind != IRC_RECV_OTHER || count < 2) return nullptr;
+  const char* prefix_end = params[count - 2];
+  const char* at = prefix_end + std::strlen(prefix_end) + 1;
+  while (*at == ' ') ++at;
+  return at < params[count - 1] ? at : nullptr;
+}
 
 std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide) {
   const uint32_t code_page = client_state().reader_settings.code_page.load();

@@ -35,6 +35,11 @@ struct IncomingMessage {
 // units of text used, terminators included.
 std::size_t convert_params(char* const* params, int count, char16_t* text, QStringView* wide);
 
+// The command word of a line the engine classified as none of its kinds (IRC_RECV_OTHER): the
+// engine keeps the prefix's parts and the rest, cut apart in place, and the command stands
+// between them. Null for another kind or shape.
+const char* other_message_command(int kind, char* const* params, int count);
+
 // Carries out messages[0..count) in order: each becomes an event of session_model(). Window thread
 // only; the call counts as one the window thread runs for the receive thread (client_busy() holds
 // while it runs). A message with fewer parameters than its kind needs is dropped without a word.

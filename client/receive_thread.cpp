@@ -118,16 +118,6 @@ std::size_t used_length(char* const* params, int count, const irc_t& session) {
   return used;
 }
 
-// The command word of a line that the engine classified as none of its kinds: the engine keeps
-// the prefix's parts and the rest, cut apart in place, and the command stands between them.
-const char* command_of_other(int kind, char* const* params, int count) {
-  if (kind != IRC_RECV_OTHER || count < 2) return nullptr;
-  const char* prefix_end = params[count - 2];
-  const char* at = prefix_end + std::strlen(prefix_end) + 1;
-  while (*at == ' ') ++at;
-  return at < params[count - 1] ? at : nullptr;
-}
-
 // The message's batch, copied to at; empty (and nothing copied) outside a batch, which is every
 // line of a server without batches.
 std::string_view copy_batch(char* at, const irc_t& session) {
@@ -159,7 +149,7 @@ void hold(Batch& batch, int kind, const irc_t& session) {
                                                  batch.counts[at],
                                                  params,
                                                  batch.wide[at],
-                                                 command_of_other(kind, params, count),
+                                                 other_message_command(kind, params, count),
                                                  std::string_view(tags, tags_size),
                                                  session.recv_replayed != 0,
                                                  told,

@@ -45,7 +45,7 @@ bool take_line(std::string line) {
   char* ping = nullptr;
   const int kind = tarnwick::irc::classify_line(&client_state().session, line.data(), params, &count, &ping);
   convert_params(params, count, text, wide);
-  return channel_listing().take(IncomingMessage{kind, count, params, wide, nullptr, {}, false, {}, 0});
+  return channel_listing().take(IncomingMessage{kind, count, params, wide, other_message_command(kind, params, count), {}, false, {}, 0});
 }
 
 void fill_listing() {

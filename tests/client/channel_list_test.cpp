@@ -43,7 +43,7 @@ struct OfferedLine {
     kind = tarnwick::irc::classify_line(&client_state().session, text.data(), params, &count, &ping);
     convert_params(params, count, wide_text, wide);
   }
-  IncomingMessage message() { return IncomingMessage{kind, count, params, wide, nullptr, {}, false, {}, 0}; }
+  IncomingMessage message() { return IncomingMessage{kind, count, params, wide, other_message_command(kind, params, count), {}, false, {}, 0}; }
 };
 
 bool offer(const std::string& line) {
